@@ -67,6 +67,17 @@ function(hr_check_logic_targets)
   foreach(target IN LISTS targets)
     # A library walked clean once is clean from every target; the first path found stops the configuration.
     hr_widget_path(${target} path)
+    # A precompiled header reused from another target brings in what that target was compiled with.
+    get_target_property(type ${target} TYPE)
+    if(NOT path AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(pch_from ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(pch_from)
+        hr_widget_path(${pch_from} below)
+        if(below)
+          set(path "${target} -> the precompiled header of ${below}")
+        endif()
+      endif()
+    endif()
     if(path)
       message(FATAL_ERROR "The logic target ${target} reaches a widget library: ${path}. Logic libraries and "
                           "logic tests link Qt Core and Sql (Gui where they draw), never Widgets: move the "

@@ -54,15 +54,25 @@ void SetConnectionString(const QString& text)
     connectionText() = text;
 }
 
-std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
+namespace {
+
+std::unique_ptr<Database> openEmbedded(const QString& file, SchemaLoader::UpgradeReport& upgraded)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
     ConnectionSettings s;
     s.engine = SqlEngine::SQLite;
     s.file = file;
     auto db = Database::open(s);
-    SchemaLoader::PrepareSchema(*db);
+    upgraded = SchemaLoader::PrepareSchema(*db);
     return db;
+}
+
+} // namespace
+
+std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
+{
+    SchemaLoader::UpgradeReport upgraded;
+    return openEmbedded(file, upgraded);
 }
 
 bool OpenMainConnection()
@@ -70,10 +80,15 @@ bool OpenMainConnection()
     mainSlot().reset();
     try {
         const ConnectionSettings settings = ParseConnectionString(ConnectionString());
-        auto db = settings.engine == SqlEngine::SQLite ? OpenEmbeddedDatabase(settings.file) : Database::open(settings);
+        SchemaLoader::UpgradeReport upgraded;
+        auto db = settings.engine == SqlEngine::SQLite ? openEmbedded(settings.file, upgraded) : Database::open(settings);
         if (settings.engine != SqlEngine::SQLite)
-            SchemaLoader::PrepareSchema(*db);
+            upgraded = SchemaLoader::PrepareSchema(*db);
         mainSlot() = std::move(db);
+        // The start that upgraded the database says what the upgrade did (the log keeps every line).
+        if (!upgraded.isEmpty())
+            Dialogs::Message(QStringLiteral("数据库已升级到本程序的版本。\n") + SchemaLoader::UpgradeReportText(upgraded, 20), MsgButtons::Ok, MsgIcon::Information,
+                             QStringLiteral("数据库升级"));
         return true;
     } catch (const AppError& e) {
         Dialogs::Message(QStringLiteral("错误信息：") + e.message(), MsgButtons::Ok, MsgIcon::Information,

@@ -1,12 +1,21 @@
 #include "platform/SchemaLoader.h"
 
+#include "platform/AppPaths.h"
+#include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/startup/ErrorLog.h"
 #include "SchemaFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -302,14 +311,95 @@ private:
     bool held_ = false;
 };
 
-// The missing steps, each in its own transaction with its record, looked at again under the lock.
-// Returns how many this connection ran.
-int runSteps(Database& db)
+const QString kReportMark = QStringLiteral("@REPORT@");
+
+// A report row as a line: "内容：员工 …，岗位 …，月份 …，说明", the empty parts left out.
+QString reportLine(const SqlRow& r)
+{
+    const auto part = [&](const char16_t* column) {
+        if (!r.has(column) || r.isNull(column))
+            return QString();
+        const QVariant& v = r.value(column);
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return r.text(column).trimmed();
+    };
+    QStringList parts;
+    const struct {
+        const char16_t* column;
+        QString label;
+    } labelled[] = {{u"员工", QStringLiteral("员工 ")}, {u"岗位", QStringLiteral("岗位 ")}, {u"月份", QStringLiteral("月份 ")},
+                    {u"说明", QString()}};
+    for (const auto& l : labelled) {
+        const QString text = part(l.column);
+        if (!text.isEmpty())
+            parts << l.label + text;
+    }
+    const QString what = part(u"内容");
+    return parts.isEmpty() ? what : what + u'：' + parts.join(u'，');
+}
+
+// The version a database stands at, for the name of its copy: each folder that has steps with the step
+// reached, "attendance5-payroll3".
+QString versionName(const std::map<QString, int>& reached)
+{
+    QStringList parts;
+    for (std::string_view f : kSchemaFolders) {
+        const QString folder = folderName(f);
+        if (!Steps(folder).empty())
+            parts << folder + QString::number(stepOf(reached, folder));
+    }
+    return parts.join(u'-');
+}
+
+// A consistent copy of the SQLite file beside it (VACUUM INTO reads one snapshot; the file itself may be in
+// use), private from the start: the empty file is made 0600 first and VACUUM INTO writes into it.
+QString copyDatabase(Database& db, const QString& version)
+{
+    const QFileInfo source(db.settings().file);
+    const QString stem = source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-before-upgrade-") + version;
+    for (int n = 1;; ++n) {
+        const QString target = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".db");
+        const QByteArray path = QFile::encodeName(target);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw AppError(QStringLiteral("升级前无法复制数据库到“%1”：%2。数据库未升级。")
+                               .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        ::close(fd);
+        try {
+            db.exec(QStringLiteral("VACUUM INTO ?"), {target});
+        } catch (const AppError& e) {
+            QFile::remove(target);
+            throw AppError(QStringLiteral("升级前无法复制数据库到“%1”：%2 数据库未升级。").arg(target, e.message()));
+        }
+        AppPaths::MakePrivate(target);
+        return target;
+    }
+}
+
+// The missing steps, each in its own transaction with its record, looked at again under the lock. On a
+// database that held data before (copyFirst) and is an SQLite file, the first step that changes stored rows
+// is preceded by a copy. Returns how many this connection ran.
+int runSteps(Database& db, bool copyFirst, UpgradeReport& report)
 {
     int ran = 0;
+    QDateTime now;
     for (std::string_view f : kSchemaFolders) {
         const QString folder = folderName(f);
         for (const Step& step : Steps(folder)) {
+            // VACUUM INTO runs outside a transaction: the copy is taken just before the step's own.
+            if (copyFirst && report.copyFile.isEmpty() && db.engine() == SqlEngine::SQLite && ChangesRows(step)) {
+                const std::map<QString, int> reached = recordedSteps(db);
+                if (stepOf(reached, folder) < step.number) {
+                    report.copyFile = copyDatabase(db, versionName(reached));
+                    WriteErrorLog(QStringLiteral("数据库升级前的副本：%1").arg(report.copyFile));
+                }
+            }
             Transaction t(db);
             lockSchema(db);
             db.execBatch({kCreateStepTable});
@@ -318,10 +408,15 @@ int runSteps(Database& db)
                 throw AppError(SchemaAheadMessage());
             if (reached >= step.number)
                 continue;
-            db.execBatch(Statements(step.script, db));
+            if (!now.isValid())
+                now = GetServerDate(db);
+            const QStringList lines = RunStep(db, step, now);
             db.exec(QStringLiteral("DELETE FROM SchemaStep WHERE Folder = ?"), {folder});
             db.exec(QStringLiteral("INSERT INTO SchemaStep (Folder, Step) VALUES (?, ?)"), {folder, step.number});
             t.commit();
+            for (const QString& line : lines)
+                WriteErrorLog(QStringLiteral("数据库升级 %1/%2：%3").arg(folder, step.name, line));
+            report.lines << lines;
             ++ran;
         }
     }
@@ -378,8 +473,62 @@ SchemaState CheckSchema(Database& db)
     return stateOf(db, recordedDigests(db));
 }
 
-SchemaChange UpdateSchema(Database& db)
+QStringList RunStep(Database& db, const Step& step, const QDateTime& now)
 {
+    static const QRegularExpression stamp(QStringLiteral("@(NOW|TODAY)@"));
+    QStringList lines;
+    for (QString stmt : Statements(step.script, db)) {
+        const bool reports = stmt.startsWith(kReportMark);
+        if (reports)
+            stmt = stmt.mid(kReportMark.size()).trimmed();
+        SqlParams params;
+        for (auto it = stamp.globalMatch(stmt); it.hasNext();) {
+            const auto m = it.next();
+            params << (m.captured(1) == u"NOW" ? QVariant(now) : QVariant(now.date()));
+        }
+        stmt.replace(stamp, QStringLiteral("?"));
+        if (reports) {
+            for (const SqlRow& r : db.rows(stmt, params))
+                lines << reportLine(r);
+        } else {
+            db.exec(stmt, params);
+        }
+    }
+    return lines;
+}
+
+bool ChangesRows(const Step& step)
+{
+    static const QRegularExpression writes(QStringLiteral("^(?:INSERT|UPDATE|DELETE|REPLACE|MERGE|WITH)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comments(QStringLiteral("^\\s*--[^\\n]*$"), QRegularExpression::MultilineOption);
+    QString script = step.script;
+    script.remove(comments);
+    for (const QString& stmt : script.split(u';'))
+        if (writes.match(stmt.trimmed()).hasMatch())
+            return true;
+    return false;
+}
+
+QString UpgradeReportText(const UpgradeReport& report, int maxLines)
+{
+    QStringList out;
+    if (!report.copyFile.isEmpty())
+        out << QStringLiteral("升级前的数据库已复制到：%1").arg(report.copyFile);
+    if (!report.lines.isEmpty()) {
+        out << QStringLiteral("升级所做的更改：");
+        for (qsizetype i = 0; i < report.lines.size() && i < maxLines; ++i)
+            out << report.lines[i];
+        if (report.lines.size() > maxLines)
+            out << QStringLiteral("……另有 %1 条，全部记在日志文件“%2”中。").arg(report.lines.size() - maxLines).arg(ErrorLogFile());
+    }
+    return out.join(u'\n');
+}
+
+SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
+{
+    UpgradeReport own;
+    UpgradeReport& done = report ? *report : own;
     const SessionSchemaLock whole(db);
     SchemaState state;
     bool applied = false;
@@ -410,7 +559,7 @@ SchemaChange UpdateSchema(Database& db)
         t.commit();
     }
     try {
-        if (runSteps(db) > 0)
+        if (runSteps(db, state != SchemaState::Empty, done) > 0)
             applied = true;
     } catch (const DbError& e) {
         if (e.nativeCode() == u"42501")
@@ -425,13 +574,16 @@ SchemaChange UpdateSchema(Database& db)
 
 void ApplySteps(Database& db)
 {
-    runSteps(db);
+    UpgradeReport none;
+    runSteps(db, false, none);
 }
 
-void PrepareSchema(Database& db)
+UpgradeReport PrepareSchema(Database& db)
 {
+    UpgradeReport report;
     if (CheckSchema(db) != SchemaState::Current)
-        UpdateSchema(db);
+        UpdateSchema(db, &report);
+    return report;
 }
 
 void LoadReferenceData(Database& db)

@@ -1,6 +1,7 @@
 // Creates the tables of every folder from its embedded schema file, in subsystem order.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,14 @@ QStringList Statements(const QString& script, const Database& db);
 void ApplySchema(Database& db);
 
 // A numbered upgrade step of a folder: its file schema/NNN-what.sql, run once after the base script.
+// Besides portable SQL a step may hold:
+// - "@REPORT@ SELECT ..." : what the step changes, read at its place among the statements (so before the
+//   change that follows it). Its columns 内容 (what is done) and any of 员工, 岗位, 月份, 说明 (texts)
+//   make one line of the upgrade's report per row: "内容：员工 …，岗位 …，月份 …，说明".
+// - @NOW@ and @TODAY@ anywhere in a statement: the upgrade's local date and time (a TIMESTAMP column) and
+//   its date (a DATE column), bound as the program binds its own stamps.
+// A step with an INSERT, UPDATE or DELETE changes stored rows: on SQLite the database is copied before the
+// first such step of an upgrade runs.
 struct Step {
     int number = 0;
     QString name;
@@ -42,6 +51,13 @@ enum class SchemaState { Current, Empty, Behind, Ahead };
 SchemaState CheckSchema(Database& db);
 
 enum class SchemaChange { None, Created, Updated };
+// What an upgrade of a database holding data did: where the copy taken before it went (SQLite; empty when
+// none was taken) and the lines its steps reported, in the order they ran.
+struct UpgradeReport {
+    QString copyFile;
+    QStringList lines;
+    bool isEmpty() const { return copyFile.isEmpty() && lines.isEmpty(); }
+};
 // Creates an empty database (tables, reference rows, digests) or applies what a database behind lacks,
 // in one transaction under a lock (an advisory lock on PostgreSQL, BEGIN IMMEDIATE on SQLite) and after
 // looking again inside it, so that two first starts never race; then runs each missing step, folder by
@@ -49,12 +65,21 @@ enum class SchemaChange { None, Created, Updated };
 // not change the schema, when it may not read and write the tables there are (SchemaRightsMessage), and
 // when the database is ahead of the program (nothing is written then). On PostgreSQL one owner's update
 // holds a session lock throughout; an owner that finds the work done by another returns None.
-SchemaChange UpdateSchema(Database& db);
+// Every report line is also written to the log. report, when given, receives what the steps did.
+SchemaChange UpdateSchema(Database& db, UpgradeReport* report = nullptr);
 // Runs the upgrade steps a database lacks (after ApplySchema, where no reference rows are wanted).
 void ApplySteps(Database& db);
 // At every connection: the role's rights on the tables (PostgreSQL) and one read when the schema is
-// current, else UpdateSchema.
-void PrepareSchema(Database& db);
+// current, else UpdateSchema; returns what an upgrade did.
+UpgradeReport PrepareSchema(Database& db);
+// Runs one step's statements as the upgrade does, at the given time, outside its record; returns the lines
+// it reported. The caller holds the transaction.
+QStringList RunStep(Database& db, const Step& step, const QDateTime& now);
+// Whether a step's statements change stored rows (an INSERT, UPDATE or DELETE).
+bool ChangesRows(const Step& step);
+// The report as a person reads it: where the copy went and at most maxLines lines, then how many more
+// there are and that the log holds them all.
+QString UpgradeReportText(const UpgradeReport& report, int maxLines);
 // What a workstation whose role may not change the schema is told.
 QString SchemaBehindMessage();
 // What a role is told whose rights on tables of the database are missing (PostgreSQL): the tables

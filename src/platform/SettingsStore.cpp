@@ -78,8 +78,9 @@ std::optional<QString> sectionOf(QStringView line)
 }
 
 // nullopt when there is no file; throws when there is one that cannot be read. A line the reader cannot
-// place (a header with more after it, a key without "=", hidden characters in a name) makes the whole file
-// unreadable: its keys would otherwise land in the wrong section, or nowhere, and take their defaults.
+// place (a header with more after it, a key without "=", hidden characters in a name, a key its section
+// already gave another value) makes the whole file unreadable: its keys would otherwise land in the wrong
+// section, or nowhere, take their defaults, or lose to a line that happens to come later.
 std::optional<IniContents> readFile()
 {
     QFile f(FilePath());
@@ -90,7 +91,10 @@ std::optional<IniContents> readFile()
         throw AppError(QStringLiteral("无法读取设置文件%1：%2").arg(FilePath(), f.errorString()));
     TextLineReader lines(f, QStringLiteral("设置文件") + FilePath());
     IniContents out;
+    // Where each key was first given, by section and key: a section may come under several headers.
+    std::map<std::pair<QString, QString>, int> givenAt;
     QString section;
+    QString sectionAsWritten;
     QString text;
     while (lines.next(text)) {
         const QStringView line = QStringView(text).trimmed();
@@ -98,6 +102,7 @@ std::optional<IniContents> readFile()
             continue;
         if (const std::optional<QString> header = sectionOf(line)) {
             section = *header;
+            sectionAsWritten = line.mid(1, line.indexOf(u']') - 1).trimmed().toString();
             out[section];
             continue;
         }
@@ -106,7 +111,19 @@ std::optional<IniContents> readFile()
         if (line.startsWith(u'[') || eq <= 0 || !isPlainName(key))
             throw AppError(lines.where() + QStringLiteral("无法识别“%1”（节名后只能有注释，设置须写成“名称=值”），无法读取设置文件%2")
                                                .arg(EscapeHiddenCharacters(QuotedField(line)), FilePath()));
-        out[section][key.toString().toLower()] = valueOf(line.mid(eq + 1));
+        const QString name = key.toString().toLower();
+        QString value = valueOf(line.mid(eq + 1));
+        const auto [first, isNew] = givenAt.try_emplace({section, name}, lines.lineNumber());
+        if (isNew) {
+            out[section][name] = std::move(value);
+            continue;
+        }
+        // The same value again (two copies of one file joined) changes nothing; another one is a
+        // contradiction no line order should settle. The values are not quoted: they may be passwords.
+        if (out[section][name] != value)
+            throw AppError(lines.where() + QStringLiteral("%1“%2”已在第%3行给出另一个值，无法读取设置文件%4")
+                                               .arg(section.isEmpty() ? QString() : QStringLiteral("节[%1]中的").arg(sectionAsWritten),
+                                                    QuotedField(key), QString::number(first->second), FilePath()));
     }
     return out;
 }

@@ -27,7 +27,8 @@ int initDatabase(QTextStream& out)
     if (settings.engine == SqlEngine::SQLite)
         QDir().mkpath(QFileInfo(settings.file).absolutePath());
     auto db = Database::open(settings);
-    switch (SchemaLoader::UpdateSchema(*db)) {
+    SchemaLoader::UpgradeReport report;
+    switch (SchemaLoader::UpdateSchema(*db, &report)) {
     case SchemaLoader::SchemaChange::Created:
         out << QStringLiteral("数据库已创建。") << Qt::endl;
         break;
@@ -38,6 +39,8 @@ int initDatabase(QTextStream& out)
         out << QStringLiteral("数据库结构已是最新，无需更新。") << Qt::endl;
         break;
     }
+    if (!report.isEmpty())
+        out << SchemaLoader::UpgradeReportText(report, static_cast<int>(report.lines.size())) << Qt::endl;
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Guards the layout of src/: the folders' includes form no cycle, the shared layers use no subsystem
-folder, logic never includes a screen nor reads the login, and widget classes and includes stay in screen files: those under
+folder, logic never includes a screen nor reads the login or a clock, and widget classes and includes stay in screen files: those under
 <folder>/screens/ (the shared layers' too), the files the build puts in a folder's screens library.
 
     check_layout.py <src> [Qt's include folders...]"""
@@ -25,12 +25,21 @@ WIDGET_MODULES = {'qtwidgets', 'qtprintsupport'}
 for qt_dir in sys.argv[2:]:
     if os.path.basename(qt_dir.rstrip('/')).lower() in WIDGET_MODULES and os.path.isdir(qt_dir):
         WIDGET_HEADERS.update(os.listdir(qt_dir))
-# Logic acts for the clerk and on the database it is handed: it never reads the login or the main
-# connection's clock itself. The shell's login facade and the platform's connections define these.
+# Logic acts for the clerk and on the database it is handed: it never reads the login, takes the main
+# connection or reads the main connection's clock itself. The shell's login facade and the platform's
+# connections define these.
 LOGIN_READ = re.compile(r'\b(?:Current(?:StaffNo|StaffName|DeptCode|DeptName|PostCode|PostName|\w*CategoryCode|'
                         r'\w*CategoryName|ClerkUser|UserStrings)\(\)|IsSuperUser\(\)|HrAuditRight\(\)|'
-                        r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\))')
+                        r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\)|'
+                        r'MainConnection\(\))')
 LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
+# Nor does it read the workstation's clock: the date is the server's, handed in by the screen. Only the
+# connections (the server's clock), the log (its lines' times) and the simulated time clock (a device's
+# own time) read it.
+CLOCK_READ = re.compile(r'\b(?:QDate::currentDate|QTime::currentTime|'
+                        r'QDateTime::current(?:DateTime|DateTimeUtc|MSecsSinceEpoch|SecsSinceEpoch)|'
+                        r'system_clock::now|time\(\s*(?:nullptr|NULL|0)\s*\))\s*\(?')
+CLOCK_OWNERS = {'platform/Connections.cpp', 'platform/startup/ErrorLog.cpp', 'platform/clock/SimulatedTimeClock.cpp'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
 
@@ -61,6 +70,9 @@ for folder in folders:
                     if not in_screens and folder not in WIDGET_LAYERS and widget_include(target):
                         faults.append(f'{rel}: widget header <{target}> in a logic file')
                     continue
+                if not in_screens and folder not in WIDGET_LAYERS and widget_include(target):
+                    faults.append(f'{rel}: widget header "{target}" in a logic file')
+                    continue
                 parts = target.split('/')
                 if len(parts) < 2 or parts[0] not in graph:
                     continue
@@ -72,9 +84,13 @@ for folder in folders:
                     faults.append(f'{rel}: logic includes the screen header {target}')
             if not in_screens and folder not in WIDGET_LAYERS and rel not in LOGIN_FACADE:
                 for line_no, line in enumerate(text.split('\n'), 1):
-                    read = LOGIN_READ.search(line.split('//')[0])
+                    code = line.split('//')[0]
+                    read = LOGIN_READ.search(code)
                     if read:
                         faults.append(f'{rel}:{line_no}: logic reads the login or the main clock: {read.group(0)}')
+                    clock = CLOCK_READ.search(code) if rel not in CLOCK_OWNERS else None
+                    if clock:
+                        faults.append(f'{rel}:{line_no}: logic reads the workstation\'s clock: {clock.group(0)}')
             if not in_screens and folder not in WIDGET_LAYERS and WIDGET_CLASS.search(text):
                 faults.append(f'{rel}: a widget class in a logic file')
 

@@ -17,7 +17,7 @@ import check_compiled  # noqa: E402
 
 SCRATCH, NINJA, CMAKE = sys.argv[1:4]
 QT_DIRS = sys.argv[4:]
-BREACHES = ['interface', 'carrier', 'genex', 'include', 'shared']
+BREACHES = ['interface', 'carrier', 'genex', 'include', 'pch', 'shared']
 
 
 def configure(build, *options):
@@ -57,6 +57,9 @@ class CompiledWalls(unittest.TestCase):
         include = self.faults_of('breach_include')
         self.assertTrue(include and all('widget header' in f and 'qtablewidget' in f.lower() for f in include))
         self.assertEqual(self.faults_of('breach_include_test'), [])
+        # The widgets' precompiled header: only the header list of its own compile names them.
+        pch = self.faults_of('breach_pch')
+        self.assertTrue(pch and all('widget header' in f for f in pch), '\n'.join(self.faults))
         # A linked widget library shows on the link line (the linker may drop it from the needed ones).
         for breach in ['interface', 'carrier', 'genex']:
             with self.subTest(breach=breach):
@@ -64,6 +67,18 @@ class CompiledWalls(unittest.TestCase):
         # Widgets needed by another shared library: not on the link line, loaded all the same.
         self.assertEqual([f for f in self.faults_of('breach_shared_test') if 'libQt6Widgets' in f],
                          ['breach_shared_test: loads libQt6Widgets.so.6 through another library'])
+
+
+    def test_a_check_that_read_nothing_fails(self):
+        with tempfile.TemporaryDirectory() as empty:
+            manifest = os.path.join(empty, 'logic_targets.txt')
+            open(manifest, 'w', encoding='utf-8').close()
+            for build, listed in [(self.build, manifest), (empty, os.path.join(self.build, 'logic_targets.txt'))]:
+                with self.subTest(build=build, manifest=listed):
+                    done = subprocess.run([sys.executable, os.path.join(HERE, 'check_compiled.py'), build, listed, NINJA],
+                                          capture_output=True, text=True, check=False)
+                    self.assertEqual(done.returncode, 1, done.stdout)
+                    self.assertIn('no logic object was read', done.stdout)
 
 
 class ConfiguredWalls(unittest.TestCase):
@@ -88,6 +103,10 @@ BASE_TREE = {
     'shell/screens/login.cpp': '#include <QDialog>\n',
     'platform/AppError.h': '#include <QString>\n',
     'output/PrintDate.cpp': '#include <QDate>\n#include "shell/Rights.h"\n',
+    # The owners of the main connection and of the clock, and a name that only ends like them.
+    'platform/Connections.cpp': 'QDateTime GetServerDate() { return GetServerDate(MainConnection()); }\n'
+                                'QDate Workstation() { return QDate::currentDate(); }\n',
+    'shell/Login.cpp': 'bool open() { return OpenMainConnection(); }\n',
     'formulas/engine.cpp': '#include <QHash>\n',
 }
 PLANTED = [
@@ -98,6 +117,12 @@ PLANTED = [
     ('a widget class in platform/', 'platform/AppError.h', 'class Box : public QWidget {};\n'),
     ('the login read by logic', 'formulas/engine.cpp', 'QString who() { return CurrentStaffNo(); }\n'),
     ('the main clock read by logic', 'output/PrintDate.cpp', 'QDate today() { return GetServerDate().date(); }\n'),
+    ('the main connection taken by logic', 'formulas/engine.cpp', 'Database& db() { return MainConnection(); }\n'),
+    ('the workstation\'s date read by logic', 'output/PrintDate.cpp', 'QDate today() { return QDate::currentDate(); }\n'),
+    ('the workstation\'s time read by logic', 'formulas/engine.cpp',
+     'qint64 t() { return QDateTime::currentMSecsSinceEpoch(); }\n'),
+    ('a widget header quoted', 'formulas/engine.cpp', '#include "QtWidgets/QTableWidget"\n'),
+    ('a widget header quoted by its name', 'shell/Rights.cpp', '#include "QTableWidget"\n'),
     ('a right of the login asked by logic', 'formulas/engine.cpp', 'bool hr(Database& db) { return CurrentPostHasRight(db, k); }\n'),
 ]
 

@@ -121,8 +121,7 @@ TEST_F(CarryOverTest, TheUpgradeRemovesRowsThatHoldNoDay)
     for (const QString& folder : {QStringLiteral("attendance"), QStringLiteral("payroll")})
         for (const SchemaLoader::Step& step : SchemaLoader::Steps(folder))
             if (step.name.contains(QStringLiteral("hold-no-day")) || step.name.contains(QStringLiteral("pay-no-day")))
-                for (const QString& sql : SchemaLoader::Statements(step.script, db()))
-                    db().exec(sql);
+                SchemaLoader::RunStep(db(), step, QDateTime(QDate(2024, 8, 1), QTime(9, 0)));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 设置日期 > 终止日期"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 对应ID = ?", {dropped}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {dropped}), 0);

@@ -4,7 +4,9 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
+#include "platform/SchemaLoader.h"
 #include "platform/SettingsStore.h"
+#include "platform/startup/ErrorLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,6 +110,48 @@ TEST(SettingsStore, AnUnreadableFileIsNotAMissingOne)
     EXPECT_EQ(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), std::nullopt);
 }
 
+// A key given twice in one section, also under two headers of it (two files joined, a hand edit): another
+// value makes the file unreadable, naming both lines and never the values (they may be passwords); the
+// same value again is harmless.
+TEST(SettingsStore, AKeyGivenTwiceWithAnotherValueIsRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
+    EnvGuard env("HR_SETTINGS_FILE", file);
+    const struct {
+        const char* label;
+        QByteArray ini;
+        int badLine, firstLine;  // 0: the file reads, and Svr reads "a;b"
+    } cases[] = {
+        {"two headers of one section", "[DBConfig]\nSvr=10.9.8.7:5432\n[Shell]\nSuperUser=hc\n[DBConfig]\nSvr=\n", 6, 2},
+        {"under one header", "[DBConfig]\nSvr=10.9.8.7:5432\nUID=hr\nSvr=10.9.8.8\n", 4, 2},
+        {"the header in other letters", "[DBConfig]\nSvr=a;b\n[dbconfig]\nsvr=c\n", 4, 2},
+        {"before any header", "Svr=a\nSvr=b\n[DBConfig]\nSvr=a;b\n", 2, 1},
+        {"the same value, once quoted", "[DBConfig]\nSvr=a;b\n[dbconfig]\nSVR = \"a;b\"\n", 0, 0},
+        {"one key in two sections", "[Shell]\nSvr=x\n[DBConfig]\nSvr=a;b\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.ini);
+        }
+        if (c.badLine == 0) {
+            EXPECT_EQ(SettingsStore::Problem(), std::nullopt);
+            EXPECT_EQ(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("a;b"));
+            continue;
+        }
+        EXPECT_THROW(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), AppError);
+        EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QString());
+        const QString said = SettingsStore::Problem().value_or(QString());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("第%1行：").arg(c.badLine))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("第%1行给出另一个值").arg(c.firstLine))) << said.toStdString();
+        EXPECT_TRUE(said.contains(file)) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("10.9"))) << said.toStdString();
+    }
+}
+
 TEST(SettingsStore, NoFileReadsEmpty)
 {
     EnvGuard env("HR_SETTINGS_FILE", QStringLiteral("/nonexistent/禾川2011.ini"));
@@ -160,6 +204,42 @@ TEST_F(MainConnectionTest, EmbeddedDatabaseIsCreatedWithTheSchemaOnFirstOpen)
     // A second open neither fails nor loads the reference rows twice.
     ASSERT_TRUE(OpenMainConnection());
     EXPECT_EQ(MainConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM 证件类型")).toInt(), 3);
+    SetMainConnection(nullptr);
+}
+
+// The embedded database of the first release is upgraded by the first start of this one, which says where
+// the copy went and what the steps changed, and logs it; the next start says nothing.
+TEST_F(MainConnectionTest, TheStartThatUpgradesTheEmbeddedDatabaseSaysWhatItDid)
+{
+    QTemporaryDir dir;
+    EnvGuard env("HR_DATA_DIR", dir.path() + QStringLiteral("/data"));
+    const QString file = dir.path() + QStringLiteral("/yuntai.db");
+    {
+        const auto embedded = SchemaLoader::SetStepSource([](const QString&) { return std::vector<SchemaLoader::Step>{}; });
+        ConnectionSettings s;
+        s.file = file;
+        auto first = Database::open(s);
+        SchemaLoader::UpdateSchema(*first);
+        SchemaLoader::SetStepSource(embedded);
+        first->exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) "
+                                   "VALUES (1, 'P1', '1001', ?, ?)"),
+                    {QDate(2024, 7, 1), QDate(2024, 5, 31)});
+    }
+    SetConnectionString(BuildSqliteConnectionString(file));
+    ASSERT_TRUE(OpenMainConnection());
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    const QString said = dialogs().lastMessage();
+    EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("数据库升级"));
+    EXPECT_TRUE(said.contains(QStringLiteral("升级前的数据库已复制到：") + dir.path() + QStringLiteral("/yuntai-before-upgrade-")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("删除不含任何一天的考勤成员记录（终止日期早于设置日期）：员工 1001，岗位 P1，月份 2024-07")))
+        << said.toStdString();
+    QFile log(ErrorLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("员工 1001，岗位 P1，月份 2024-07")));
+
+    ASSERT_TRUE(OpenMainConnection());
+    EXPECT_EQ(dialogs().shown().size(), 1u);
     SetMainConnection(nullptr);
 }
 

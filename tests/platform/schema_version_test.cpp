@@ -2,10 +2,12 @@
 // creation, and a read/write-only role that is told, not allowed, to change it.
 #include "support/DbFixture.h"
 
+#include "platform/Connections.h"
 #include "platform/SchemaLoader.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <latch>
@@ -218,6 +220,81 @@ TEST_F(UpgradeStepTest, TwoOwnersUpgradingAtOnceReportOneUpdate)
         EXPECT_EQ(payrollStep(), static_cast<int>(payroll.size()) + round);
         EXPECT_EQ(SchemaLoader::CheckSchema(db()), SchemaLoader::SchemaState::Current);
     }
+}
+
+// Two steps of the next program: one adds columns (no stored row changes), the next fills them for one row
+// and says so. The report comes back with the upgrade, the stamps are the upgrade's local time, and on
+// SQLite a private copy of the database as it stood before the second step is kept beside it, named by the
+// version it holds.
+TEST_F(UpgradeStepTest, AStepThatChangesRowsReportsThemAfterACopyOfTheDatabase)
+{
+    const QDateTime now(QDate(2026, 3, 1), QTime(8, 30, 15));
+    SetClockForTests(now);
+    const int known = static_cast<int>(embedded(QStringLiteral("payroll")).size());
+    const QString row = QStringLiteral("起征基数");
+    SchemaLoader::SetStepSource([&](const QString& folder) {
+        auto steps = embedded(folder);
+        if (folder == u"payroll") {
+            steps.push_back({known + 1, QStringLiteral("test-columns.sql"),
+                             QStringLiteral("ALTER TABLE 系统设置表 ADD COLUMN 改于 TIMESTAMP;\n"
+                                            "ALTER TABLE 系统设置表 ADD COLUMN 改日 DATE;\n")});
+            steps.push_back({known + 2, QStringLiteral("test-stamp.sql"),
+                             QStringLiteral("-- says what it stamps\n"
+                                            "@REPORT@ SELECT '标记设置' AS 内容, 名称 AS 说明 FROM 系统设置表\n"
+                                            "    WHERE 名称 = '起征基数';\n"
+                                            "UPDATE 系统设置表 SET 改于 = @NOW@, 改日 = @TODAY@ WHERE 名称 = '起征基数';\n")});
+        }
+        return steps;
+    });
+    EXPECT_FALSE(SchemaLoader::ChangesRows(SchemaLoader::Steps(QStringLiteral("payroll"))[static_cast<size_t>(known)]));
+    EXPECT_TRUE(SchemaLoader::ChangesRows(SchemaLoader::Steps(QStringLiteral("payroll"))[static_cast<size_t>(known + 1)]));
+
+    SchemaLoader::UpgradeReport report;
+    EXPECT_EQ(SchemaLoader::UpdateSchema(db(), &report), SchemaLoader::SchemaChange::Updated);
+    EXPECT_EQ(report.lines, QStringList{QStringLiteral("标记设置：起征基数")});
+    const auto stamped = db().row(QStringLiteral("SELECT 改于, 改日 FROM 系统设置表 WHERE 名称 = ?"), {row});
+    ASSERT_TRUE(stamped);
+    EXPECT_EQ(stamped->dateTime(u"改于"), now);
+    EXPECT_EQ(stamped->date(u"改日"), now.date());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表 WHERE 改于 IS NOT NULL")), 1);
+    EXPECT_TRUE(SchemaLoader::UpgradeReportText(report, 20).contains(QStringLiteral("标记设置：起征基数")));
+
+    if (TestDb::Engine() != SqlEngine::SQLite) {
+        EXPECT_EQ(report.copyFile, QString()) << "a server is copied by its administrator";
+        return;
+    }
+    const QFileInfo copy(report.copyFile);
+    ASSERT_TRUE(copy.exists()) << report.copyFile.toStdString();
+    EXPECT_EQ(copy.absolutePath(), QFileInfo(settings().file).absolutePath());
+    EXPECT_TRUE(copy.fileName().contains(QStringLiteral("payroll%1").arg(known + 1))) << copy.fileName().toStdString();
+    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                     QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(SchemaLoader::UpgradeReportText(report, 20).contains(report.copyFile));
+    {
+        ConnectionSettings kept;
+        kept.file = report.copyFile;
+        auto before = Database::open(kept);
+        EXPECT_EQ(before->scalar(QStringLiteral("SELECT Step FROM SchemaStep WHERE Folder = ?"), {QStringLiteral("payroll")}).toInt(),
+                  known + 1);
+        EXPECT_EQ(before->scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置表 WHERE 改于 IS NOT NULL")).toInt(), 0);
+        EXPECT_EQ(before->scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置表")).toInt(),
+                  count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表")));
+    }
+    QFile::remove(report.copyFile);
+}
+
+// A new database runs every step but has nothing to keep a copy of.
+TEST_F(UpgradeStepTest, ANewDatabaseIsNotCopied)
+{
+    const ConnectionSettings empty = TestDb::CreateEmpty();
+    {
+        auto d = Database::open(empty);
+        SchemaLoader::UpgradeReport report;
+        EXPECT_EQ(SchemaLoader::UpdateSchema(*d, &report), SchemaLoader::SchemaChange::Created);
+        EXPECT_EQ(report.copyFile, QString());
+    }
+    TestDb::Drop(empty);
 }
 
 TEST(UpgradeStepFiles, AreNumberedFromOneWithoutGapOrRepeat)

@@ -45,6 +45,27 @@ TEST_F(CommandLineTest, InitDatabaseCreatesThenFindsItCurrent)
     TestDb::Drop(empty);
 }
 
+// The owner's update prints what the steps changed (and, on SQLite, where the copy went).
+TEST_F(CommandLineTest, InitDatabasePrintsWhatTheUpgradeChanged)
+{
+    const auto previous = SchemaLoader::SetStepSource(nullptr);
+    SchemaLoader::SetStepSource([](const QString& folder) {
+        auto steps = SchemaLoader::StepsIn(QStringLiteral(":/sql/%1/schema").arg(folder));
+        if (folder == u"payroll")
+            steps.push_back({static_cast<int>(steps.size()) + 1, QStringLiteral("test-step.sql"),
+                             QStringLiteral("@REPORT@ SELECT '清空设置' AS 内容, 名称 AS 说明 FROM 系统设置表 WHERE 名称 = '起征基数';\n"
+                                            "UPDATE 系统设置表 SET 值 = '' WHERE 名称 = '起征基数';\n")});
+        return steps;
+    });
+    SettingsPointingAt store(settings());
+    const ToolRun r = run({QStringLiteral("--init-database")});
+    SchemaLoader::SetStepSource(previous);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("数据库结构已更新。"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("清空设置：起征基数"))) << r.out.toStdString();
+    EXPECT_EQ(r.out.contains(QStringLiteral("升级前的数据库已复制到")), TestDb::Engine() == SqlEngine::SQLite) << r.out.toStdString();
+}
+
 TEST_F(CommandLineTest, InitDatabaseReportsAFailure)
 {
     SettingsPointingAt store(settings());

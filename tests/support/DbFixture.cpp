@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -229,9 +231,19 @@ std::array<QString, 2> DbTest::onTwoWorkstations(const std::function<void(Databa
 {
     const ConnectionSettings s = settings();
     std::array<QString, 2> failures;
+    // Both connections are open before either saves, so the saves start together instead of by chance.
+    std::latch opened(2);
     auto run = [&](int w) {
+        std::unique_ptr<Database> db;
         try {
-            auto db = Database::open(s);
+            db = Database::open(s);
+        } catch (const AppError& e) {
+            failures[static_cast<size_t>(w)] = e.message();
+        }
+        opened.arrive_and_wait();
+        if (!db)
+            return;
+        try {
             work(*db, w);
         } catch (const AppError& e) {
             failures[static_cast<size_t>(w)] = e.message();

@@ -2,7 +2,7 @@
 // platform's widgets): the printer facades are put back, and a dialog left open fails the test.
 #include "support/ProcessState.h"
 
-#include "platform/screens/Printer.h"
+#include "support/NoPrinters.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +14,10 @@ namespace TestProcessState {
 
 namespace {
 
+// Every test begins without printers and with no current printer read from another test's print system.
 const bool printerFacades = Register([] {
+    Printer::ResetCurrent();
+    PrintSystem::Set(std::make_unique<NoPrinters>());
     return [] {
         Printer::ResetCurrent();
         PrintSystem::Set(nullptr);

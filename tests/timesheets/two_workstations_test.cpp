@@ -328,7 +328,7 @@ TEST_F(LiveSheetStep, TheStepThatKeepsOneLiveSheetClosesStoredDuplicates)
     bool ran = false;
     for (const SchemaLoader::Step& step : SchemaLoader::Steps(QStringLiteral("attendance")))
         if (step.name.contains(QStringLiteral("one-live-sheet"))) {
-            db().execBatch(SchemaLoader::Statements(step.script, db()));
+            SchemaLoader::RunStep(db(), step, monday.addDays(40));
             ran = true;
         }
     ASSERT_TRUE(ran);

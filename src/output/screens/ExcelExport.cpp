@@ -1,7 +1,7 @@
 #include "output/screens/ExcelExport.h"
 
 #include "output/screens/GridPlace.h"
-#include "output/PrintDate.h"
+#include "output/screens/PrintDate.h"
 
 #include "shell/screens/GridHelpers.h"
 
@@ -392,7 +392,7 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     book.setRowFormat(kSubtitleRow, subtitleFormat);
     book.mergeRange(kSubtitleRow, 0, kSubtitleRow, k - 1, tag_, subtitleFormat);
     book.setRowFormat(kDateRow, dateFormat);
-    const QDate today = OutputToday(HasMainConnection() ? &MainConnection() : nullptr);
+    const QDate today = OutputToday();
     book.mergeRange(kDateRow, 0, kDateRow, k - 1,
                     QStringLiteral("打印日期：") + today.toString(QStringLiteral("yyyy年MM月dd日")), dateFormat);
     book.setRowFormat(kFirstGridRow, headerRowFormat);

@@ -1,7 +1,7 @@
 #include "output/screens/GridPrint.h"
 
 #include "output/screens/GridPlace.h"
-#include "output/PrintDate.h"
+#include "output/screens/PrintDate.h"
 
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
@@ -757,7 +757,7 @@ void PrintPageFooter(Printer& printer, double tableWidth, double x0, bool signOf
     printer.Line(x0, bottomY, x0 + tableWidth, bottomY);
 
     // Ends at the table's right edge, but never starts left of the paper or ends beyond it.
-    const QDate today = OutputToday(HasMainConnection() ? &MainConnection() : nullptr);
+    const QDate today = OutputToday();
     const QString date = QStringLiteral("打印日期 ") + today.toString(QStringLiteral("yyyy-MM-dd"));
     const double dateWidth = printer.TextWidth(date);
     printer.setCurrentX(std::clamp(x0 + tableWidth - dateWidth, 0.0, std::max(0.0, printer.ScaleWidth() - dateWidth)));

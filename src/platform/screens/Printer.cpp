@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PdfWriter.h"
 #include "platform/SafeFile.h"
+#include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
 
 #include <QCoreApplication>
@@ -239,10 +240,10 @@ struct Printer::Face {
     mutable std::unique_ptr<QFontMetricsF> metrics;
 };
 
-std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState, const QString& reasons, bool settled)
+std::optional<PrintSystem::Answer> CupsJobAnswer(const CupsJobView& view, bool settled)
 {
     using Kind = PrintSystem::Answer::Kind;
-    switch (jobState) {
+    switch (view.jobState) {
     case IPP_JSTATE_HELD:
         return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}};
     case IPP_JSTATE_STOPPED:
@@ -254,16 +255,26 @@ std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState,
     default:
         break;
     }
-    if (printerState == IPP_PSTATE_STOPPED)
+    if (view.printerState == IPP_PSTATE_STOPPED)
         return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"), {}};
-    if (reasons.contains(QLatin1String("-error")))
+    if (view.reasons.contains(QLatin1String("-error")))
         return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机出错，打印任务暂时不会打印"), {}};
-    // A device that cannot be reached yet may still come: said only when it has not come by the end.
-    if (settled && (reasons.contains(QLatin1String("offline")) || reasons.contains(QLatin1String("connecting-to-device"))))
+    // Anything else may still come right: judged only when it has not by the end of the watch. A printer
+    // that cannot be reached leaves the job waiting or processing, retried without end, with nothing but
+    // its message to say so; a success that was not seen is never implied.
+    if (!settled)
+        return std::nullopt;
+    const QString message = view.message.trimmed();
+    if (!message.isEmpty()) {
+        constexpr qsizetype kQuoted = 200;
+        const QString quoted = EscapeHiddenCharacters(message.size() > kQuoted ? message.left(kQuoted) + u'…' : message);
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印服务报告“%1”，不能确定会打印").arg(quoted), {}};
+    }
+    if (view.reasons.contains(QLatin1String("offline")) || view.reasons.contains(QLatin1String("connecting-to-device")))
         return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("无法连接打印机，打印任务正在等待，可能不会打印"), {}};
-    if (settled)
-        return PrintSystem::Answer{};
-    return std::nullopt;
+    if (view.jobState == IPP_JSTATE_PENDING)
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务仍在排队等待，还没有开始打印"), {}};
+    return PrintSystem::Answer{Kind::Sent, {}, {}};
 }
 
 namespace {
@@ -294,11 +305,9 @@ class CupsPrintSystem : public PrintSystem {
 public:
     QString defaultPrinter() const override
     {
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
-            info = QPrinterInfo::availablePrinters().constFirst();
-        return info.printerName();
+        return PreferredPrinter(QPrinterInfo::defaultPrinterName(), QPrinterInfo::availablePrinterNames());
     }
+    bool hasDefaultPrinter() const override { return !QPrinterInfo::defaultPrinter().isNull(); }
 
     Answer submit(const Job& job) override
     {
@@ -321,23 +330,25 @@ public:
     }
 
 private:
-    // A paused queue keeps the job waiting, a device that cannot be reached stops the queue or fails the
-    // job: looked at for a moment after the job was taken.
+    // A paused queue keeps the job waiting, a device that cannot be reached fails the job or leaves it
+    // waiting or retrying with a message: looked at for a moment after the job was taken.
     static Answer watch(const QByteArray& queue, int id)
     {
         QElapsedTimer timer;
         timer.start();
+        const QByteArray printerUri = uriOfPrinter(queue);
         for (;;) {
-            const int jobState = stateOfJob(queue, id);
-            const auto [printerState, reasons] = stateOfPrinter(queue);
-            const QString detail = QStringLiteral("job %1 state %2, printer %3 state %4 (%5)")
+            CupsJobView view;
+            stateOfJob(id, view);
+            stateOfPrinter(printerUri, view);
+            const QString detail = QStringLiteral("job %1 state %2, printer %3 state %4 (%5) \"%6\"")
                                        .arg(id)
-                                       .arg(jobState)
+                                       .arg(view.jobState)
                                        .arg(QString::fromLocal8Bit(queue))
-                                       .arg(printerState)
-                                       .arg(reasons);
+                                       .arg(view.printerState)
+                                       .arg(view.reasons, view.message);
             const bool settled = timer.elapsed() > 2000;
-            if (std::optional<Answer> answer = CupsJobAnswer(jobState, printerState, reasons, settled)) {
+            if (std::optional<Answer> answer = CupsJobAnswer(view, settled)) {
                 answer->detail = detail;
                 return *answer;
             }
@@ -345,28 +356,69 @@ private:
         }
     }
 
-    static int stateOfJob(const QByteArray& queue, int id)
+    // One IPP request; the attributes asked for, nullptr when CUPS did not answer.
+    static ipp_t* ask(ipp_op_t operation, const char* uriName, const QByteArray& uri, std::initializer_list<const char*> attributes)
     {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
-        int state = 0;
-        for (int i = 0; i < n; ++i)
-            if (jobs[i].id == id)
-                state = jobs[i].state;
-        cupsFreeJobs(n, jobs);
-        return state;
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        const std::vector<const char*> names(attributes);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(names.size()), nullptr,
+                      names.data());
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        if (response && ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            ippDelete(response);
+            return nullptr;
+        }
+        return response;
     }
 
-    static std::pair<int, QString> stateOfPrinter(const QByteArray& queue)
+    static QString text(ipp_t* response, const char* name)
+    {
+        QStringList values;
+        if (ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ZERO))
+            for (int i = 0; i < ippGetCount(attr); ++i)
+                values.append(QString::fromUtf8(ippGetString(attr, i, nullptr)));
+        return values.join(u',');
+    }
+
+    static void stateOfJob(int id, CupsJobView& view)
+    {
+        ipp_t* response = ask(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", "ipp://localhost/jobs/" + QByteArray::number(id),
+                              {"job-state", "job-printer-state-message"});
+        if (!response)
+            return;
+        if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            view.jobState = ippGetInteger(state, 0);
+        view.message = text(response, "job-printer-state-message");
+        ippDelete(response);
+    }
+
+    static QByteArray uriOfPrinter(const QByteArray& queue)
     {
         cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
         if (!dest)
-            return {0, QString()};
-        const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-        const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
-        std::pair<int, QString> out{state ? std::atoi(state) : 0, QString::fromUtf8(reasons ? reasons : "")};
+            return {};
+        const QByteArray uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
         cupsFreeDests(1, dest);
-        return out;
+        return uri;
+    }
+
+    // The printer's state, its reasons, and its message where the job's own has none.
+    static void stateOfPrinter(const QByteArray& uri, CupsJobView& view)
+    {
+        if (uri.isEmpty())
+            return;
+        ipp_t* response = ask(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri,
+                              {"printer-state", "printer-state-reasons", "printer-state-message"});
+        if (!response)
+            return;
+        if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            view.printerState = ippGetInteger(state, 0);
+        view.reasons = text(response, "printer-state-reasons");
+        if (view.message.trimmed().isEmpty())
+            view.message = text(response, "printer-state-message");
+        ippDelete(response);
     }
 };
 
@@ -389,6 +441,13 @@ PrintSystem& PrintSystem::Current()
 void PrintSystem::Set(std::unique_ptr<PrintSystem> system)
 {
     printSystemSlot() = std::move(system);
+}
+
+QString PreferredPrinter(const QString& systemDefault, const QStringList& queues)
+{
+    if (!systemDefault.isEmpty() || queues.isEmpty())
+        return systemDefault;
+    return queues.constFirst();
 }
 
 Printer::Printer()
@@ -457,6 +516,7 @@ void Printer::useSystemPrinter()
 {
     systemPrinter_ = PrintSystem::Current().defaultPrinter();
     pdfFallback_ = systemPrinter_.isEmpty();
+    firstPrinter_ = !pdfFallback_ && !PrintSystem::Current().hasDefaultPrinter();
     if (!pdfFallback_ && !QPrinterInfo::printerInfo(systemPrinter_).isNull()) {
         printer_->setOutputFormat(QPrinter::NativeFormat);
         printer_->setPrinterName(systemPrinter_);
@@ -483,6 +543,7 @@ void Printer::setPdfOutput(const QString& path)
     if (!path.isEmpty()) {
         systemPrinter_.clear();
         pdfFallback_ = false;
+        firstPrinter_ = false;
         configureForPdf(path);
     } else {
         useSystemPrinter();
@@ -999,30 +1060,39 @@ void Printer::EndDoc()
 }
 
 // The print system's refusal is the user's to answer: the document goes again, or is kept as a PDF file
-// where the user is told. Either way nothing printed is lost.
+// where the user is told. Either way nothing printed is lost, and nothing is said done that was not seen
+// done.
 void Printer::handToPrintSystem()
 {
     const QString spool = std::exchange(spoolPath_, {});
     const QPageLayout layout = printer_->pageLayout();
     const PrintSystem::Job job{systemPrinter_, spool, Dialogs::AppTitle(), layout.pageSize().key(),
                                layout.orientation() == QPageLayout::Landscape};
+    // Without a default printer the first one takes the printouts: the user is told which, every time.
+    const QString noDefault = firstPrinter_ ? QStringLiteral("本机没有设定默认打印机，") : QString();
+    const QString sentTo = noDefault.isEmpty() ? QString() : noDefault + QStringLiteral("打印内容送往了打印机“%1”。\n").arg(systemPrinter_);
     QString said;
     for (;;) {
         const PrintSystem::Answer answer = PrintSystem::Current().submit(job);
         if (!answer.detail.isEmpty())
             WriteErrorLog(QStringLiteral("打印机“%1”：%2（%3）").arg(systemPrinter_, answer.why, answer.detail));
-        if (answer.kind == PrintSystem::Answer::Kind::Printing) {
+        if (answer.kind == PrintSystem::Answer::Kind::Printing || answer.kind == PrintSystem::Answer::Kind::Sent) {
             QFile::remove(spool);
+            const bool seenDone = answer.kind == PrintSystem::Answer::Kind::Printing;
+            if (!seenDone || firstPrinter_)
+                Dialogs::Message(noDefault + QStringLiteral("打印内容已送往打印机“%1”").arg(systemPrinter_) +
+                                     (seenDone ? QStringLiteral("。") : QStringLiteral("，打印服务还没有报告打印完成。")),
+                                 MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
             return;
         }
         if (answer.kind == PrintSystem::Answer::Kind::WillNotPrint) {
             // Taken but not printing: the user has the printout all the same.
-            said = QStringLiteral("打印机“%1”接受了打印任务，但%2。\n").arg(systemPrinter_, answer.why);
+            said = sentTo + QStringLiteral("打印机“%1”接受了打印任务，但%2。\n").arg(systemPrinter_, answer.why);
             break;
         }
         const MsgResult again =
-            Dialogs::Message(QStringLiteral("打印机“%1”没有接受打印任务：%2\n是否重新发送？选择“取消”则把打印内容保存为PDF文件。")
-                                 .arg(systemPrinter_, answer.why),
+            Dialogs::Message(sentTo + QStringLiteral("打印机“%1”没有接受打印任务：%2\n是否重新发送？选择“取消”则把打印内容保存为PDF文件。")
+                                          .arg(systemPrinter_, answer.why),
                              MsgButtons::RetryCancel, MsgIcon::Exclamation, Dialogs::AppTitle());
         if (again != MsgResult::Retry)
             break;

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <memory>
@@ -34,9 +35,10 @@ public:
     // What became of a job handed over.
     struct Answer {
         enum class Kind {
-            Printing,      // taken, and nothing stands in its way
+            Printing,      // taken and seen done, or nothing stands in its way
+            Sent,          // taken and still under way when the watch ended, with no sign against it
             Refused,       // not taken
-            WillNotPrint,  // taken, but held, failed, or its printer stopped
+            WillNotPrint,  // taken, but held, waiting, failed, its printer stopped, or the printer said why not
         };
         Kind kind = Kind::Printing;
         QString why;     // in Chinese, for the user
@@ -45,6 +47,8 @@ public:
     virtual ~PrintSystem() = default;
     // The printer printouts go to: the system's default, else its first; empty when it has none.
     virtual QString defaultPrinter() const = 0;
+    // False when the system has printers but none is its default (defaultPrinter() is then its first).
+    virtual bool hasDefaultPrinter() const { return true; }
     // Hands the job over and looks at its state and its queue's afterwards.
     virtual Answer submit(const Job& job) = 0;
 
@@ -53,9 +57,19 @@ public:
     static void Set(std::unique_ptr<PrintSystem> system);
 };
 
-// What CUPS shows of a job it took (IPP job state) and of its printer (IPP printer state, state reasons)
-// means for the user: nullopt while it may still go either way, never once the watch is settled.
-std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState, const QString& reasons, bool settled);
+// The printer printouts go to among a print system's queues: its default, else its first; empty when it
+// has none.
+QString PreferredPrinter(const QString& systemDefault, const QStringList& queues);
+
+// What CUPS shows of a job it took and of its printer.
+struct CupsJobView {
+    int jobState = 0;      // IPP job state; 0 when CUPS no longer lists the job
+    int printerState = 0;  // IPP printer state
+    QString reasons;       // the printer's state reasons
+    QString message;       // the printer's state message while the job waits or prints, as CUPS gives it
+};
+// What that means for the user: nullopt while it may still go either way, never once the watch is settled.
+std::optional<PrintSystem::Answer> CupsJobAnswer(const CupsJobView& view, bool settled);
 
 class Printer {
 public:
@@ -183,6 +197,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<PdfWriter> pdf_;
     QString systemPrinter_;     // the print system's printer; empty when printing to a PDF file
+    bool firstPrinter_ = false; // the system has no default printer: systemPrinter_ is its first
     QString spoolPath_;         // the document being written for it
     bool pdfFallback_ = false;  // no printer exists: each document becomes a new PDF file
     double resolution_ = 1200;  // device pixels per inch

@@ -3,16 +3,21 @@
 #include "platform/xlsx/xlsx_parts.h"
 
 #include "platform/AppError.h"
+#include "platform/TextLines.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamReader>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -25,37 +30,85 @@ namespace {
 // part that unpacks to many times its packed size is a zip bomb, not a workbook.
 constexpr zip_uint64_t kMaxXmlPart = 16u << 20;
 constexpr size_t kMaxXmlElements = 400000;
+constexpr int kMaxXmlDepth = 100;
 constexpr zip_uint64_t kMaxExpansion = 100;
 constexpr zip_uint64_t kExpansionFreeSize = 1u << 20;
+// What a real workbook holds: a few hundred sheets at most (LibreOffice stops at 10,000, Excel slows to a
+// crawl long before), one relationship for each and a few more, a content type for each of its parts (a
+// sheet's drawing, chart and comments each have one);
+// Excel allows some 250 number formats of a workbook's own.
+constexpr int kMaxSheets = 4000;
+constexpr int kMaxRelationships = 10000;
+constexpr int kMaxContentTypes = 10000;
+constexpr int kMaxNumberFormats = 4000;
+constexpr int kMaxStyleLists = 100;
+constexpr int kMaxOtherEntries = 1000;
 const QString kOfficeDocumentType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kCalcChainType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
 const QString kPackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
 
-// One element of a parsed part, with where its tags lie in the text.
+// One element of a parsed part that the writer reads or edits, with the attributes it reads and where its
+// tags lie in the part's bytes. Only those are kept: a part's other elements cost nothing beyond its bytes.
 struct XmlNode {
     QString name;  // local name
-    QString ns;
-    QString qname;
-    QXmlStreamAttributes attributes;
-    QXmlStreamNamespaceDeclarations namespaces;
+    // Name ("{namespace}name" for one in a namespace), value.
+    std::vector<std::pair<QString, QString>> attributes;
     int parent = -1;
+    int childElements = 0;  // kept or not
     qsizetype start = 0, startTagEnd = 0, endTagStart = 0, end = 0;
     bool selfClosing() const { return endTagStart == startTagEnd; }
-    QString attr(const QString& name) const { return attributes.value(name).toString(); }
+    QString attr(QStringView name) const
+    {
+        for (const auto& [key, value] : attributes)
+            if (key == name)
+                return value;
+        return {};
+    }
 };
 
-// A part as text, its elements, and the edits to make to it.
+// Which elements of a part are kept (its root always is): the root's children named name (any name when
+// null), or the children named name of a kept child named parent; how many of them a real part holds; and
+// the attributes read of them, blank-separated ("{namespace}name" for one in a namespace). Those with null
+// for attributes are only counted.
+struct Kept {
+    const char* parent;
+    const char* name;
+    int limit;
+    const char* what;  // names them in a refusal
+    const char* attributes;
+    // Whether an element named element under the kept node p is one of these.
+    bool matches(const XmlNode& p, QStringView element) const
+    {
+        if (parent ? p.parent != 0 || p.name != QLatin1String(parent) : p.parent != -1)
+            return false;
+        return !name || element == QLatin1String(name);
+    }
+};
+
+// A part as UTF-8 bytes, the elements kept from it, and the edits to make to it (all at byte offsets).
 struct XmlPart {
     std::string entry;  // zip entry name
-    QString text;
-    std::vector<XmlNode> nodes;
+    QByteArray bytes;
+    QString rootNamespace;
+    QXmlStreamNamespaceDeclarations rootNamespaces;
+    std::deque<XmlNode> nodes;
     struct Edit {
         qsizetype from, to;
         QString text;
     };
     std::vector<Edit> edits;
 
+    QString textAt(qsizetype from, qsizetype to) const { return QString::fromUtf8(bytes.constData() + from, to - from); }
+    // The element's name as written, prefix and all.
+    QString qname(int node) const
+    {
+        const XmlNode& n = nodes[static_cast<size_t>(node)];
+        qsizetype end = n.start + 1;
+        while (end < n.startTagEnd && !std::strchr(" \t\r\n/>", bytes[end]))
+            ++end;
+        return textAt(n.start + 1, end);
+    }
     int child(int parent, const QString& name) const
     {
         for (size_t i = 0; i < nodes.size(); ++i)
@@ -73,7 +126,7 @@ struct XmlPart {
     }
     QString prefix(int node) const
     {
-        const QString& q = nodes[static_cast<size_t>(node)].qname;
+        const QString q = qname(node);
         const qsizetype colon = q.indexOf(u':');
         return colon < 0 ? QString() : q.left(colon + 1);
     }
@@ -86,9 +139,9 @@ struct XmlPart {
             replace(n.endTagStart, n.endTagStart, xml);
             return;
         }
-        QString open = text.mid(n.start, n.startTagEnd - n.start);
+        QString open = textAt(n.start, n.startTagEnd);
         open.chop(2);  // "/>"
-        replace(n.start, n.end, open.trimmed() + u'>' + xml + QStringLiteral("</") + n.qname + u'>');
+        replace(n.start, n.end, open.trimmed() + u'>' + xml + QStringLiteral("</") + qname(node) + u'>');
     }
     void remove(int node)
     {
@@ -99,7 +152,7 @@ struct XmlPart {
     void setCount(int node, int count)
     {
         const XmlNode& n = nodes[static_cast<size_t>(node)];
-        const QString tag = text.mid(n.start, n.startTagEnd - n.start);
+        const QString tag = textAt(n.start, n.startTagEnd);
         static const QRegularExpression countAttr(QStringLiteral("(\\scount\\s*=\\s*)([\"'])[^\"']*\\2"));
         QString changed = tag;
         const QRegularExpressionMatch m = countAttr.match(tag);
@@ -127,10 +180,10 @@ struct XmlPart {
                 return x.to > y.to;
             return a > b;
         });
-        QString out = text;
+        std::string out = bytes.toStdString();
         for (const size_t i : order)
-            out.replace(edits[i].from, edits[i].to - edits[i].from, edits[i].text);
-        return out.toStdString();
+            out.replace(static_cast<size_t>(edits[i].from), static_cast<size_t>(edits[i].to - edits[i].from), edits[i].text.toStdString());
+        return out;
     }
 };
 
@@ -157,6 +210,44 @@ QString relsPartOf(const QString& part)
 {
     return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
 }
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    constexpr qsizetype kChunk = 1 << 16;
+    for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
+        const QString piece = decoder.decode(QByteArrayView(bytes).sliced(at, std::min(kChunk, bytes.size() - at)));
+        if (decoder.hasError())
+            return false;
+    }
+    return true;
+}
+
+// The byte offsets in a part's UTF-8 bytes of the reader's offsets (UTF-16 code units of the decoded
+// text), asked for in growing order.
+class ByteOffsets {
+public:
+    explicit ByteOffsets(const QByteArray& bytes) : bytes_(bytes)
+    {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            byte_ = 3;  // the byte-order mark is no character of the text
+    }
+    qsizetype at(qint64 units)
+    {
+        while (units_ < units && byte_ < bytes_.size()) {
+            const uchar lead = static_cast<uchar>(bytes_[byte_]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            byte_ += length;
+            units_ += length == 4 ? 2 : 1;
+        }
+        return std::min(byte_, bytes_.size());
+    }
+
+private:
+    const QByteArray& bytes_;
+    qsizetype byte_ = 0;
+    qint64 units_ = 0;
+};
 
 } // namespace
 
@@ -199,7 +290,10 @@ struct Package::Impl {
         return static_cast<zip_uint64_t>(index);
     }
 
-    XmlPart readXml(const QString& entry) const
+    // Reads a part as a stream, keeping the elements asked for and refusing a part that holds more of
+    // them than a real one does: reading costs its own bytes and the elements kept, nothing per element
+    // beyond those.
+    XmlPart readXml(const QString& entry, std::initializer_list<Kept> kept) const
     {
         const std::optional<zip_uint64_t> index = locate(entry);
         if (!index)
@@ -210,46 +304,100 @@ struct Package::Impl {
             refuse(QStringLiteral("无法读取%1").arg(entry));
         if (st.size > kMaxXmlPart || (st.size > kExpansionFreeSize && st.size / kMaxExpansion > st.comp_size))
             refuse(QStringLiteral("%1解压后过大").arg(entry));
-        QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+        XmlPart part;
+        part.entry = zip_get_name(archive, *index, 0);
+        part.bytes = QByteArray(static_cast<qsizetype>(st.size), Qt::Uninitialized);
         zip_file_t* file = zip_fopen_index(archive, *index, 0);
         if (!file)
             refuse(QStringLiteral("无法读取%1：%2").arg(entry, ZipError(archive)));
-        const zip_int64_t got = st.size ? zip_fread(file, bytes.data(), st.size) : 0;
+        const zip_int64_t got = st.size ? zip_fread(file, part.bytes.data(), st.size) : 0;
         zip_fclose(file);
         if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
             refuse(QStringLiteral("%1已损坏").arg(entry));
+        // Edits go in at byte offsets, which the reader's character offsets are mapped to: the part must be
+        // UTF-8 throughout, as Excel writes it.
+        if (!isUtf8(part.bytes))
+            refuse(QStringLiteral("%1不是UTF-8编码").arg(entry));
 
-        XmlPart part;
-        part.entry = zip_get_name(archive, *index, 0);
-        part.text = QString::fromUtf8(bytes);
-        bytes.clear();
-        // Counted before any element is kept, so that a part of countless elements costs no memory.
+        QBuffer device(&part.bytes);
+        device.open(QIODevice::ReadOnly);
+        QXmlStreamReader r(&device);
+        ByteOffsets offsets(part.bytes);
+        std::vector<int> open;  // the open elements, by index into part.nodes; -1 for those not kept
+        std::vector<int> counts(kept.size(), 0);
+        std::vector<std::optional<QStringList>> wanted;  // by rule, the attributes kept; nullopt: not kept
+        for (const Kept& rule : kept)
+            wanted.push_back(rule.attributes ? std::optional(QString::fromLatin1(rule.attributes).split(u' ', Qt::SkipEmptyParts))
+                                             : std::nullopt);
+        QSet<QString> names;   // element names, shared by the nodes
+        QSet<QString> values;  // attribute values, likewise
         size_t elements = 0;
-        for (QXmlStreamReader count(part.text); !count.atEnd();)
-            if (count.readNext() == QXmlStreamReader::StartElement && ++elements > kMaxXmlElements)
-                refuse(QStringLiteral("%1的元素过多").arg(entry));
-        QXmlStreamReader r(part.text);
-        std::vector<int> open;
-        qsizetype previous = 0;
+        qsizetype previous = offsets.at(0);
         while (!r.atEnd()) {
             const QXmlStreamReader::TokenType token = r.readNext();
-            const qsizetype offset = r.characterOffset();
+            const qsizetype offset = offsets.at(r.characterOffset());
+            if (token == QXmlStreamReader::StartDocument && !r.documentEncoding().isEmpty() &&
+                r.documentEncoding().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                refuse(QStringLiteral("%1不是UTF-8编码").arg(entry));
             if (token == QXmlStreamReader::StartElement) {
-                XmlNode n;
-                n.name = r.name().toString();
-                n.ns = r.namespaceUri().toString();
-                n.qname = r.qualifiedName().toString();
-                n.attributes = r.attributes();
-                n.namespaces = r.namespaceDeclarations();
-                n.parent = open.empty() ? -1 : open.back();
-                n.start = previous;
-                n.startTagEnd = offset;
-                open.push_back(static_cast<int>(part.nodes.size()));
-                part.nodes.push_back(std::move(n));
+                if (++elements > kMaxXmlElements)
+                    refuse(QStringLiteral("%1的元素过多").arg(entry));
+                if (open.size() >= static_cast<size_t>(kMaxXmlDepth))
+                    refuse(QStringLiteral("%1的元素嵌套过深").arg(entry));
+                const int parent = open.empty() ? -1 : open.back();
+                const QStringList* keep = nullptr;
+                if (parent >= 0) {
+                    XmlNode& p = part.nodes[static_cast<size_t>(parent)];
+                    ++p.childElements;
+                    size_t k = 0;
+                    for (auto rule = kept.begin(); rule != kept.end(); ++rule, ++k) {
+                        if (!rule->matches(p, r.name()))
+                            continue;
+                        if (++counts[k] > rule->limit)
+                            refuse(QStringLiteral("%1中的%2超过%3个").arg(entry, QString::fromUtf8(rule->what)).arg(rule->limit));
+                        if (wanted[k])
+                            keep = &*wanted[k];
+                        break;
+                    }
+                }
+                if (keep || open.empty()) {
+                    // No "<" stands inside a tag: the last one before the tag's end is its beginning (the
+                    // reader may have looked ahead past the root's before its first token).
+                    const qsizetype start = offset > 0 ? part.bytes.lastIndexOf('<', offset - 1) : -1;
+                    if (start < 0 || (!open.empty() && start < previous) || part.bytes.at(offset - 1) != '>')
+                        refuse(QStringLiteral("%1的内容有误").arg(entry));
+                    XmlNode n;
+                    n.name = *names.insert(r.name().toString());
+                    if (open.empty()) {
+                        part.rootNamespace = r.namespaceUri().toString();
+                        part.rootNamespaces = r.namespaceDeclarations();
+                    } else {
+                        for (const QXmlStreamAttribute& a : r.attributes()) {
+                            const QString key = a.namespaceUri().isEmpty()
+                                                    ? a.name().toString()
+                                                    : QStringLiteral("{%1}%2").arg(a.namespaceUri(), a.name());
+                            // Names and values that repeat (a relationship's type) are held once.
+                            const qsizetype at = keep->indexOf(key);
+                            if (at >= 0)
+                                n.attributes.emplace_back(keep->at(at), *values.insert(a.value().toString()));
+                        }
+                    }
+                    n.parent = parent;
+                    n.start = start;
+                    n.startTagEnd = offset;
+                    open.push_back(static_cast<int>(part.nodes.size()));
+                    part.nodes.push_back(std::move(n));
+                } else {
+                    open.push_back(-1);
+                }
             } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
-                XmlNode& n = part.nodes[static_cast<size_t>(open.back())];
-                n.endTagStart = previous;
-                n.end = offset;
+                if (open.back() >= 0) {
+                    XmlNode& n = part.nodes[static_cast<size_t>(open.back())];
+                    n.endTagStart = previous;
+                    n.end = offset;
+                    if (offset != n.startTagEnd && (part.bytes.at(previous) != '<' || part.bytes.at(offset - 1) != '>'))
+                        refuse(QStringLiteral("%1的内容有误").arg(entry));
+                }
                 open.pop_back();
             }
             previous = offset;
@@ -265,25 +413,30 @@ struct Package::Impl {
         archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
         if (!archive)
             refuse(QStringLiteral("不是.xlsx格式的文件"));
-        contentTypes = readXml(QStringLiteral("[Content_Types].xml"));
+        contentTypes = readXml(QStringLiteral("[Content_Types].xml"), {{nullptr, "Override", kMaxContentTypes, "内容类型", "PartName"},
+                                                                       {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         typesNode = 0;
         if (contentTypes.nodes[0].name != u"Types")
             refuse(QStringLiteral("[Content_Types].xml的内容有误"));
-        rootRels = readXml(QStringLiteral("_rels/.rels"));
+        rootRels = readXml(QStringLiteral("_rels/.rels"), {{nullptr, "Relationship", kMaxRelationships, "关系", "Type Target"},
+                                                              {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         for (const int i : rootRels.children(0, QStringLiteral("Relationship")))
             if (rootRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Type")) == kOfficeDocumentType)
                 workbookPart = resolve(QString(), rootRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Target")));
         if (workbookPart.isEmpty())
             refuse(QStringLiteral("找不到工作簿部分"));
-        workbook = readXml(workbookPart);
+        workbook = readXml(workbookPart, {{nullptr, "sheets", 1, "工作表列表", ""},
+                                         {"sheets", "sheet", kMaxSheets, "工作表",
+                                          "name sheetId state {http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"}});
         const XmlNode& root = workbook.nodes[0];
-        if (root.name != u"workbook" || root.ns != QLatin1String(kMainNs))
+        if (root.name != u"workbook" || workbook.rootNamespace != QLatin1String(kMainNs))
             refuse(QStringLiteral("不是Excel工作簿"));
         sheetsNode = workbook.child(0, QStringLiteral("sheets"));
         if (sheetsNode < 0)
             refuse(QStringLiteral("工作簿没有工作表列表"));
 
-        workbookRels = readXml(relsPartOf(workbookPart));
+        workbookRels = readXml(relsPartOf(workbookPart), {{nullptr, "Relationship", kMaxRelationships, "关系", "Id Type Target TargetMode"},
+                                                          {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         relationshipsNode = 0;
         std::map<QString, std::pair<QString, QString>> targets;  // id -> type, part
         for (const int i : workbookRels.children(0, QStringLiteral("Relationship"))) {
@@ -298,7 +451,7 @@ struct Package::Impl {
             Sheet sheet;
             sheet.name = node.attr(QStringLiteral("name"));
             sheet.node = i;
-            sheet.relId = node.attributes.value(QLatin1String(kRelNs), QStringLiteral("id")).toString();
+            sheet.relId = node.attr(QStringLiteral("{%1}id").arg(QLatin1String(kRelNs)));
             const auto target = targets.find(sheet.relId);
             if (target == targets.end())
                 refuse(QStringLiteral("工作表“%1”缺少对应的部分").arg(sheet.name));
@@ -306,11 +459,23 @@ struct Package::Impl {
             sheet.part = target->second.second;
             sheets.push_back(sheet);
         }
+        // Excel tells sheet names apart without regard to letter case, and opens no workbook with two alike.
+        std::map<QString, QString> names;  // case-folded -> as written
+        for (const Sheet& sheet : sheets) {
+            const auto [seen, isNew] = names.try_emplace(sheet.name.toCaseFolded(), sheet.name);
+            if (isNew)
+                continue;
+            const QString first = EscapeHiddenCharacters(QuotedField(seen->second));
+            const QString again = EscapeHiddenCharacters(QuotedField(sheet.name));
+            refuse(seen->second == sheet.name ? QStringLiteral("有两个工作表都叫“%1”").arg(first)
+                                              : QStringLiteral("工作表“%1”与“%2”只差字母大小写").arg(first, again));
+        }
         for (const auto& [id, target] : targets) {
             if (target.first == QLatin1String(kStylesType)) {
                 if (!locate(target.second))
                     refuse(QStringLiteral("缺少%1").arg(target.second));
-                styles = readXml(target.second);
+                styles = readXml(target.second, {{nullptr, nullptr, kMaxStyleLists, "样式列表", ""},
+                                                 {"numFmts", "numFmt", kMaxNumberFormats, "数字格式", "numFmtId"}});
             }
         }
     }
@@ -318,7 +483,7 @@ struct Package::Impl {
     // "r:" as the workbook part declares the relationships namespace, or a declaration of its own.
     QString relPrefix() const
     {
-        for (const QXmlStreamNamespaceDeclaration& ns : workbook.nodes[0].namespaces)
+        for (const QXmlStreamNamespaceDeclaration& ns : workbook.rootNamespaces)
             if (ns.namespaceUri() == QLatin1String(kRelNs) && !ns.prefix().isEmpty())
                 return ns.prefix().toString() + u':';
         return QStringLiteral("xmlns:r=\"%1\" r:").arg(QLatin1String(kRelNs));
@@ -379,7 +544,7 @@ struct Package::Impl {
         const QString state = n.attr(QStringLiteral("state"));
         if (state.isEmpty() || state == u"visible")
             return;
-        QString tag = workbook.text.mid(n.start, n.startTagEnd - n.start);
+        QString tag = workbook.textAt(n.start, n.startTagEnd);
         static const QRegularExpression stateAttr(QStringLiteral("\\s+state\\s*=\\s*([\"'])[^\"']*\\1"));
         tag.remove(stateAttr);
         workbook.replace(n.start, n.startTagEnd, tag);
@@ -415,23 +580,24 @@ struct Package::Impl {
             return;
         }
         XmlPart& s = *styles;
-        auto extend = [&](const QString& name, const QString& childName, const std::string& elements, int added) {
+        auto extend = [&](const QString& name, const std::string& elements, int added) {
             if (!added)
                 return;
             const int node = s.child(0, name);
             const XmlNode& n = s.nodes[static_cast<size_t>(node)];
             if (n.selfClosing()) {
-                s.replace(n.start, n.end, QStringLiteral("<%1 count=\"%2\">").arg(n.qname).arg(added) + QString::fromStdString(elements) +
-                                              QStringLiteral("</%1>").arg(n.qname));
+                const QString qname = s.qname(node);
+                s.replace(n.start, n.end, QStringLiteral("<%1 count=\"%2\">").arg(qname).arg(added) + QString::fromStdString(elements) +
+                                              QStringLiteral("</%1>").arg(qname));
                 return;
             }
-            s.setCount(node, static_cast<int>(s.children(node, childName).size()) + added);
+            s.setCount(node, n.childElements + added);
             s.append(node, QString::fromStdString(elements));
         };
         if (add.numFmtCount) {
             const int numFmts = s.child(0, QStringLiteral("numFmts"));
             if (numFmts >= 0) {
-                extend(QStringLiteral("numFmts"), QStringLiteral("numFmt"), add.numFmts, add.numFmtCount);
+                extend(QStringLiteral("numFmts"), add.numFmts, add.numFmtCount);
             } else {
                 // The number formats come first among the styles part's children.
                 const XmlNode& first = s.nodes[static_cast<size_t>(s.child(0, QStringLiteral("fonts")))];
@@ -440,9 +606,9 @@ struct Package::Impl {
                               QString::fromStdString(add.numFmts) + QStringLiteral("</%1numFmts>").arg(bases.prefix.c_str()));
             }
         }
-        extend(QStringLiteral("fonts"), QStringLiteral("font"), add.fonts, add.fontCount);
-        extend(QStringLiteral("borders"), QStringLiteral("border"), add.borders, add.borderCount);
-        extend(QStringLiteral("cellXfs"), QStringLiteral("xf"), add.xfs, add.xfCount);
+        extend(QStringLiteral("fonts"), add.fonts, add.fontCount);
+        extend(QStringLiteral("borders"), add.borders, add.borderCount);
+        extend(QStringLiteral("cellXfs"), add.xfs, add.xfCount);
     }
 };
 
@@ -461,9 +627,10 @@ Package::Package(const QString& copyPath, const QString& original) : d_(std::mak
     if (fonts < 0 || borders < 0 || cellXfs < 0)
         d_->refuse(QStringLiteral("样式部分不完整"));
     bases_.prefix = s.prefix(0).toStdString();
-    bases_.fontBase = static_cast<int>(s.children(fonts, QStringLiteral("font")).size());
-    bases_.borderBase = static_cast<int>(s.children(borders, QStringLiteral("border")).size());
-    bases_.xfBase = static_cast<int>(s.children(cellXfs, QStringLiteral("xf")).size());
+    // Those lists hold nothing but their entries.
+    bases_.fontBase = s.nodes[static_cast<size_t>(fonts)].childElements;
+    bases_.borderBase = s.nodes[static_cast<size_t>(borders)].childElements;
+    bases_.xfBase = s.nodes[static_cast<size_t>(cellXfs)].childElements;
     const int numFmts = s.child(0, QStringLiteral("numFmts"));
     if (numFmts >= 0)
         for (const int i : s.children(numFmts, QStringLiteral("numFmt")))
@@ -517,7 +684,7 @@ void Package::commit(const std::vector<SheetOutput>& sheets, const std::vector<E
         XmlNode placeholder;
         placeholder.name = QStringLiteral("Relationship");
         placeholder.parent = 0;
-        placeholder.attributes.append(QStringLiteral("Id"), id);
+        placeholder.attributes.emplace_back(QStringLiteral("Id"), id);
         d.workbookRels.nodes.push_back(placeholder);
         d.addOverride(part, kWorksheetContent, overrides);
         newSheets += QStringLiteral("<%1sheet name=\"%2\" sheetId=\"%3\" %4id=\"%5\"/>")

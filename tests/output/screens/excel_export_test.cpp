@@ -932,6 +932,109 @@ with zipfile.ZipFile(sys.argv[1], "w", mode, compresslevel=9 if mode == zipfile.
     }
 }
 
+// Workbooks made by hand, each part small: one holds more sheets, relationships or content types than any
+// real workbook, two sheets of one name (also in other letter case, which Excel does not tell apart), or a
+// part not in UTF-8. Each is refused naming what is wrong, and left as it was.
+const char* const kHandMadeWorkbook = R"(
+import sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+names, extraTypes, extraRels, head, encoding = ["工资", "Staff"], 0, 0, '<?xml version="1.0" encoding="UTF-8"?>\n', "utf-8"
+if kind == "sheets": names = ["表%d" % i for i in range(4001)]
+elif kind == "same name": names = ["工资", "Staff", "工资"]
+elif kind == "other case": names = ["工资", "Staff", "STAFF"]
+elif kind == "types": extraTypes = 10000
+elif kind == "relationships": extraRels = 10000
+elif kind == "latin-1": names, encoding = ["Café", "Staff"], "latin-1"
+elif kind == "kept": names, head = ["\U00020BB7野家", "Staff"], "\ufeff" + head + "\n"
+sheets = "".join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (n, i + 1, i + 1) for i, n in enumerate(names))
+workbook = (head + '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets><definedNames><definedName name="Area">'
+            "'%s'!$A$1</definedName></definedNames></workbook>" % (main, rel, sheets, names[0]))
+rels = ('<Relationships xmlns="%s">' % pkg
+        + "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (i + 1, rel, i + 1) for i in range(len(names)))
+        + "".join('<Relationship Id="rX%d" Type="%s/customXml" Target="../customXml/item%d.xml"/>' % (i, rel, i) for i in range(extraRels))
+        + "</Relationships>")
+types = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+         '<Default Extension="xml" ContentType="application/xml"/>'
+         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+         + "".join('<Override PartName="/xl/worksheets/sheet%d.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i + 1) for i in range(len(names)))
+         + "".join('<Override PartName="/xl/drawings/drawing%d.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>' % i for i in range(extraTypes))
+         + "</Types>")
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml", types)
+    z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
+               "</Relationships>" % (pkg, rel))
+    z.writestr("xl/workbook.xml", workbook.encode(encoding))
+    z.writestr("xl/_rels/workbook.xml.rels", rels)
+    for i in range(min(len(names), 3)):
+        z.writestr("xl/worksheets/sheet%d.xml" % (i + 1), '<worksheet xmlns="%s"><sheetData/></worksheet>' % main)
+)";
+
+TEST(ExcelWorkbook, AWorkbookNoSpreadsheetProgramWouldWriteIsRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* kind;
+        QString reason;
+    } cases[] = {
+        {"sheets", QStringLiteral("xl/workbook.xml中的工作表超过4000个")},
+        {"types", QStringLiteral("[Content_Types].xml中的内容类型超过10000个")},
+        {"relationships", QStringLiteral("xl/_rels/workbook.xml.rels中的关系超过10000个")},
+        {"same name", QStringLiteral("有两个工作表都叫“工资”")},
+        {"other case", QStringLiteral("工作表“Staff”与“STAFF”只差字母大小写")},
+        {"latin-1", QStringLiteral("xl/workbook.xml不是UTF-8编码")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = dir.filePath(QString::fromLatin1(c.kind) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(RunPython(QString::fromUtf8(kHandMadeWorkbook), {path, QString::fromLatin1(c.kind)}));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        try {
+            ExcelWorkbook book(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("不是可以写入的Excel工作簿"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.reason)) << e.message().toStdString();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), static_cast<qsizetype>(std::size(cases)));
+}
+
+// Edits land at the right bytes of a part whatever it holds before them: a byte-order mark, a line after
+// the declaration, a character beyond the basic plane.
+TEST(ExcelWorkbook, ASheetIsAddedAtTheRightPlaceAfterAnyCharacters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.xlsx"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(kHandMadeWorkbook), {path, QStringLiteral("kept")}));
+    const QByteArray before = ZipEntry(path, QStringLiteral("xl/workbook.xml"));
+    {
+        ExcelWorkbook book(path);
+        book.addSheet(QStringLiteral("新表"));
+        book.writeString(0, 0, QStringLiteral("x"));
+        book.save();
+    }
+    const QByteArray after = ZipEntry(path, QStringLiteral("xl/workbook.xml"));
+    const qsizetype end = before.indexOf("</sheets>");
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(after.left(end), before.left(end));
+    EXPECT_TRUE(after.mid(end).startsWith(QStringLiteral("<sheet name=\"新表\" sheetId=\"3\" r:id=\"rId3\"/></sheets>").toUtf8()))
+        << after.mid(end).toStdString();
+    EXPECT_EQ(after.mid(after.indexOf("</sheets>")), before.mid(end));
+    EXPECT_EQ(ReadXlsx(path, QStringLiteral("新表")).text(QStringLiteral("A1")), QStringLiteral("x"));
+}
+
 // Memory that runs out while a sheet is deflated fails the export; the program goes on.
 TEST(ExcelWorkbook, RunningOutOfMemoryWhileDeflatingFailsTheExport)
 {

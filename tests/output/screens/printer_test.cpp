@@ -1,6 +1,7 @@
 // The printer surface: units, measuring, and the life of a document.
 #include "OutputReaders.h"
 #include "support/DbFixture.h"
+#include "support/NoPrinters.h"
 
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -154,8 +154,7 @@ TEST_F(PrinterTest, PrintedTextReadsBackAsPrinted)
 // and the file is opened.
 TEST_F(PrinterTest, WithoutAPrinterTheUserIsToldWhereThePdfWent)
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        GTEST_SKIP() << "this machine has a printer";
+    PrintSystem::Set(std::make_unique<NoPrinters>());
     const QByteArray home = qgetenv("HOME");
     const QByteArray config = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", dir_.path().toUtf8());

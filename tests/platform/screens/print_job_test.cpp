@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cups/ipp.h>
+
 #include <deque>
 
 namespace {
@@ -27,6 +29,7 @@ public:
         QByteArray pdf;
     };
     QString defaultPrinter() const override { return kPrinter; }
+    bool hasDefaultPrinter() const override { return hasDefault; }
     Answer submit(const Job& job) override
     {
         QFile file(job.pdfPath);
@@ -39,6 +42,7 @@ public:
     }
     std::deque<Answer> answers;
     std::vector<Taken> jobs;
+    bool hasDefault = true;  // false: kPrinter is merely the system's first
 };
 
 bool wholePdf(const QByteArray& bytes)
@@ -223,38 +227,130 @@ TEST_F(PrintJobTest, AJobTakenButNotPrintingIsToldAndKept)
 }
 
 // What CUPS shows of a job it took and of its queue (IPP states: job 3 pending, 4 held, 5 processing,
-// 6 stopped, 7 canceled, 8 aborted, 9 completed; printer 3 idle, 4 processing, 5 stopped).
-TEST(CupsJobAnswer, APausedQueueOrAFailedJobWillNotPrint)
+// 6 stopped, 7 canceled, 8 aborted, 9 completed, 0 no longer listed; printer 3 idle, 4 processing,
+// 5 stopped). Only a job seen done is printing; one still under way at the end of the watch is merely sent,
+// unless it waits or CUPS has a word about its printer.
+TEST(CupsJobAnswer, OnlyAJobSeenDoneIsPrinting)
 {
     using Kind = PrintSystem::Answer::Kind;
+    const QString unreachable = QStringLiteral("The printer may not exist or is unavailable at this time.");
     const struct {
         int job, printer;
         const char* reasons;
+        QString message;
         bool settled;
         std::optional<Kind> kind;  // nullopt: still watching
     } cases[] = {
-        {9, 3, "none", false, Kind::Printing},
-        {5, 4, "none", false, std::nullopt},
-        {5, 4, "none", true, Kind::Printing},
-        {3, 5, "paused", false, Kind::WillNotPrint},          // cupsdisable
-        {4, 3, "none", false, Kind::WillNotPrint},            // held
-        {8, 3, "none", false, Kind::WillNotPrint},            // aborted by a failing backend
-        {6, 5, "none", false, Kind::WillNotPrint},
-        {7, 3, "none", false, Kind::WillNotPrint},
-        {5, 4, "connecting-to-device", false, std::nullopt},  // may still come
-        {5, 4, "connecting-to-device", true, Kind::WillNotPrint},
-        {3, 4, "offline-report", true, Kind::WillNotPrint},
-        {5, 4, "media-empty-error", false, Kind::WillNotPrint},
-        {5, 4, "toner-low-warning", true, Kind::Printing},
+        {9, 3, "none", {}, false, Kind::Printing},
+        {9, 3, "none", unreachable, true, Kind::Printing},  // done after all
+        {5, 4, "none", {}, false, std::nullopt},
+        {5, 4, "none", {}, true, Kind::Sent},
+        {0, 3, "none", {}, true, Kind::Sent},  // gone from the list: not seen done
+        {5, 4, "toner-low-warning", {}, true, Kind::Sent},
+        {3, 5, "paused", {}, false, Kind::WillNotPrint},          // cupsdisable
+        {4, 3, "none", {}, false, Kind::WillNotPrint},            // held
+        {8, 3, "none", {}, false, Kind::WillNotPrint},            // aborted by a failing backend
+        {6, 5, "none", {}, false, Kind::WillNotPrint},
+        {7, 3, "none", {}, false, Kind::WillNotPrint},
+        {5, 4, "none", unreachable, false, std::nullopt},         // may still come
+        {5, 4, "none", unreachable, true, Kind::WillNotPrint},    // socket://127.0.0.1:9, retried without end
+        {3, 3, "none", unreachable, true, Kind::WillNotPrint},    // back to pending for a retry
+        {3, 4, "none", {}, true, Kind::WillNotPrint},             // still waiting its turn
+        {5, 4, "connecting-to-device", {}, false, std::nullopt},
+        {5, 4, "connecting-to-device", {}, true, Kind::WillNotPrint},
+        {3, 4, "offline-report", {}, true, Kind::WillNotPrint},
+        {5, 4, "media-empty-error", {}, false, Kind::WillNotPrint},
     };
     for (const auto& c : cases) {
-        const auto answer = CupsJobAnswer(c.job, c.printer, QString::fromLatin1(c.reasons), c.settled);
-        ASSERT_EQ(answer.has_value(), c.kind.has_value()) << c.job << ' ' << c.reasons;
+        SCOPED_TRACE(testing::Message() << c.job << ' ' << c.reasons << ' ' << c.message.toStdString() << ' ' << c.settled);
+        const auto answer = CupsJobAnswer({c.job, c.printer, QString::fromLatin1(c.reasons), c.message}, c.settled);
+        ASSERT_EQ(answer.has_value(), c.kind.has_value());
         if (!answer)
             continue;
-        EXPECT_EQ(answer->kind, *c.kind) << c.job << ' ' << c.reasons;
-        EXPECT_EQ(answer->why.isEmpty(), answer->kind == Kind::Printing) << c.job << ' ' << c.reasons;
+        EXPECT_EQ(answer->kind, *c.kind);
+        EXPECT_EQ(answer->why.isEmpty(), answer->kind == Kind::Printing || answer->kind == Kind::Sent) << answer->why.toStdString();
+        // CUPS's own word is passed on to the user whenever it decides.
+        if (answer->kind == Kind::WillNotPrint && c.settled && !c.message.isEmpty()) {
+            EXPECT_TRUE(answer->why.contains(c.message)) << answer->why.toStdString();
+        }
     }
+}
+
+// A printer that cannot be reached keeps the job processing, with nothing but CUPS's message to say so:
+// the user is told, naming the printer and the message, and has the printout as a PDF file. A job still
+// under way without a word against it is said to be sent, never printed; nothing is kept.
+TEST_F(PrintJobTest, AJobNotSeenDoneIsNeverSaidPrinted)
+{
+    const QString message = QStringLiteral("The printer may not exist or is unavailable at this time.");
+    system_->answers = {*CupsJobAnswer({IPP_JSTATE_PROCESSING, IPP_PSTATE_PROCESSING, QStringLiteral("none"), message}, true)};
+    Printer printer;
+    printSlip(printer);
+    QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(dialogs().messages().size(), 1);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("打印机“%1”接受了打印任务，但打印服务报告“%2”，不能确定会打印。\n打印内容已保存为PDF文件：\n%3")
+                                           .arg(kPrinter, message, QDir::toNativeSeparators(kept[0])));
+    QFile file(kept[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), system_->jobs[0].pdf);
+    QFile::remove(kept[0]);
+
+    dialogs().clear();
+    system_->answers = {*CupsJobAnswer({IPP_JSTATE_PROCESSING, IPP_PSTATE_PROCESSING, QStringLiteral("none"), {}}, true)};
+    printSlip(printer);
+    ASSERT_EQ(dialogs().messages().size(), 1);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("打印内容已送往打印机“%1”，打印服务还没有报告打印完成。").arg(kPrinter));
+    EXPECT_EQ(dialogs().shown()[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(system_->jobs[1].job.pdfPath));
+}
+
+// A system with printers but no default one: printouts go to its first, and every one says so, whatever
+// became of it.
+TEST_F(PrintJobTest, WithoutADefaultPrinterTheUserIsToldWhichPrinterTookTheJob)
+{
+    system_->hasDefault = false;
+    const QString note = QStringLiteral("本机没有设定默认打印机，");
+    const struct {
+        const char* label;
+        PrintSystem::Answer answer;
+        QString said;  // its beginning
+    } cases[] = {
+        {"done", {}, note + QStringLiteral("打印内容已送往打印机“%1”。").arg(kPrinter)},
+        {"sent", {PrintSystem::Answer::Kind::Sent, {}, {}},
+         note + QStringLiteral("打印内容已送往打印机“%1”，打印服务还没有报告打印完成。").arg(kPrinter)},
+        {"held", {PrintSystem::Answer::Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}},
+         note + QStringLiteral("打印内容送往了打印机“%1”。\n打印机“%1”接受了打印任务，但").arg(kPrinter)},
+        {"refused", {PrintSystem::Answer::Kind::Refused, QStringLiteral("打印服务暂时不可用"), {}},
+         note + QStringLiteral("打印内容送往了打印机“%1”。\n打印机“%1”没有接受打印任务").arg(kPrinter)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs().clear();
+        dialogs().answer(MsgResult::Cancel);
+        system_->answers = {c.answer};
+        Printer printer;
+        printSlip(printer);
+        ASSERT_FALSE(dialogs().messages().isEmpty());
+        EXPECT_TRUE(dialogs().messages()[0].startsWith(c.said)) << dialogs().messages()[0].toStdString();
+    }
+}
+
+// The print system's default queue, else its first: a machine with queues but no default still prints.
+TEST(PreferredPrinter, TheDefaultQueueElseTheFirst)
+{
+    struct Case {
+        const char* systemDefault;
+        QStringList queues;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"", {QStringLiteral("财务室"), QStringLiteral("人事部")}, "财务室"},
+        {"人事部", {QStringLiteral("财务室"), QStringLiteral("人事部")}, "人事部"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreferredPrinter(QString::fromUtf8(c.systemDefault), c.queues), QString::fromUtf8(c.chosen)) << c.chosen;
 }
 
 // Where the default printer is a virtual PDF printer (cups-pdf), a printout goes through without a word.

@@ -2,6 +2,7 @@
 #include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
+#include "support/DialogKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 
@@ -102,24 +105,6 @@ TEST(RealDialogs, AQuestionAskedOverAProgressDialogIsInFrontAndAnsweredByMouse)
     Dialogs::SetBackend(std::move(previous));
 }
 
-// Once a modal box is up (not before 100 ms), hands it to `keys`, which answers it with key presses.
-void AnswerByKeys(std::function<void(QWidget*)> keys)
-{
-    auto* poll = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, keys = std::move(keys)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || clock->elapsed() < 100)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        keys(modal);
-    });
-    poll->start(20);
-}
-
 // A message or a file choice asked from a modeless dialog over the main window gives the focus back to
 // that dialog and the control it came from once it closes, never to the main window beneath; a name
 // typed without the type's suffix gets it.
@@ -143,42 +128,35 @@ TEST(RealDialogs, TheFocusGoesBackToTheWindowAndControlThatAsked)
     modeless.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &modeless; }));
 
-    const auto pressKey = [](Qt::Key key) {
-        return [key](QWidget* modal) { QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, key); };
-    };
     struct Case {
         const char* what;
-        std::function<void(QWidget*)> keys;
+        DialogKeys::Keys keys;
+        int dialogs;
         std::function<void()> ask;
     };
     QString saved;
     const std::vector<Case> cases = {
-        {"message answered by Enter", pressKey(Qt::Key_Return), [] { Dialogs::Message(QStringLiteral("请输入标题内容")); }},
-        {"question closed by Esc", pressKey(Qt::Key_Escape),
+        {"message answered by Enter", DialogKeys::Press(Qt::Key_Return), 1,
+         [] { Dialogs::Message(QStringLiteral("请输入标题内容")); }},
+        {"question closed by Esc", DialogKeys::Press(Qt::Key_Escape), 1,
          [] { Dialogs::Message(QStringLiteral("是否保存？"), MsgButtons::YesNo, MsgIcon::Question); }},
-        {"save dialog cancelled", pressKey(Qt::Key_Escape), [] { Dialogs::SaveFile(QStringLiteral("保存")); }},
-        {"a message straight after another",  // opened before the window system gives the first one's focus back
-         [pressKey](QWidget* modal) {
-             AnswerByKeys(pressKey(Qt::Key_Return));
-             pressKey(Qt::Key_Return)(modal);
-         },
+        {"save dialog cancelled", DialogKeys::Press(Qt::Key_Escape), 1, [] { Dialogs::SaveFile(QStringLiteral("保存")); }},
+        // The second is opened before the window system gives the first one's focus back.
+        {"a message straight after another", DialogKeys::Press(Qt::Key_Return), 2,
          [] {
              Dialogs::Message(QStringLiteral("保存成功！"));
              Dialogs::Message(QStringLiteral("已提交"));
          }},
-        {"save dialog given a bare name",
-         [&dir](QWidget* modal) {
-             auto* dialog = qobject_cast<QFileDialog*>(modal);
-             ASSERT_TRUE(dialog);
-             QTest::keyClicks(dialog->focusWidget(), dir.filePath(QStringLiteral("book")));
-             QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
-         },
+        {"save dialog given a bare name", DialogKeys::FileName(dir.filePath(QStringLiteral("book"))), 1,
          [&saved] { saved = Dialogs::SaveFile(QStringLiteral("保存"), QStringLiteral("Excel 工作簿 (*.xlsx);;所有文件 (*)")); }},
     };
     for (const Case& c : cases) {
         asker->setFocus();
-        AnswerByKeys(c.keys);
-        c.ask();
+        {
+            DialogKeys answer(c.what, c.keys, c.dialogs);
+            c.ask();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answer.over(); }, 5000)) << c.what;
+        }
         QApplication::processEvents();
 
         EXPECT_EQ(QApplication::activeWindow(), &modeless) << c.what;
@@ -187,6 +165,37 @@ TEST(RealDialogs, TheFocusGoesBackToTheWindowAndControlThatAsked)
     }
     EXPECT_EQ(saved, dir.filePath(QStringLiteral("book.xlsx")));
     Dialogs::SetParentWidget(nullptr);
+    Dialogs::SetBackend(std::move(previous));
+}
+
+// Keys that never close the dialog, or a dialog that never comes up, end the wait at the limit with a
+// failure naming the step; the dialog is closed and the code that asked goes on.
+TEST(RealDialogs, KeysThatDoNotAnswerFailNamingTheStepInsteadOfWaiting)
+{
+    auto previous = Dialogs::SetBackend(nullptr);
+    struct Case {
+        const char* step;
+        bool asked;
+        const char* what;
+    };
+    for (const Case& c : {Case{"a question given keys it ignores", true, "the dialog did not close"},
+                          Case{"a question never asked", false, "no dialog came up"}}) {
+        ::testing::TestPartResultArray failures;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            DialogKeys answer(c.step, [](QWidget*, int) {}, 1, 500);
+            if (c.asked)
+                Dialogs::Message(QStringLiteral("是否保存？"), MsgButtons::YesNo, MsgIcon::Question);
+            else
+                QTest::qWait(800);
+        }
+        EXPECT_LT(clock.elapsed(), 10000) << c.step;
+        ASSERT_EQ(failures.size(), 1) << c.step;
+        EXPECT_THAT(failures.GetTestPartResult(0).message(), ::testing::HasSubstr(std::string(c.step) + ": " + c.what));
+    }
     Dialogs::SetBackend(std::move(previous));
 }
 

@@ -544,6 +544,7 @@ TEST_F(LoginTest, HostileSettingsFilesNeverBringTheSuperUserBack)
         {"a GBK comment", "[Shell]\nSuperPassword=\n; \xb3\xac\xbc\xb6\xd3\xc3\xbb\xa7\n", 3},
         {"a line over the limit", "[Shell]\n" + longLine + "SuperPassword=\n", 2},
         {"CR line ends", "[Shell] ; x\rSuperPassword=\r", 0},
+        {"a password given again under a second header", "[Shell]\nSuperPassword=\n[Shell]\nSuperPassword=" + published + "\n", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -586,6 +587,7 @@ TEST_F(LoginTest, AnUnreadableSettingsFileNeverFallsBackToTheEmbeddedDatabase)
         {"a GBK comment", server + "; \xb7\xfe\xce\xf1\xc6\xf7\n", 6},
         {"a line over the limit", server + QByteArray(70 * 1024, 'y') + "=1\n", 6},
         {"a key without =", "[DBConfig]\nSvr\n", 2},
+        {"the server emptied under a second header", server + "[DBConfig]\nSvr=\n", 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -605,7 +607,7 @@ TEST_F(LoginTest, AnUnreadableSettingsFileNeverFallsBackToTheEmbeddedDatabase)
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(settingsStore().path()));
     }
-    EXPECT_GE(programEnds(), 3);
+    EXPECT_GE(programEnds(), 4);
     qputenv("HR_DATA_DIR", oldData);
 }
 

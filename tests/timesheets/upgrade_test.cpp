@@ -1,0 +1,169 @@
+// A database of the first release, with what two workstations and moves could leave in it, upgraded by the
+// program's own steps: what the steps must change they change and say, what hangs on a closed sheet closes
+// with it, and nothing else moves.
+#include "support/DbFixture.h"
+
+#include "platform/Connections.h"
+#include "platform/SchemaLoader.h"
+#include "timesheets/AttendanceSheets.h"
+#include "timesheets/SheetApproval.h"
+
+#include <QFile>
+
+namespace {
+
+class UpgradeOfFirstRelease : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SetClockForTests(now);
+        old_ = TestDb::CreateEmpty();
+        // The first release: the base scripts and no step.
+        const auto embedded = SchemaLoader::SetStepSource([](const QString&) { return std::vector<SchemaLoader::Step>{}; });
+        odb_ = Database::open(old_);
+        SchemaLoader::UpdateSchema(*odb_);
+        SchemaLoader::SetStepSource(embedded);
+    }
+    void TearDown() override
+    {
+        odb_.reset();
+        TestDb::Drop(old_);
+        DbTest::TearDown();
+    }
+    Database& old() { return *odb_; }
+
+    qint64 sheet(const QString& month, const QVariant& submitted, const QVariant& decided, const QVariant& passed)
+    {
+        ++serial_;
+        return old().insert(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时, 提交日期, "
+                                           "审批日期, 审批通过) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                            {SheetNumberText(serial_), unit_, QStringLiteral("D1"), month, serial_, submitted, decided, passed},
+                            QStringLiteral("考勤表ID"));
+    }
+    void line(qint64 sheetSerial, const QString& staffNo, double lunchDays)
+    {
+        const qint64 id = old().insert(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号, 出勤天数, 午餐补贴天数) "
+                                                      "VALUES (?, ?, 'P1', 22, ?)"),
+                                       {SheetNumberText(sheetSerial), staffNo, lunchDays}, QStringLiteral("详细ID"));
+        old().exec(QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 数量) VALUES (?, '01', 22)"), {id});
+    }
+    void step(qint64 sheetSerial, const QVariant& decided, const QVariant& agreed)
+    {
+        old().exec(QStringLiteral("INSERT INTO 考勤表审批 (考勤表编号, 审批环节序号, 部门代号, 岗位代号, 审批日期, 同意, 审批人) "
+                                  "VALUES (?, 1, 'D9', 'P9', ?, ?, ?)"),
+                   {SheetNumberText(sheetSerial), decided, agreed, decided.isNull() ? QVariant() : QVariant(QStringLiteral("王五"))});
+    }
+    QString state(qint64 id)
+    {
+        const auto s = SheetById(old(), id);
+        return s ? s->state() : QString();
+    }
+
+    const QDateTime now{QDate(2026, 3, 2), QTime(9, 15, 30)};
+    qint64 unit_ = 0;
+
+private:
+    ConnectionSettings old_;
+    std::unique_ptr<Database> odb_;
+    qint64 serial_ = 0;
+};
+
+TEST_F(UpgradeOfFirstRelease, ClosesSecondLiveSheetsWithTheirStepsKeepsThePaidCopyAndSaysWhatItDid)
+{
+    unit_ = old().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称) "
+                                        "VALUES ('K1', '日考勤', 'D1', '一车间')"),
+                         {}, QStringLiteral("考勤ID"));
+    old().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别) VALUES ('1001', '张三', '正式')"));
+    const QVariant none;
+    const QDateTime may1(QDate(2024, 5, 1), QTime(0, 0)), may2(QDate(2024, 5, 2), QTime(0, 0));
+    // April: two approved copies; the one approved first (the higher number) is what April's pay read.
+    const qint64 aprilLater = sheet(QStringLiteral("202404"), QDateTime(QDate(2024, 5, 1), QTime(10, 0)), may2, 1);
+    const qint64 aprilFirst = sheet(QStringLiteral("202404"), may1, may1, 1);
+    line(1, QStringLiteral("1001"), 22);
+    line(2, QStringLiteral("1001"), 20);
+    step(1, QDate(2024, 5, 2), 1);
+    step(2, QDate(2024, 5, 1), 1);
+    // May: two sheets in approval at the same post and one never submitted.
+    const qint64 mayInApproval = sheet(QStringLiteral("202405"), QDateTime(QDate(2024, 6, 1), QTime(9, 0)), none, none);
+    const qint64 maySecond = sheet(QStringLiteral("202405"), QDateTime(QDate(2024, 6, 2), QTime(9, 0)), none, none);
+    const qint64 mayUnsubmitted = sheet(QStringLiteral("202405"), none, none, none);
+    step(3, none, none);
+    step(4, none, none);
+    // March: a sheet an earlier upgrade closed, its step left open.
+    const qint64 marchClosed = sheet(QStringLiteral("202403"), may1, may2, 0);
+    step(6, none, none);
+    // Rows ending before they start go; a start stored with a time of day on its last day stays.
+    const QString member = QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (?, 'P1', '1001', ?, ?)");
+    old().exec(member, {unit_, QStringLiteral("2024-07-01"), QStringLiteral("2024-05-31")});
+    old().exec(member, {unit_, QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("2026-03-01")});
+    const QString roster = QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期) "
+                                          "VALUES ('T1', 'D1', 'P1', '1001', ?, ?)");
+    const qint64 rosterGone = old().insert(roster, {QStringLiteral("2024-07-01"), QStringLiteral("2024-05-31")}, QStringLiteral("对应ID"));
+    const qint64 rosterKept =
+        old().insert(roster, {QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("2026-03-01")}, QStringLiteral("对应ID"));
+    for (qint64 r : {rosterGone, rosterKept})
+        old().exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 执行年月) VALUES (?, '1001', '001', '202401')"), {r});
+
+    SchemaLoader::UpgradeReport report;
+    ASSERT_EQ(SchemaLoader::UpdateSchema(old(), &report), SchemaLoader::SchemaChange::Updated);
+
+    const struct {
+        qint64 id;
+        QString state;
+    } expected[] = {{aprilLater, kSheetRefused},       {aprilFirst, kSheetApproved},  {mayInApproval, kSheetInApproval},
+                    {maySecond, kSheetRefused},        {mayUnsubmitted, kSheetRefused}, {marchClosed, kSheetRefused}};
+    for (const auto& e : expected)
+        EXPECT_EQ(state(e.id), e.state) << e.id;
+    // Dated by the upgrade's clock as the program dates; a submission date only where there was none.
+    const auto dates = [&](qint64 id) {
+        const auto r = old().row(QStringLiteral("SELECT 提交日期, 审批日期 FROM 考勤表 WHERE 考勤表ID = ?"), {id});
+        return std::pair{r->dateTime(u"提交日期"), r->dateTime(u"审批日期")};
+    };
+    EXPECT_EQ(dates(aprilLater), std::pair(QDateTime(QDate(2024, 5, 1), QTime(10, 0)), now));
+    EXPECT_EQ(dates(mayUnsubmitted), std::pair(now, now));
+    EXPECT_EQ(dates(marchClosed), std::pair(may1, may2));
+
+    // No approver keeps a step of a closed sheet; the closed steps say why.
+    const ApproverSheets listed = SheetsForApprover(old(), QStringLiteral("D9"), QStringLiteral("P9"), 2024);
+    ASSERT_EQ(listed.waiting.size(), 1u);
+    EXPECT_EQ(listed.waiting[0].sheetId, mayInApproval);
+    for (const QString& number : {SheetNumberText(4), SheetNumberText(6)}) {
+        const std::vector<SheetStepRow> steps = SheetApprovalSteps(old(), number);
+        ASSERT_EQ(steps.size(), 1u) << number.toStdString();
+        EXPECT_EQ(steps[0].decidedOn, now.date());
+        EXPECT_EQ(steps[0].resultText(), QStringLiteral("不同意"));
+        EXPECT_TRUE(steps[0].opinion.contains(QStringLiteral("数据库升级"))) << steps[0].opinion.toStdString();
+    }
+
+    EXPECT_EQ(old().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置")).toInt(), 1);
+    EXPECT_EQ(old().scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 对应ID = ?"), {rosterGone}).toInt(), 0);
+    EXPECT_EQ(old().scalar(QStringLiteral("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?"), {rosterGone}).toInt(), 0);
+    EXPECT_EQ(old().scalar(QStringLiteral("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?"), {rosterKept}).toInt(), 1);
+
+    const QString said = report.lines.join(u'\n');
+    for (const QString& fragment :
+         {QStringLiteral("考勤表 00000001（记为审批未通过）：月份 202404"), QStringLiteral("保留考勤表 00000002"),
+          QStringLiteral("00000004（记为审批未通过）"), QStringLiteral("其待审批环节一并关闭"), QStringLiteral("00000005（记为审批未通过）"),
+          QStringLiteral("提交日期和审批日期记为升级时间"),
+          QStringLiteral("两份已审批考勤表 00000002（保留）与 00000001（关闭）的数字不同：员工 1001 张三，岗位 P1，月份 202404"),
+          QStringLiteral("关闭已结束考勤表 00000006 的待审批环节"),
+          QStringLiteral("删除不含任何一天的考勤成员记录（终止日期早于设置日期）：员工 1001 张三，岗位 P1，月份 2024-07"),
+          QStringLiteral("删除不发放任何一天的工资名单记录及其工资项目")})
+        EXPECT_TRUE(said.contains(fragment)) << fragment.toStdString() << "\n" << said.toStdString();
+    EXPECT_EQ(report.lines.filter(QStringLiteral("记为审批未通过")).size(), 3) << said.toStdString();
+
+    if (TestDb::Engine() == SqlEngine::SQLite) {
+        // The copy holds the database as the first release left it.
+        ConnectionSettings kept;
+        kept.file = report.copyFile;
+        ASSERT_TRUE(QFile::exists(kept.file));
+        auto before = Database::open(kept);
+        EXPECT_EQ(before->scalar(QStringLiteral("SELECT 审批通过 FROM 考勤表 WHERE 考勤表ID = ?"), {aprilLater}).toInt(), 1);
+        EXPECT_EQ(before->scalar(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置")).toInt(), 2);
+        before.reset();
+        QFile::remove(kept.file);
+    }
+}
+
+} // namespace
