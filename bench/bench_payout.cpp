@@ -68,6 +68,18 @@
 // index entries (the room the fillfactor keeps): both the stamp and the baseline's UPDATE of the same
 // rows now write every index of the item rows, save_s 5.6-6.1 s (2.0-2.1 s before). That cost follows the
 // rows stamped, where the scan it replaces followed the stored months.
+// That index is gone: the reads find the untaxed rows through the approved payslips up to the month that may
+// still hold some (read first and bound as values; a settlement marks 计税完毕 on a submitted payslip with
+// none left), SQLite seeking their lines' ids along the item key, PostgreSQL reading their rows by the
+// payslip index; the baseline stamps the same rows through the payslip index, as the table has no index of
+// the tax date. $HR_BENCH_PAYOUT_TAXED_MONTHS sets the months already taxed (2), $HR_BENCH_PAYOUT_EXPLAIN
+// prints the plans. At 12 taxed months and 2,000 staff every read of lines and items is an index read on
+// both engines (the confirmation's read of the payslip's lines is ordered by an expression, else SQLite read
+// every month's lines in key order); left: PostgreSQL's UPDATE of the lines' new amounts hashes the whole
+// line table. Measured at 2,000 staff only, one run of 3 rounds each, load average 30-41 (others building):
+// SQLite x_load 1.46, 2.44 and 3.12 with 1, 6 and 12 taxed months (payout 1.2, 2.4, 2.3 s against 0.7-1.0 s;
+// 2.93 and 1.59 in two other runs at 12); PostgreSQL 4.49, 2.52 and 3.06 (payout 1.2-1.4 s against
+// 0.3-0.5 s; 2.60 and 3.58 at 12). Not measured at 20,000 staff, where the target is.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -76,10 +88,13 @@
 #include "payroll/TaxSettings.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/StatementTrace.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -88,11 +103,14 @@
 namespace {
 
 const int kStaff = BenchStaff("HR_BENCH_PAYOUT_STAFF", 20000);
+// The months already taxed before the measured ones.
+const int kTaxedMonths = BenchStaff("HR_BENCH_PAYOUT_TAXED_MONTHS", 2);
 
 const char* const kMeasuredSlips = "工资单编号 IN (?, 'GZ20240401')";
 
-// Two earlier months' payslips as a settlement leaves them: every item row taxed, with the month's tax
-// rows. The payout must not read them: they are there so that its time shows they cost nothing.
+// Earlier months' payslips as a settlement leaves them (the months before April 2024): every item row
+// taxed, with the month's tax rows. The payout must not read them: they are there so that its time shows
+// they cost nothing.
 void LoadTaxedHistory(Database& db, const QString& slipNo, size_t lineCount)
 {
     struct Item {
@@ -109,13 +127,15 @@ void LoadTaxedHistory(Database& db, const QString& slipNo, size_t lineCount)
     db.scan(QStringLiteral("SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"), {slipNo},
             [&](const SqlRowView& r) { staff.push_back(r.text(0)); });
     staff.resize(std::min(staff.size(), lineCount));
-    for (const int month : {2, 3}) {
-        const QString no = QStringLiteral("GZ2024%1").arg(month, 2, 10, QLatin1Char('0')) + QStringLiteral("01");
-        const QString ym = QStringLiteral("2024%1").arg(month, 2, 10, QLatin1Char('0'));
-        const QString taxed = LoadDate(QDate(2024, month + 1, 1).addDays(-1));
-        db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过, 所得税计算日期) "
-                               "VALUES (?, 'T01', ?, 10, 1, ?, 1, ?)"),
-                {no, ym, QDate(2024, month, 25), QDate(2024, month + 1, 1).addDays(-1)});
+    for (int back = kTaxedMonths; back >= 1; --back) {
+        const QDate first = QDate(2024, 4, 1).addMonths(-back);
+        const QString ym = first.toString(QStringLiteral("yyyyMM"));
+        const QString no = QStringLiteral("GZ") + ym + QStringLiteral("01");
+        const QDate end = first.addMonths(1).addDays(-1);
+        const QString taxed = LoadDate(end);
+        db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 提交审批日期, 审批日期, 审批通过, "
+                               "所得税计算日期, 计税完毕) VALUES (?, 'T01', ?, 10, 1, ?, ?, 1, ?, 1)"),
+                {no, ym, first.addDays(23), first.addDays(24), end});
         const std::vector<qint64> ids = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(staff.size()));
         {
             EngineLoad line(db, QStringLiteral("工资单明细"), QStringLiteral("明细ID 工资单编号 员工编号 实发金额 计税日期").split(u' '));
@@ -155,7 +175,7 @@ const PayoutWorld& world()
         Transaction t(*db);
         for (const char* table : {"人事费用", "人事费用分摊表", "人事费用分摊明细表", "奖金单详细", "员工个人所得税", "所得税设置"})
             db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
-        db->exec(QStringLiteral("UPDATE 工资单 SET 审批日期 = ?, 审批通过 = 1"), {QDate(2024, 5, 25)});
+        db->exec(QStringLiteral("UPDATE 工资单 SET 提交审批日期 = ?, 审批日期 = ?, 审批通过 = 1"), {QDate(2024, 5, 24), QDate(2024, 5, 25)});
         // Card amounts within the net pay the settlement leaves.
         db->exec(QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = 10000"));
         db->exec(QStringLiteral("UPDATE 工资项目 SET 人事费用 = 1 WHERE 顺序 <= 5"));
@@ -166,9 +186,9 @@ const PayoutWorld& world()
             db->exec(QStringLiteral("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (?, ?, ?, ?)"),
                      {s, e, r, d});
         // An earlier approved payslip with one untaxed taxable line per employee, and a bonus line each.
-        db->exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过) "
-                                "VALUES ('GZ20240401', 'T01', '202404', 10, 2, ?, 1)"),
-                 {QDate(2024, 4, 25)});
+        db->exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 提交审批日期, 审批日期, 审批通过) "
+                                "VALUES ('GZ20240401', 'T01', '202404', 10, 2, ?, ?, 1)"),
+                 {QDate(2024, 4, 24), QDate(2024, 4, 25)});
         // Their rows by the engine's own load, the lines' and splits' ids given.
         struct Line {
             QString staffNo, name, dept, post;
@@ -229,7 +249,7 @@ void Reset(Database& db, const QString& slipNo)
 {
     Transaction t(db);
     const QString measured = QString::fromUtf8(kMeasuredSlips);
-    db.exec(QStringLiteral("UPDATE 工资单 SET 所得税计算日期 = NULL, 提交财务日期 = NULL WHERE ") + measured, {slipNo});
+    db.exec(QStringLiteral("UPDATE 工资单 SET 所得税计算日期 = NULL, 提交财务日期 = NULL, 计税完毕 = NULL WHERE ") + measured, {slipNo});
     db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = NULL WHERE 计税日期 IS NOT NULL AND ") + measured, {slipNo});
     db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = NULL"));
     db.exec(QStringLiteral("DELETE FROM 员工个人所得税 WHERE ") + measured, {slipNo});
@@ -248,6 +268,36 @@ void Settle(Database& db)
     db.exec(QStringLiteral("CHECKPOINT"));
 }
 
+// With $HR_BENCH_PAYOUT_EXPLAIN set, one settlement and confirmation before the rounds (not timed), each
+// statement over the lines and items printed with the engine's plan for it, taken as the statement runs.
+void PrintPlans(Database& db, const PayoutWorld& w)
+{
+    const bool pg = db.engine() == SqlEngine::PostgreSQL;
+    bool explaining = false;
+    SetStatementTrace([&](const QString& sql, const QVariantList& params) {
+        const QString t = sql.trimmed();
+        static const QRegularExpression planned(QStringLiteral("^(SELECT|WITH|UPDATE|INSERT|DELETE)\\b"), QRegularExpression::CaseInsensitiveOption);
+        if (explaining || !planned.match(t).hasMatch() ||
+            !(t.contains(QStringLiteral("工资单项目明细")) || t.contains(QStringLiteral("工资单明细"))))
+            return;
+        explaining = true;
+        std::fprintf(stderr, "\n%s\n", qPrintable(t.simplified()));
+        try {
+            for (const SqlRow& r : db.rows((pg ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, params))
+                std::fprintf(stderr, "  %s\n", qPrintable(r.text(pg ? u"QUERY PLAN" : u"detail")));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "  (no plan: %s)\n", e.what());
+        }
+        explaining = false;
+    });
+    Reset(db, w.stats.slipNo);
+    Settle(db);
+    const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
+    SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
+    ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
+    SetStatementTrace({});
+}
+
 struct ProgramRun {
     double load = 0, tax = 0, save = 0, payout = 0;
     qint64 statements = 0, trips = 0;
@@ -260,6 +310,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
     const PayoutWorld& w = world();
     Database& db = MainConnection();
     const int rounds = BenchStaff("HR_BENCH_PAYOUT_ROUNDS", 3);
+    if (qEnvironmentVariableIsSet("HR_BENCH_PAYOUT_EXPLAIN"))
+        PrintPlans(db, w);
     for (auto _ : state) {
         std::optional<ProgramRun> best;
         double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0;
@@ -340,7 +392,11 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 }
                 cost.finish();
             }
-            db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
+            // The untaxed item rows found through their payslips' index, as the table has no index naming the
+            // tax date.
+            db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL AND ") +
+                        QString::fromUtf8(kMeasuredSlips),
+                    {QDate(2024, 5, 31), w.stats.slipNo});
             db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = ? WHERE 计算所得税 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
             // The lines' new amounts and their tax items': distinct values per row, loaded and joined by one
             // UPDATE each.

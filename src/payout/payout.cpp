@@ -34,11 +34,32 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
     "SELECT d2.员工编号 FROM 工资单明细 d2 JOIN 工资单类型对应员工 r ON r.对应ID = d2.对应ID "
     "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
 
-// The lines with taxable item rows not yet taxed, found by their own index: not the months already taxed.
-const QString kUntaxedLines = QStringLiteral("SELECT 明细ID FROM 工资单项目明细 WHERE 计税项 = 1 AND 计税日期 IS NULL");
-// The lines a settlement reads: the payslip's and those with untaxed pay (binds the payslip). Their ids
-// drive the reads, in 明细ID order, where a condition with OR would read every stored line or item row.
-const QString kLinesInQuestion = QStringLiteral("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ? UNION ") + kUntaxedLines;
+// The approved payslips up to a month that may still hold untaxed taxable item rows (binds the month): the
+// months already taxed are passed over by their mark, with no index naming the tax date, which would make
+// every stamp of an item row a write of all the item table's indexes on PostgreSQL.
+const QString kUntaxedSlipCondition = QStringLiteral("计税完毕 IS NULL AND 审批通过 = 1 AND 审批日期 IS NOT NULL AND 年月 <= ?");
+// The payslips whose lines a settlement reads: its own and those that may hold untaxed pay, read first and
+// bound as values, so that both engines find their lines by the lines' payslip index (PostgreSQL joined a
+// subselect of them to every stored line).
+QStringList SlipsInQuestion(Database& db, const QString& slipNo, const QString& month)
+{
+    QStringList slips{slipNo};
+    db.scan(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE ") + kUntaxedSlipCondition + QStringLiteral(" AND 工资单编号 <> ?"),
+            {month, slipNo}, [&](const SqlRowView& r) { slips << r.text(0); });
+    return slips;
+}
+
+// The rows of those payslips, lines or items (binds them), where a condition with OR would read every
+// stored line or item row. SQLite seeks them by their lines' ids, in 明细ID order along the key, with no
+// sort; PostgreSQL reads them by the table's payslip index in one pass (with the lines' ids it hashed
+// them and read every stored item row).
+QString OfSlipsInQuestion(const Database& db, const QString& table, const QStringList& slips)
+{
+    if (db.prefersRowSeeks())
+        return table + QStringLiteral(".明细ID IN (SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 IN (") + BoundList(slips.size()) +
+               QStringLiteral("))");
+    return table + QStringLiteral(".工资单编号 IN (") + BoundList(slips.size()) + QStringLiteral(")");
+}
 
 // 1 for an item row of the tax item, 0 for others: its code compared trimmed and regardless of case, as
 // the taxable-income rule does (binds the tax item in capitals).
@@ -117,6 +138,10 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     QHash<std::pair<QString, QString>, size_t> countedAt;
     std::vector<SettlementLine> lines;
     QSet<QString> taxedStaff;  // those on a taxed line of the payslip
+    const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
+    SqlParams params{run.slipNo, run.month, none.SqlTaxItem()};
+    params << QVariantList(slips.begin(), slips.end()) << run.slipNo;
+    params << QVariantList(slips.begin(), slips.end()) << run.slipNo << run.month << run.slipNo;
     db.scanWhole(QStringLiteral(
                      "SELECT L.明细ID, CASE WHEN L.工资单编号 = ? THEN 1 ELSE 0 END, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, "
                      "L.划账金额, s.年月, CASE WHEN s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? THEN 1 ELSE 0 END, "
@@ -128,14 +153,14 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                      "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
                      "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
                      MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
-                                 QStringLiteral("明细ID IN (") + kLinesInQuestion +
-                                     QStringLiteral(") AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))")) +
+                                 OfSlipsInQuestion(db, QStringLiteral("工资单项目明细"), slips) +
+                                     QStringLiteral(" AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))")) +
                      QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
                                     "LEFT JOIN 工资单 s ON s.工资单编号 = L.工资单编号 LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
-                                    "WHERE L.明细ID IN (") + kLinesInQuestion + QStringLiteral(") AND (L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                                    "WHERE ") + OfSlipsInQuestion(db, QStringLiteral("L"), slips) + QStringLiteral(" AND (L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
                                     "AND s.年月 <= ? AND L.员工编号 IN (") +
                      kTaxedStaffOfSlip + QStringLiteral("))) ORDER BY L.明细ID"),
-                 {run.slipNo, run.month, none.SqlTaxItem(), run.slipNo, run.slipNo, run.slipNo, run.slipNo, run.month, run.slipNo},
+                 params,
                  [&](const SqlRowView& r) {
                      const bool summed = !r.isNull(14);
                      if (summed && r.integer(9) != 0) {
@@ -510,8 +535,9 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                            "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
                            "SELECT d.明细ID, d.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
                            "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM 工资单明细 d JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
-                           "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.明细ID IN (") + kUntaxedLines +
-                QStringLiteral(") AND d.员工编号 IN (") + kTaxedStaffOfSlip +
+                           "WHERE s.计税完毕 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
+                           "AND EXISTS (SELECT 1 FROM 工资单项目明细 i WHERE i.明细ID = d.明细ID AND i.计税项 = 1 AND i.计税日期 IS NULL) "
+                           "AND d.员工编号 IN (") + kTaxedStaffOfSlip +
                 QStringLiteral(") UNION ALL SELECT 明细ID, NULL, 0, 工资项目编号, 税额 FROM 计税后工资单明细 "
                                "WHERE 工资项目编号 IS NOT NULL) x GROUP BY 明细ID"),
             {run.month, run.slipNo});
@@ -543,6 +569,14 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
                            "所得税 = COALESCE(s.所得税, 工资单明细.所得税) FROM 计税后工资单明细 s "
                            "WHERE 工资单明细.明细ID = s.明细ID"));
+    // The payslips read for untaxed pay that hold none now are passed over from here on: only their lines
+    // the stamp did not take are looked at, the others have every taxable row stamped. Only a submitted
+    // payslip is marked: it takes no new rows.
+    db.exec(QStringLiteral("UPDATE 工资单 SET 计税完毕 = 1 WHERE ") + kUntaxedSlipCondition +
+                QStringLiteral(" AND 提交审批日期 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM 工资单明细 d JOIN 工资单项目明细 i ON i.明细ID = d.明细ID "
+                               "WHERE d.工资单编号 = 工资单.工资单编号 AND i.计税项 = 1 AND i.计税日期 IS NULL "
+                               "AND NOT EXISTS (SELECT 1 FROM 计税盖章明细 c WHERE c.明细ID = d.明细ID AND c.盖章 = 1))"),
+            {run.month});
     tx.commit();
 }
 
@@ -767,8 +801,10 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         QString name, post;
     };
     QHash<QString, Holder> firstLineOf;  // per employee of an uneven split: his name and the post of his first line
+    // Ordered by an expression: SQLite, sure of the key's order, would read every stored month's lines in it
+    // rather than sort the payslip's lines found by its index.
     db.scan(QStringLiteral("SELECT d.员工编号, d.姓名, d.实发金额, d.入卡金额, d.划账金额, d.岗位编号, p.岗位名称 FROM 工资单明细 d "
-                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY +d.明细ID"),
             {slipNo}, [&](const SqlRowView& r) {
                 const double limit = std::max(0.0, r.number(2) - r.number(4));
                 if (refusal.isEmpty() && r.number(3) > limit + 0.000001)

@@ -493,13 +493,15 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
             itemStatements << QStringLiteral("write");
         else if (sql.startsWith(QStringLiteral("INSERT INTO 计税盖章明细")))
             itemStatements << QStringLiteral("lines");  // the lines with untaxed rows, by their index
+        else if (sql.startsWith(QStringLiteral("UPDATE 工资单 SET 计税完毕")))
+            itemStatements << QStringLiteral("mark");  // looks only at the lines the stamp did not take
         else if (sql.contains(QStringLiteral("工资单项目明细"))) {
             EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT")) && sql.contains(QStringLiteral("GROUP BY"))) << sql.toStdString();
             itemStatements << QStringLiteral("read");
         }
     }
     // Stamps and amounts in one pass; SQLite, nothing written since the computation, reads no sums again.
-    EXPECT_EQ(itemStatements, (QStringList{"lines", "write"}));
+    EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "mark"}));
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
@@ -761,12 +763,12 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
 }
 
 // Whether a line of a SQLite plan reads a whole table of payslip lines or items ("SCAN t", t the table or
-// its alias in the statement), other than through the index of the untaxed item rows.
+// its alias in the statement).
 bool ReadsEveryStoredLine(const QString& sql, const QString& detail)
 {
     static const QRegularExpression scan(QStringLiteral("^SCAN (\\S+)"));
     const auto m = scan.match(detail);
-    if (!m.hasMatch() || detail.contains(QStringLiteral("ix_payroll_slipitem_untaxed")))
+    if (!m.hasMatch())
         return false;
     const QString name = m.captured(1);
     if (name == QStringLiteral("工资单项目明细") || name == QStringLiteral("工资单明细"))
@@ -777,8 +779,8 @@ bool ReadsEveryStoredLine(const QString& sql, const QString& detail)
 }
 
 // Months already taxed cost the settlement and the confirmation nothing: every statement over the lines
-// and items finds its rows by an index of the payslip or of the untaxed rows (SQLite's plans, read while
-// each statement runs, its scratch tables there).
+// and items finds its rows by an index of the payslip or of the line (SQLite's plans, read while each
+// statement runs, its scratch tables there).
 TEST_F(PayoutConfirm, SettlementAndConfirmationReadNoMonthAlreadyTaxed)
 {
     if (db().engine() != SqlEngine::SQLite)
@@ -790,6 +792,9 @@ TEST_F(PayoutConfirm, SettlementAndConfirmationReadNoMonthAlreadyTaxed)
         line(no, "E1", r1, "P1", {{"A01", 8000, 1}, {"B01", 100}, {"TAX", 90, 0, 1}});
         line(no, "E2", r2, "P2", {{"A01", 6000, 1}, {"TAX", 30, 0, 1}});
         db().exec("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ?", {QDate(2024, month, 28), no});
+        // As its settlement leaves a submitted payslip with nothing left untaxed.
+        db().exec("UPDATE 工资单 SET 提交审批日期 = ?, 所得税计算日期 = ?, 计税完毕 = 1 WHERE 工资单编号 = ?",
+                  {QDate(2024, month, 20), QDate(2024, month, 28), no});
     }
     approvedSlip("S0", "202404");
     line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});  // untaxed pay of an earlier month
@@ -819,6 +824,55 @@ TEST_F(PayoutConfirm, SettlementAndConfirmationReadNoMonthAlreadyTaxed)
     EXPECT_EQ(run.earlierStaff, 1);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 = '2024-05-15'")), 3);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 LIKE 'H%' AND 计税日期 < '2024-04-01'")), 15);
+}
+
+// A settled payslip keeps the untaxed pay of an employee it did not tax for the settlement that taxes him,
+// and is passed over once a settlement leaves none of its taxable rows untaxed; a payslip not yet submitted
+// is never passed over, as it may still take rows.
+TEST_F(PayoutTest, APayslipIsReadForUntaxedPayUntilNoneIsLeft)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P2", false);
+    const auto submit = [&](const QString& no) {
+        db().exec("UPDATE 工资单 SET 提交审批日期 = '2024-05-09' WHERE 工资单编号 = ?", {no});
+    };
+    const auto passedOver = [&](const QString& no) {
+        return IntegerOf(value("SELECT COALESCE(计税完毕, 0) FROM 工资单 WHERE 工资单编号 = ?", {no})) == 1;
+    };
+    approvedSlip("S0", "202404");
+    line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
+    line("S0", "E2", r2, "P2", {{"A01", 2000, 1}, {"TAX", 0, 0, 1}});
+    approvedSlip("S9", "202404");  // approved, never submitted: it may still take rows
+    submit("S0");
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S0"), "T", clerk);
+    EXPECT_FALSE(passedOver("S0"));  // E2's pay, not taxed here, is left
+    EXPECT_FALSE(passedOver("S9"));
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = 'S0' AND 计税日期 IS NULL")), 2);
+
+    line("S9", "E1", r1, "P1", {{"A01", 300, 1}});
+    db().exec("UPDATE 工资单类型对应员工 SET 计税 = 1 WHERE 对应ID = ?", {r2});
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 8000, 1}, {"TAX", 0, 0, 1}});
+    line("S1", "E2", r2, "P2", {{"A01", 5000, 1}, {"TAX", 0, 0, 1}});
+    submit("S1");
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1");
+    std::map<QString, double> income;
+    for (const PayoutTaxLine& l : run.lines)
+        income[l.staffNo] = l.tax.income;
+    EXPECT_DOUBLE_EQ(income["E1"], 8300);
+    EXPECT_DOUBLE_EQ(income["E2"], 7000);
+    SavePayoutTax(db(), run, "T", clerk);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税项 = 1 AND 计税日期 IS NULL")), 0);
+    EXPECT_TRUE(passedOver("S0"));
+    EXPECT_TRUE(passedOver("S1"));
+    EXPECT_FALSE(passedOver("S9"));
+
+    // The rows of a payslip passed over are not read again (made untaxed here behind the program's back).
+    db().exec("UPDATE 工资单项目明细 SET 计税日期 = NULL WHERE 工资单编号 = 'S0'");
+    approvedSlip("S2", "202406");
+    line("S2", "E2", r2, "P2", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    const PayoutTaxRun next = ComputePayoutTax(db(), "S2");
+    ASSERT_EQ(next.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(next.lines[0].tax.income, 6000);
 }
 
 TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)
