@@ -135,9 +135,10 @@ public:
     const AttendanceMember* ownerOn(const QString& staffNo, const QDate& day) const;
     // Whether the row of (unit, post) holds the employee's day.
     bool holds(qint64 unitId, const QString& staffNo, const QString& postCode, const QDate& day) const;
-    // The days of `days` the row of (unit, post) holds, the employee's rows looked up once.
-    DaySet daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
-                             const std::vector<QDate>& days) const;
+    // The days of `days` a sheet line holds, the employee's rows looked up once: those its own membership
+    // row (memberId) holds; a line stored without one holds those of the row of its unit and post.
+    DaySet daysHeld(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
+                    const std::vector<QDate>& days) const;
     // The employee's employment dates as read with his rows (open at both ends when he has none).
     Employment employment(const QString& staffNo) const;
 

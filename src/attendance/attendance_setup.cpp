@@ -173,7 +173,7 @@ bool DayOwnership::holds(qint64 unitId, const QString& staffNo, const QString& p
     return m && m->unitId == unitId && m->postCode == postCode;
 }
 
-DaySet DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
+DaySet DayOwnership::daysHeld(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
                               const std::vector<QDate>& days) const
 {
     DaySet out;
@@ -182,7 +182,7 @@ DaySet DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, const QStri
         return out;
     for (const QDate& day : days) {
         const AttendanceMember* m = ownerAmong(*person, day);
-        if (m && m->unitId == unitId && m->postCode == postCode)
+        if (m && (memberId != 0 ? m->id == memberId : m->unitId == unitId && m->postCode == postCode))
             out.insert(day);
     }
     return out;

@@ -55,7 +55,12 @@ struct EmployeeScheduleRecord {
 
     // Whether the employee holds the post on the day: from 入岗日期 to the day before 离岗日期.
     bool holds(const QDate& day) const;
+    // The row's holding dates, which tell apart two rows of one employee and post (moved away and back):
+    // "工号 姓名 岗位名称 入岗日期 YYYY-MM-DD 至 离岗日期 YYYY-MM-DD" (an open holding "…起在岗").
+    QString holdingText() const;
 };
+// The background of a day outside the row's holding (&H00BBGGRR): grey.
+inline constexpr std::uint32_t kOutsideHoldingColour = 0xD8D8D8;
 
 // Everything one load of the editor holds.
 struct ScheduleRecords {

@@ -150,6 +150,15 @@ bool EmployeeScheduleRecord::holds(const QDate& day) const
     return day >= 入岗日期 && (!离岗日期.isValid() || day < 离岗日期);
 }
 
+QString EmployeeScheduleRecord::holdingText() const
+{
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    const QString who = QStringLiteral("%1 %2 %3 ").arg(工号, 姓名.trimmed(), 岗位名称.trimmed());
+    if (!离岗日期.isValid())
+        return who + QStringLiteral("入岗日期 %1 起在岗").arg(day(入岗日期));
+    return who + QStringLiteral("入岗日期 %1 至 离岗日期 %2").arg(day(入岗日期), day(离岗日期));
+}
+
 SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk)
 {
     if (ClerkPostHasRight(db, kRightScheduling, clerk)) {

@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -77,6 +78,19 @@ PeriodSchedule LoadLinesSchedule(Database& db, const std::vector<Line>& lines, D
     staff.removeDuplicates();
     return LoadPeriodSchedule(db, staff, period);
 }
+// The memberships of a unit in force for a month, as the stored lines built from them find them: by the
+// line's 成员ID, or, for a line stored without one, by its employee and post.
+class MembersOfLines {
+public:
+    MembersOfLines(Database& db, qint64 unitId, int year, int month);
+    const AttendanceMember* of(qint64 memberId, const QString& staffNo, const QString& postCode) const;
+
+private:
+    QHash<qint64, AttendanceMember> byId_;
+    QHash<QString, AttendanceMember> byPost_;
+};
+// A line's 成员ID as stored: Null for none.
+QVariant MemberIdValue(qint64 memberId);
 // A sheet line's department, post, employee, card and membership dates from a row of MemberRowsSelect.
 template <class Row, class Line>
 void ReadMemberCells(const Row& r, Line& l)

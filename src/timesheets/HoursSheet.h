@@ -69,10 +69,13 @@ struct HoursLine {
     QString name;
     QString cardNo;
     bool dayShift = false;   // 常日班
+    bool mainPost = true;    // 岗位情况 is not 兼职岗位
+    qint64 memberId = 0;     // 成员ID, as on a day line
     QDate memberFrom;        // the membership behind the line; invalid: unbounded
     QDate memberTo;
-    // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
-    std::optional<std::set<QDate>> ownedDays;
+    // The days of the period this line's own membership row holds (DayOwnership), once worked out; they
+    // replace the dates above.
+    std::optional<DaySet> ownedDays;
     HoursFigures figures;    // empty: Null
     std::map<QString, double> items;  // item code -> quantity
     std::vector<HoursDay> days;       // one per day of the period once punches are read

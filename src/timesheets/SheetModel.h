@@ -94,6 +94,8 @@ struct SheetLine {
     bool fixedHours = false;   // 常日班: day-shift hours instead of the schedule
     bool countsHours = false;  // 按工时
     qint64 lineId = 0;         // 考勤表详细.详细ID, 0 while unsaved
+    qint64 memberId = 0;       // 成员ID: the membership row the line was built from; 0 for a stored line
+                               // without one, which holds the days of the row of its unit and post
     double baseAttendance = 0; // the attendance before deductions: the standard days of a day line (its
                                // 排班天数), the hours an hours line starts from
     double standardHours = 0;  // 工时标准 of an hours line (its 标准工时 column)
@@ -103,7 +105,8 @@ struct SheetLine {
     QString cardNo;            // 员工卡号
     QDate memberFrom;          // the membership behind the line within the employee's employment
     QDate memberTo;            // (入职日期 to 离职日期); invalid: unbounded
-    // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
+    // The days of the period this line's own membership row holds (DayOwnership), once worked out; they
+    // replace the dates above.
     std::optional<DaySet> ownedDays;
     bool mainPost = true;      // 岗位情况 is not 兼职岗位
     std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
@@ -127,6 +130,19 @@ struct SheetLine {
     // his (a main post beside this second one) holds.
     bool personsDay(const QDate& d) const { return dated(d) || memberOn(d); }
 };
+
+// The line that holds an employee's day, among his lines (in the sheet's order, day or hours lines): the
+// one whose own membership row holds it; of two, the main post's; nullptr when none does. The one rule
+// behind matching, totals, neighbouring shifts and the hours sheet.
+template <class Line>
+Line* LineHoldingDay(const std::vector<Line*>& lines, const QDate& day)
+{
+    Line* best = nullptr;
+    for (Line* l : lines)
+        if (l->memberOn(day) && (!best || (l->mainPost && !best->mainPost)))
+            best = l;
+    return best;
+}
 
 struct ShiftTolerances {
     double lateMinutes = 0;           // 迟到
@@ -267,12 +283,12 @@ public:
 
 private:
     struct Staff {
-        const std::vector<int>* lines = nullptr;
+        const std::vector<const SheetLine*>* lines = nullptr;
         bool whole = false;
     };
     struct Targets;
     const AttendanceSheet& sheet_;
-    QHash<QString, std::vector<int>> byStaff_;
+    QHash<QString, std::vector<const SheetLine*>> byStaff_;
     QStringList whole_, split_;
     // Looked up by the text read, without a string of its own per row; the keys are byStaff_'s.
     QHash<QStringView, Staff> linesOf_;
@@ -293,11 +309,12 @@ void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line);
 // A message naming the first line whose attendance lies below 0 or above its working days (an hours line:
 // above its starting hours); empty when every line is within. Sheets are not saved with such a line.
 QString AttendanceRangeFault(const AttendanceSheet& sheet);
-// The line of the sheet a day item of the employee on that day belongs to: the membership in force that
-// day, a main post before a second one; -1 when no line of the sheet holds the day.
+// The line of the sheet a day item of the employee on that day belongs to (LineHoldingDay); -1 when no line
+// of the sheet holds the day.
 int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day);
-// Works out which days of the period each line holds (DayOwnership): a day another unit's or post's
-// membership holds counts on that line only; days before the employee's hire or after he left are no
+// Works out which days of the period each line holds (DayOwnership): those its own membership row holds,
+// so a day another row holds (another unit's, post's, or the same post's before a move away and back)
+// counts on that row's line only; days before the employee's hire or after he left are no
 // line's, and each line's dates are narrowed to his employment. One read for the whole sheet.
 void AssignLineDays(Database& db, AttendanceSheet& sheet);
 // The same from the membership rows read (they must hold every line's staff).

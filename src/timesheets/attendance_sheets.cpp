@@ -40,7 +40,7 @@ SheetSummary SummaryOf(const SqlRow& r)
 
 // The day sheet's 考勤表详细 columns after 详细ID and 考勤表编号.
 const QStringList kDayLineColumns =
-    QStringLiteral("员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 按工时 有排班").split(u' ');
+    QStringLiteral("员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 按工时 有排班 成员ID").split(u' ');
 
 std::optional<QString> LockUnsubmitted(Database& db, qint64 sheetId)
 {
@@ -53,7 +53,7 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
     rows.reserve(sheet.lines.size());
     for (const SheetLine& l : sheet.lines)
         rows.push_back({{l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0, l.standardColumn(),
-                         l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0},
+                         l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0, MemberIdValue(l.memberId)},
                         &l.quantities.items});
     return InsertSheetLines(db, number, kDayLineColumns, rows, sheet.items);
 }
@@ -93,6 +93,7 @@ SheetLine DayLineOf(const SqlRowView& r)
     l.postName = r.text(7).trimmed();
     l.name = r.text(8).trimmed();
     l.cardNo = r.text(9);
+    l.memberId = r.integer(10);
     l.mainPost = r.text(11) != QStringLiteral("兼职岗位");
     l.countsHours = r.integer(12) != 0;
     l.standardHours = r.number(13);
@@ -192,6 +193,29 @@ QString MemberRowsSelect(const QString& moreColumns, qint64 unitId, int year, in
                           "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
                           "JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.考勤ID = ? AND ") +
            MembershipInForceCondition(year, month, params, QStringLiteral("m"));
+}
+
+MembersOfLines::MembersOfLines(Database& db, qint64 unitId, int year, int month)
+{
+    for (const AttendanceMember& m : MembersInForce(db, unitId, year, month)) {
+        byId_.insert(m.id, m);
+        byPost_.insert(m.staffNo + u'\x1f' + m.postCode, m);
+    }
+}
+
+const AttendanceMember* MembersOfLines::of(qint64 memberId, const QString& staffNo, const QString& postCode) const
+{
+    if (memberId != 0) {
+        const auto m = byId_.constFind(memberId);
+        return m == byId_.cend() ? nullptr : &*m;
+    }
+    const auto m = byPost_.constFind(staffNo + u'\x1f' + postCode);
+    return m == byPost_.cend() ? nullptr : &*m;
+}
+
+QVariant MemberIdValue(qint64 memberId)
+{
+    return memberId != 0 ? QVariant(memberId) : QVariant();
 }
 
 QString SheetMonthText(int year, int month)
@@ -503,7 +527,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     std::vector<double> stored;
     for (const SqlRow& r :
          db.rows(QStringLiteral("SELECT l.详细ID, l.员工编号, l.部门编号, l.岗位编号, l.出勤天数, l.常日班, l.工作日天数, "
-                                "l.实际出勤小时, l.夜班天数, l.按工时, l.有排班, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 "
+                                "l.实际出勤小时, l.夜班天数, l.按工时, l.有排班, l.成员ID, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 "
                                 "FROM 考勤表详细 l LEFT JOIN 职能部门new d ON d.职能部门编号 = l.部门编号 "
                                 "LEFT JOIN 岗位信息new p ON p.岗位代号 = l.岗位编号 LEFT JOIN 员工档案 e ON e.工号 = l.员工编号 "
                                 "WHERE l.考勤表编号 = ? ORDER BY l.部门编号, ") +
@@ -511,6 +535,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
                  {s.sheetNumber})) {
         SheetLine l;
         l.lineId = r.integer(u"详细ID");
+        l.memberId = r.integer(u"成员ID");
         l.staffNo = r.text(u"员工编号");
         l.deptCode = r.text(u"部门编号");
         l.deptName = r.text(u"职能部门名称");
@@ -547,12 +572,10 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
                });
 
     // The memberships behind the lines, for placing day items on the right line.
-    QHash<QString, AttendanceMember> members;
-    for (const AttendanceMember& m : MembersInForce(db, s.unitId, s.year, s.month))
-        members.insert(m.staffNo + u'\x1f' + m.postCode, m);
+    const MembersOfLines members(db, s.unitId, s.year, s.month);
     for (size_t i = 0; i < s.lines.size(); ++i) {
         SheetLine& l = s.lines[i];
-        if (const auto m = members.constFind(l.staffNo + u'\x1f' + l.postCode); m != members.cend()) {
+        if (const AttendanceMember* m = members.of(l.memberId, l.staffNo, l.postCode)) {
             l.memberFrom = m->start;
             l.memberTo = m->end;
             l.mainPost = m->postKind != QStringLiteral("兼职岗位");

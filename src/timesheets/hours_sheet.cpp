@@ -70,7 +70,7 @@ void LoadCalendar(Database& db, HoursSheet& s)
 std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
 {
     QVariantList params;
-    const QString members = MemberRowsSelect({}, s.unitId, s.year, s.month, params);
+    const QString members = MemberRowsSelect(QStringLiteral("m.ID, m.岗位情况"), s.unitId, s.year, s.month, params);
     const QString pairs = MembershipInForceCondition(s.year, s.month, params, QStringLiteral("h"));
     // A day sheet of the unit's month holding the member already has his days.
     const QString elsewhere = NotOnOtherKindOfSheet(true, s.year, s.month, params);
@@ -84,6 +84,8 @@ std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
         HoursLine l;
         ReadMemberCells(r, l);
         l.dayShift = r.integer(u"常日班") != 0;
+        l.memberId = r.integer(u"ID");
+        l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
         out.push_back(l);
     }
     return out;
@@ -100,7 +102,7 @@ QString LockUnsubmitted(Database& db, qint64 sheetId)
 
 // The hours sheet's 考勤表详细 columns after 详细ID and 考勤表编号.
 const QStringList kHoursLineColumns = QStringLiteral("员工编号 部门编号 岗位编号 常日班 工作日天数 出勤天数 法定工作小时 实际出勤小时 "
-                                                     "夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
+                                                     "夜班天数 平时加班小时 节日加班小时 午餐补贴天数 成员ID")
                                           .split(u' ');
 
 std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString& number)
@@ -111,6 +113,7 @@ std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString
         SqlParams p{l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays), l.figure(kHoursAttendDays)};
         for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
             p << Nullable(l.figures[static_cast<size_t>(f)]);
+        p << MemberIdValue(l.memberId);
         rows.push_back({p, &l.items});
     }
     return InsertSheetLines(db, number, kHoursLineColumns, rows, s.items);
@@ -119,14 +122,16 @@ std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString
 // The line of the employee that holds the day, -1 when none does.
 int OwnerLine(const HoursSheet& s, const QString& staffNo, const QDate& day)
 {
-    for (size_t i = 0; i < s.lines.size(); ++i)
-        if (s.lines[i].staffNo == staffNo && s.lines[i].memberOn(day))
-            return static_cast<int>(i);
-    return -1;
+    std::vector<const HoursLine*> lines;
+    for (const HoursLine& l : s.lines)
+        if (l.staffNo == staffNo)
+            lines.push_back(&l);
+    const HoursLine* holder = LineHoldingDay(lines, day);
+    return holder ? static_cast<int>(holder - s.lines.data()) : -1;
 }
 
-// The days of the period each line holds: a day another unit's or post's membership holds is not this
-// sheet's.
+// The days of the period each line's own membership row holds: a day another unit's or post's membership
+// holds is not this sheet's.
 void AssignHoursLineDays(Database& db, HoursSheet& s)
 {
     QStringList staff;
@@ -134,13 +139,11 @@ void AssignHoursLineDays(Database& db, HoursSheet& s)
         staff << l.staffNo;
     staff.removeDuplicates();
     const DayOwnership owners = LoadDayOwnership(db, staff, s.period.first, s.period.last);
-    for (HoursLine& l : s.lines) {
-        std::set<QDate> owned;
-        for (QDate d = s.period.first; d.isValid() && d <= s.period.last; d = d.addDays(1))
-            if (owners.holds(s.unitId, l.staffNo, l.postCode, d))
-                owned.insert(d);
-        l.ownedDays = std::move(owned);
-    }
+    std::vector<QDate> days;
+    for (QDate d = s.period.first; d.isValid() && d <= s.period.last; d = d.addDays(1))
+        days.push_back(d);
+    for (HoursLine& l : s.lines)
+        l.ownedDays = owners.daysHeld(l.memberId, s.unitId, l.staffNo, l.postCode, days);
 }
 
 } // namespace
@@ -222,7 +225,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
                                                              "夜班天数",     "平时加班小时", "节日加班小时", "午餐补贴天数"};
     QHash<qint64, size_t> lineOfId;
     for (const SqlRow& r :
-         db.rows(QStringLiteral("SELECT l.详细ID, l.员工编号, l.部门编号, l.岗位编号, l.常日班, l.工作日天数, l.出勤天数, "
+         db.rows(QStringLiteral("SELECT l.详细ID, l.成员ID, l.员工编号, l.部门编号, l.岗位编号, l.常日班, l.工作日天数, l.出勤天数, "
                                 "l.法定工作小时, l.实际出勤小时, l.夜班天数, l.平时加班小时, l.节日加班小时, l.午餐补贴天数, "
                                 "d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 FROM 考勤表详细 l "
                                 "LEFT JOIN 职能部门new d ON d.职能部门编号 = l.部门编号 LEFT JOIN 岗位信息new p ON p.岗位代号 = l.岗位编号 "
@@ -231,6 +234,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
                  {s.number})) {
         HoursLine l;
         l.lineId = r.integer(u"详细ID");
+        l.memberId = r.integer(u"成员ID");
         l.staffNo = r.text(u"员工编号");
         l.deptCode = r.text(u"部门编号");
         l.deptName = OneLine(r.text(u"职能部门名称"));
@@ -254,13 +258,12 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
                        return;  // an item no longer in the settings has no column
                    s.lines[*li].items[s.items[static_cast<size_t>(item)].code] = r.number(u"数量");
                });
-    QHash<QString, AttendanceMember> members;
-    for (const AttendanceMember& m : MembersInForce(db, s.unitId, s.year, s.month))
-        members.insert(m.staffNo + u'\x1f' + m.postCode, m);
+    const MembersOfLines members(db, s.unitId, s.year, s.month);
     for (HoursLine& l : s.lines)
-        if (const auto m = members.constFind(l.staffNo + u'\x1f' + l.postCode); m != members.cend()) {
+        if (const AttendanceMember* m = members.of(l.memberId, l.staffNo, l.postCode)) {
             l.memberFrom = m->start;
             l.memberTo = m->end;
+            l.mainPost = m->postKind != QStringLiteral("兼职岗位");
         }
     AssignHoursLineDays(db, s);
     return s;

@@ -12,18 +12,6 @@
 
 class Database;
 
-// The line among `lines` (one employee's, in the sheet's order) that holds the day: a main post first,
-// then the sheet's order; nullptr when none does.
-template <class Line>
-Line* LineHoldingDay(const std::vector<Line*>& lines, const QDate& day)
-{
-    Line* best = nullptr;
-    for (Line* l : lines)
-        if (l->memberOn(day) && (!best || (l->mainPost && !best->mainPost)))
-            best = l;
-    return best;
-}
-
 struct NeighbourShift {
     QDateTime start;  // invalid: no shift
     QDateTime end;

@@ -502,25 +502,18 @@ QString AttendanceRangeFault(const AttendanceSheet& sheet)
 
 namespace {
 
-// Among the lines holding the day, a main post first, then the sheet's order; -1 when none holds it.
-int BestLineOfDay(const AttendanceSheet& sheet, const std::vector<int>& candidates, const QDate& day)
+// The index of the line holding the employee's day among his lines, -1 when none does.
+int LineIndexOfDay(const AttendanceSheet& sheet, const std::vector<const SheetLine*>& lines, const QDate& day)
 {
-    int best = -1;
-    for (int i : candidates) {
-        const SheetLine& l = sheet.lines[static_cast<size_t>(i)];
-        if (!l.memberOn(day))
-            continue;
-        if (best < 0 || (l.mainPost && !sheet.lines[static_cast<size_t>(best)].mainPost))
-            best = i;
-    }
-    return best;
+    const SheetLine* l = LineHoldingDay(lines, day);
+    return l ? static_cast<int>(l - sheet.lines.data()) : -1;
 }
 
-QHash<QString, std::vector<int>> LinesByStaff(const AttendanceSheet& sheet)
+QHash<QString, std::vector<const SheetLine*>> LinesByStaff(const AttendanceSheet& sheet)
 {
-    QHash<QString, std::vector<int>> out;
-    for (size_t i = 0; i < sheet.lines.size(); ++i)
-        out[sheet.lines[i].staffNo].push_back(static_cast<int>(i));
+    QHash<QString, std::vector<const SheetLine*>> out;
+    for (const SheetLine& l : sheet.lines)
+        out[l.staffNo].push_back(&l);
     return out;
 }
 
@@ -528,7 +521,7 @@ QHash<QString, std::vector<int>> LinesByStaff(const AttendanceSheet& sheet)
 
 int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day)
 {
-    return BestLineOfDay(sheet, LinesByStaff(sheet).value(staffNo), day);
+    return LineIndexOfDay(sheet, LinesByStaff(sheet).value(staffNo), day);
 }
 
 namespace {
@@ -549,10 +542,10 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
     if (line < 0 || line >= static_cast<int>(sheet.lines.size()))
         return;
     const QString staffNo = sheet.lines[static_cast<size_t>(line)].staffNo;
-    const std::vector<int> candidates = LinesByStaff(sheet).value(staffNo);
+    const std::vector<const SheetLine*> candidates = LinesByStaff(sheet).value(staffNo);
     LineQuantities q;
     SumItems(db, sheet, QStringList{staffNo}, [&](const QString&, const QDate& day, const CodeTarget& target, double quantity) {
-        if (BestLineOfDay(sheet, candidates, day) == line)
+        if (LineIndexOfDay(sheet, candidates, day) == line)
             AddQuantity(q, target, quantity);
     });
     Finish(sheet, line, std::move(q));
@@ -561,11 +554,11 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
 namespace {
 
 // Whether every day of the period goes to the line: the employee's only line, holding each day.
-bool HoldsWholePeriod(const AttendanceSheet& sheet, const std::vector<int>& lines)
+bool HoldsWholePeriod(const AttendanceSheet& sheet, const std::vector<const SheetLine*>& lines)
 {
     if (lines.size() != 1)
         return false;
-    const SheetLine& l = sheet.lines[static_cast<size_t>(lines.front())];
+    const SheetLine& l = *lines.front();
     for (int j = 0; j < sheet.dayCount(); ++j)
         if (!l.memberOn(sheet.dayDate(j)))
             return false;
@@ -630,7 +623,8 @@ void LineItemSums::add(const SqlRowView& r)
         return;
     if (!targets_)
         targets_ = std::make_unique<Targets>(sheet_);
-    const int li = day.isValid() ? BestLineOfDay(sheet_, *lines_->lines, day) : lines_->lines->front();
+    const int li = day.isValid() ? LineIndexOfDay(sheet_, *lines_->lines, day)
+                                 : static_cast<int>(lines_->lines->front() - sheet_.lines.data());
     if (li >= 0)
         AddQuantity(sums_[static_cast<size_t>(li)], targets_->of.of(r.textIn(2, code_)), r.number(3));
 }
@@ -688,7 +682,7 @@ void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners)
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));
     for (SheetLine& l : sheet.lines) {
-        l.ownedDays = owners.daysHeld(sheet.unitId, l.staffNo, l.postCode, days);
+        l.ownedDays = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
         const Employment e = owners.employment(l.staffNo);
         if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
             l.memberFrom = e.hired;

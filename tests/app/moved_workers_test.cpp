@@ -5,6 +5,7 @@
 // with its own punch; March is paid once and whole.
 #include "small_company_fixture.h"
 
+#include "attendance/ApprovedDays.h"
 #include "attendance/ClosedSheets.h"
 #include "timesheets/SheetModel.h"
 #include "timesheets/UnscheduledDays.h"
@@ -69,6 +70,10 @@ const std::vector<Worker>& Workers()
          {{"K3", 31}}},
         // A move on the month's last day, a Sunday: the office holds that one day.
         {"2008", "冯八", {{1, "P24", Shift::Day}, {31, "P17", Shift::Office}}, false, 0, 0, true, 21, 0, {{"K2", 30}, {"K1", 1}}},
+        // To nights on the 9th and back to his own day post on the 23rd: two lines of that post, each
+        // holding its own days.
+        {"2009", "陈九", {{1, "P25", Shift::Day}, {9, "P35", Shift::Night}, {23, "P25", Shift::Day}}, false, 0, 0, false, 21,
+         WorkingDays(9, 22), {{"K2", 17}, {"K3", 14}}},
     };
     return all;
 }
@@ -82,8 +87,9 @@ protected:
              {QDate(2020, 1, 1)});
         int serial = 100;
         for (const auto& [code, dept] : {std::pair{"P15", "D1"}, std::pair{"P16", "D1"}, std::pair{"P17", "D1"}, std::pair{"P23", "D2"},
-                                         std::pair{"P24", "D2"}, std::pair{"P31", "D3"}, std::pair{"P32", "D3"},
-                                         std::pair{"P33", "D3"}, std::pair{"P34", "D3"}})
+                                         std::pair{"P24", "D2"}, std::pair{"P25", "D2"}, std::pair{"P31", "D3"},
+                                         std::pair{"P32", "D3"}, std::pair{"P33", "D3"}, std::pair{"P34", "D3"},
+                                         std::pair{"P35", "D3"}})
             exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
                                 "VALUES (?, ?, ?, ?, 'C1', ?)"),
                  {QString::fromLatin1(code), ++serial, QStringLiteral("岗位") + QString::fromLatin1(code), QString::fromLatin1(dept),
@@ -343,12 +349,20 @@ TEST_F(MovedWorkers, EachDayOnOneLineMatchedWithItsOwnShiftAndMarchPaidOnce)
     EXPECT_EQ(LoadDayResult(db(), QStringLiteral("2004"), QDate(2024, 3, 27))->actualStart,
               QDateTime(QDate(2024, 3, 27), QTime(7, 58)));
 
-    // ---- Settled and approved: the days and nights each line counts.
+    // ---- Saved, reopened, settled and approved: the same days on each line, and the days and nights each
+    // line counts.
     at(QDate(2024, 4, 2));
     for (auto& [unit, s] : sheets)
         settleAndApprove(s);
     for (const Worker& w : Workers()) {
         SCOPED_TRACE(w.staffNo);
+        std::map<QString, int> held;
+        for (auto& [unit, s] : sheets)
+            for (const SheetLine& l : s.lines)
+                if (l.staffNo == QString::fromLatin1(w.staffNo))
+                    for (int day = 1; day <= 31; ++day)
+                        held[unit] += l.memberOn(QDate(2024, 3, day)) ? 1 : 0;
+        EXPECT_EQ(held, w.daysOnUnit);
         double attended = 0, nights = 0;
         for (auto& [unit, s] : sheets)
             for (const SheetLine& l : s.lines)
@@ -361,8 +375,10 @@ TEST_F(MovedWorkers, EachDayOnOneLineMatchedWithItsOwnShiftAndMarchPaidOnce)
     }
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 设置日期 > 终止日期")).toInt(), 0);
 
-    // ---- April 5th: March's payslip pays each of them once, his basic pay once and every attended day.
+    // ---- April 5th: March's payslip pays each of them once, his basic pay once and every attended day
+    // (all of March's 21 working days); no day is counted by two approved lines.
     at(QDate(2024, 4, 5));
+    EXPECT_TRUE(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")).empty());
     PayslipCalculator calc(db());
     PayslipBuildRequest request;
     request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
@@ -380,6 +396,18 @@ TEST_F(MovedWorkers, EachDayOnOneLineMatchedWithItsOwnShiftAndMarchPaidOnce)
         EXPECT_DOUBLE_EQ(amountOf(*row, "0002"), w.attended * 20.0);
         EXPECT_DOUBLE_EQ(amountOf(*row, "0003"), w.lateOn ? 30 : 0) << "15 minutes late at 2 a minute";
     }
+
+    // Lines stored before they carried their membership hold the days of every row of their post: 2009's
+    // two day lines then both count his days there, which the build names before it goes on.
+    exec(QStringLiteral("UPDATE 考勤表详细 SET 成员ID = NULL WHERE 员工编号 = '2009'"));
+    const std::vector<DaysCountedTwice> twice = ApprovedDaysCountedTwice(db(), QStringLiteral("202403"));
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(twice[0].staffNo, QStringLiteral("2009"));
+    EXPECT_EQ(twice[0].days.size(), 17u);
+    EXPECT_EQ(twice[0].sheets, QStringList{sheets[QStringLiteral("K2")].sheetNumber + QStringLiteral("（车间考勤）")});
+    EXPECT_TRUE(DaysCountedTwiceNotice(twice).contains(
+        QStringLiteral("2009 陈九：2024-03-01至2024-03-08、2024-03-23至2024-03-31，考勤表 ") + sheets[QStringLiteral("K2")].sheetNumber))
+        << DaysCountedTwiceNotice(twice).toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "timesheets/DaySettlement.h"
 #include "timesheets/HoursSheet.h"
 #include "platform/AppError.h"
+#include "platform/SchemaLoader.h"
 
 namespace {
 
@@ -1062,6 +1063,52 @@ TEST_F(AttendanceSheetsTest, BuildingASheetTakesAsManyExchangesForManyScheduledD
     EXPECT_TRUE(c->fixedHours);
     EXPECT_FALSE(c->scheduled);
     EXPECT_DOUBLE_EQ(c->baseAttendance, 27);
+}
+
+} // namespace
+
+namespace {
+
+// A worker moved away and back to his post in one month has two lines of that post, each holding the days
+// of its own membership row, as built and as reopened. Lines stored before they carried their row get it
+// from the upgrade step where their post had one row in the month and one line on the sheet; the two lines
+// of a move away and back are left without one (and so hold every day of their post's rows, as when stored).
+TEST_F(SheetTest, EachLineHoldsTheDaysOfItsOwnMembershipRow)
+{
+    const qint64 k = unit();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    person(QStringLiteral("B"), QStringLiteral("乙"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {.start = QDate(2024, 1, 1), .end = QDate(2024, 3, 8)});
+    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {.start = QDate(2024, 3, 23)});
+    holiday(202403, 2);
+    const auto heldDays = [](const AttendanceSheet& s) {
+        QStringList out;
+        for (const SheetLine& l : s.lines) {
+            int n = 0;
+            for (int j = 0; j < s.dayCount(); ++j)
+                n += l.memberOn(s.dayDate(j)) ? 1 : 0;
+            out << QStringLiteral("%1:%2").arg(l.staffNo).arg(n);
+        }
+        return out;
+    };
+    AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, false);
+    EXPECT_EQ(heldDays(built), (QStringList{"A:31", "B:8", "B:9"}));
+    EXPECT_EQ(built.lines[1].baseAttendance + built.lines[2].baseAttendance, 16);  // 17 days less the 2nd
+    SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+    EXPECT_EQ(heldDays(OpenAttendanceSheet(db(), built.sheetId, false)), (QStringList{"A:31", "B:8", "B:9"}));
+
+    db().exec(QStringLiteral("UPDATE 考勤表详细 SET 成员ID = NULL"));
+    for (const SchemaLoader::Step& step : SchemaLoader::Steps(QStringLiteral("attendance")))
+        if (step.name.endsWith(QStringLiteral("-place-stored-lines.sql")))
+            db().execBatch(SchemaLoader::Statements(step.script, db()));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 l JOIN 员工考勤部门设置 m ON m.ID = l.成员ID "
+                                   "WHERE l.员工编号 = 'A' AND m.员工编号 = 'A'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 员工编号 = 'B' AND 成员ID IS NULL")), 2);
+    EXPECT_EQ(heldDays(OpenAttendanceSheet(db(), built.sheetId, false)), (QStringList{"A:31", "B:17", "B:17"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "payslips/screens/PayslipScreen.h"
 
+#include "attendance/ApprovedDays.h"
 #include "output/screens/ExcelExport.h"
 #include "payroll/EmployeeParameters.h"
 #include "payroll/PayrollApproval.h"
@@ -856,6 +857,15 @@ void frm工资单::buildSheet()
     if (!dirty_ && sheetShown_ && calc_->sheet().mode == PayslipSaveMode::Update)
         request.storedShown = calc_->sheet().slipNo;
     request.keepCorrections = [] { return Dialogs::Ask(kKeepCorrectionsQuestion); };
+    // Approved sheets are final: days two of them count are named, and the build goes on.
+    try {
+        if (const QString twice = DaysCountedTwiceNotice(ApprovedDaysCountedTwice(MainConnection(), period->month.text));
+            !twice.isEmpty())
+            Dialogs::Message(twice, MsgButtons::Ok, MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        ShowSlipProblem(e);
+        return;
+    }
     PayslipBuildResult result;
     {
         SlipProgress progress(this, QStringLiteral("正在计算工资单……"));

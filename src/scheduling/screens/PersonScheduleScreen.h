@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -70,6 +71,9 @@ private:
     void gridClick();
     void gridScrolled();
     void paintRow(int row);
+    // The holding dates of the grid's row, shown in the status bar and as the row's tooltip.
+    QString holdingOfRow(int row) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void placeMarker(QLabel* marker, int row, int col);
     void placeBeside(QFrame* panel, int row, int col);
     void restDayToggled(bool uniform);
@@ -103,6 +107,7 @@ private:
     bool continuing_ = false;
     int contRow_ = -1, contCurrent_ = -1, contPoint_ = -1;
 
+    QStatusBar* statusBar_ = nullptr;
     QLineEdit* Text1;
     QPushButton* Command9;
     QTreeWidget* TreeView1;

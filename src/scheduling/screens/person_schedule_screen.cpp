@@ -29,7 +29,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -212,7 +214,8 @@ void frm按人员排班调整::buildTop()
     row2->addWidget(Command4);
     row2->addWidget(Command1);
     row2->addWidget(exit);
-    QStatusBar* bar = MakeUserStatusBar(this, {});
+    QStatusBar* bar = MakeUserStatusBar(this, {StatusPanel::Wide});
+    statusBar_ = bar;
     auto* main = new QVBoxLayout(this);
     main->addLayout(row1);
     main->addLayout(row2);
@@ -288,6 +291,10 @@ void frm按人员排班调整::buildTop()
     connect(Check7, &QCheckBox::clicked, this, [this] { 列表(); });
     SetClickKind(MSFlexGrid1, ClickKind::Acts);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { gridClick(); });
+    // One employee may be on two rows (moved away and back): the current row's dates say which is which.
+    connect(MSFlexGrid1, &FlexGrid::RowColChange, this,
+            [this] { SetStatusPanel(statusBar_, 5, holdingOfRow(MSFlexGrid1->Row())); });
+    MSFlexGrid1->viewport()->installEventFilter(this);
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { gridScrolled(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { gridScrolled(); });
     connect(Command4, &QPushButton::clicked, this, [this] { 延续排班确定(); });
@@ -737,10 +744,38 @@ void frm按人员排班调整::paintRow(int row)
     const int n = std::min(load_.dayCount, MSFlexGrid1->Cols() - 3);
     for (int d = 0; d < n; ++d) {
         const ScheduleCell& cell = rec.days[static_cast<size_t>(d)];
+        if (!rec.holds(load_.day(d))) {
+            MSFlexGrid1->setCellBackColorAt(row, d + 3, kOutsideHoldingColour);
+            MSFlexGrid1->setTextMatrix(row, d + 3, QString());
+            continue;
+        }
         const auto colour = CellColour(cell, load_.day(d), byShift);
         MSFlexGrid1->setCellBackColorAt(row, d + 3, colour.value_or(FlexGrid::kNoColor));
         MSFlexGrid1->setTextMatrix(row, d + 3, codes ? CellText(cell) : QString());
     }
+}
+
+QString frm按人员排班调整::holdingOfRow(int row) const
+{
+    const int r = row - 2;
+    if (r < 0 || r >= static_cast<int>(load_.records.size()))
+        return {};
+    return load_.records[static_cast<size_t>(r)].holdingText();
+}
+
+bool frm按人员排班调整::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MSFlexGrid1->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = MSFlexGrid1->indexAt(help->pos());
+        const QString text = index.isValid() ? holdingOfRow(index.row() + MSFlexGrid1->FixedRows()) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, MSFlexGrid1->viewport());
+        return true;
+    }
+    return Form<>::eventFilter(watched, event);
 }
 
 void frm按人员排班调整::placeMarker(QLabel* marker, int row, int col)
