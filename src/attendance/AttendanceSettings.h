@@ -4,6 +4,7 @@
 #pragma once
 
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 #include "organisation/OrgCommon.h"
 
 #include <QDate>
@@ -174,9 +175,12 @@ std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId);
 
 enum class MemberFlag { DayShift, HoursBased };
 // Sets a flag on the rows; clearing 综合工时 also zeroes 工时标准. One transaction, IDs in chunks.
-void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on);
-void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours);
-void SetMemberStart(Database& db, qint64 id, const QDate& start);
+// Every writer of membership rows checks the closed days it changes under the submissions' lock and
+// refuses (ClosedDaysRefused) when a closed sheet the consent does not name holds any.
+void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on,
+                   const ClosedDaysConsent& consent = {});
+void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours, const ClosedDaysConsent& consent = {});
+void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent = {});
 inline const QString kMemberChangedMessage = QStringLiteral("该员工的考勤设置已被其他用户修改，请重新打开后再保存");
 // Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
 // when the row was edited since it was listed; returns the row's revision after the change.
@@ -185,7 +189,7 @@ qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::fu
 // since; the rows' revisions after the change, in the order given.
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
                                        const std::function<void()>& change);
-void DeleteMember(Database& db, qint64 id);
+void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent = {});
 
 struct AddedMember {
     size_t candidate = 0;  // index into the candidates given
@@ -196,9 +200,9 @@ struct AddedMember {
 // membership never starts before the hire), in one transaction; candidates whose employee had a live
 // row before the add are skipped.
 std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
-                                    const QDate& start);
+                                    const QDate& start, const ClosedDaysConsent& consent = {});
 // Ends the rows on `end`; refused ("终止日期不能早于开始日期") when it lies before a row's 设置日期.
-int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end);
+int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end, const ClosedDaysConsent& consent = {});
 
 // ---------------------------------------------------------------- items and categories
 

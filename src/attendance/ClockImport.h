@@ -67,6 +67,7 @@ struct ImportCounts {
     int onClosedSheets = 0;    // punches stored on days of sheets submitted or approved
     int replacedOnClosedSheets = 0;  // rows of earlier imports on such days replaced by none
     QStringList closedSheets;  // those sheets, as ClosedSheetsNotice names them
+    QStringList approvedSheets;  // those of them approved: they keep their days as counted
 };
 // In one transaction: deletes the earlier imported rows (是否工号 set) of the resolved staff numbers
 // over the whole days, then adds one row per punch with 是否工号 1 or 0. Nothing is done when no punch

@@ -2,6 +2,8 @@
 // matched until the sheet is sent back. Writers that would change such days name those sheets first.
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,7 @@ struct StaffDate {
 struct ClosedSheetHits {
     int held = 0;
     QStringList sheets;
+    QStringList approved;  // those of the sheets approved
     QStringList staff;  // whose entries were held, in the order given
     QDate first;        // the earliest day held
 };
@@ -29,7 +32,8 @@ ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& 
 struct ClosedDays {
     QString staffNo;
     QDate from;
-    QStringList sheets;
+    QStringList sheets;    // submitted or approved
+    QStringList approved;  // those of them approved: their days stay on them
     bool any() const { return !sheets.isEmpty(); }
 };
 ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from);
@@ -37,7 +41,11 @@ ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& fro
 // start and `from` (when valid) to its end: what a change of those rows would change.
 // The entries' days as one change (the employees held and the earliest day).
 ClosedDays ClosedDaysOf(Database& db, const std::vector<StaffDate>& entries);
-ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from = {});
+// Figures: the edit changes the rows' flags or hours, not which days they hold: an approved sheet keeps
+// its days as counted, so only submitted sheets are named.
+enum class MembershipChange { Days, Figures };
+ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from = {},
+                                MembershipChange change = MembershipChange::Days);
 
 // The unit's closed sheets holding days from each new member's first day on (his hire when later): adding
 // them changes those sheets.
@@ -46,5 +54,29 @@ ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<S
 // look before a closer one.
 bool AnyClosedSheetNear(Database& db, const QDate& from, const QDate& to);
 
-// The question before such a change, naming the sheets to send back and match again: 否 changes nothing.
+// The question before such a change, naming the sheets to refuse and build again, and saying that an
+// approved sheet keeps its days: 否 changes nothing.
 QString ClosedDaysQuestion(const ClosedDays& closed);
+
+// Sheet submissions and decisions and every writer that changes members' days take this lock first in
+// their transaction, before they read closed days: one of two running together sees what the other wrote.
+void LockClosedDays(Database& db);
+
+// The closed sheets the clerk went on past (是 to the question). A writer called without its screen
+// passes none.
+struct ClosedDaysConsent {
+    QStringList sheets;
+};
+// Thrown by a writer whose change reaches closed sheets the clerk did not go on past; carries the facts
+// for the question, so that the screen asks it and saves again with the clerk's consent.
+class ClosedDaysRefused : public AppError {
+public:
+    explicit ClosedDaysRefused(ClosedDays closed);
+    const ClosedDays& closed() const { return closed_; }
+
+private:
+    ClosedDays closed_;
+};
+// The writer's check, inside its transaction after LockClosedDays: throws ClosedDaysRefused when the
+// change reaches a closed sheet the consent does not name.
+void RequireClosedDaysAccepted(const ClosedDays& closed, const ClosedDaysConsent& consent);

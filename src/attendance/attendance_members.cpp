@@ -1,4 +1,5 @@
 #include "attendance/AttendanceSettings.h"
+#include "attendance/ClosedSheets.h"
 
 #include "platform/Database.h"
 #include "platform/TextList.h"
@@ -193,9 +194,11 @@ std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId)
     return out;
 }
 
-void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on)
+void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on, const ClosedDaysConsent& consent)
 {
     Transaction tx(db);
+    LockClosedDays(db);
+    RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
     if (flag == MemberFlag::DayShift)
         execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 修订号 = 修订号 + 1 WHERE ID IN ("), {on ? 1 : 0}, ids);
     else if (on)
@@ -205,16 +208,20 @@ void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag
     tx.commit();
 }
 
-void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours)
+void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours, const ClosedDaysConsent& consent)
 {
     Transaction tx(db);
+    LockClosedDays(db);
+    RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
     execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ?, 修订号 = 修订号 + 1 WHERE ID IN ("), {hours}, ids);
     tx.commit();
 }
 
-void SetMemberStart(Database& db, qint64 id, const QDate& start)
+void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent)
 {
-    const auto row = db.row(QStringLiteral("SELECT m.终止日期, e.入职日期 FROM 员工考勤部门设置 m "
+    Transaction tx(db);
+    LockClosedDays(db);
+    const auto row = db.row(QStringLiteral("SELECT m.员工编号, m.设置日期, m.终止日期, e.入职日期 FROM 员工考勤部门设置 m "
                                            "LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.ID = ?"),
                             {id});
     if (!row)
@@ -226,7 +233,11 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start)
     const QDate hired = row->date(u"入职日期");
     if (hired.isValid() && start < hired)
         throw AppError(QStringLiteral("开始考勤日期不能早于员工的入职日期") + hired.toString(QStringLiteral("yyyy-MM-dd")));
+    // The days between the old start and the new one change lines.
+    const QDate was = row->date(u"设置日期");
+    RequireClosedDaysAccepted(ClosedDaysFrom(db, row->text(u"员工编号"), was.isValid() ? std::min(was, start) : start), consent);
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ?, 修订号 = 修订号 + 1 WHERE ID = ?"), {start, id});
+    tx.commit();
 }
 
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
@@ -276,13 +287,17 @@ qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::fu
     return ChangeShownMembers(db, {shown}, change).front();
 }
 
-void DeleteMember(Database& db, qint64 id)
+void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent)
 {
+    Transaction tx(db);
+    LockClosedDays(db);
+    RequireClosedDaysAccepted(MembershipClosedDays(db, {id}), consent);
     db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {id});
+    tx.commit();
 }
 
 std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
-                                    const QDate& start)
+                                    const QDate& start, const ClosedDaysConsent& consent)
 {
     if (unitId <= 0)
         throw AppError(QStringLiteral("请选择考勤类型！"));
@@ -290,6 +305,13 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
     if (candidates.empty())
         return added;
     Transaction tx(db);
+    LockClosedDays(db);
+    {
+        std::vector<StaffDate> firstDays;
+        for (const CandidateRow& c : candidates)
+            firstDays.push_back({c.staffNo, start});
+        RequireClosedDaysAccepted(NewMembersClosedDays(db, unitId, firstDays), consent);
+    }
     // Two workstations adding one employee take turns: the candidates' records are locked before the
     // check, in staff-number order so that two adds of overlapping lists cannot wait on each other.
     QStringList candidateNos;
@@ -336,11 +358,13 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
     return added;
 }
 
-int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end)
+int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end, const ClosedDaysConsent& consent)
 {
     if (ids.empty())
         return 0;
     Transaction tx(db);
+    LockClosedDays(db);
+    RequireClosedDaysAccepted(MembershipClosedDays(db, ids, end.addDays(1)), consent);
     for (size_t from = 0; from < ids.size(); from += kIdChunk) {
         const size_t n = std::min(kIdChunk, ids.size() - from);
         SqlParams params{end};

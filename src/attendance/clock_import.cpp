@@ -193,6 +193,10 @@ void noteClosedSheets(Database& db, const ClockRecords& records, const std::vect
     for (const QString& sheet : replacedHits.sheets)
         if (!counts.closedSheets.contains(sheet))
             counts.closedSheets << sheet;
+    counts.approvedSheets = addedHits.approved;
+    for (const QString& sheet : replacedHits.approved)
+        if (!counts.approvedSheets.contains(sheet))
+            counts.approvedSheets << sheet;
 }
 
 // The days of the rows an import is about to delete that it does not store again, one entry per row.
@@ -360,9 +364,21 @@ QString ClosedSheetsNotice(const ImportCounts& counts)
         what << QStringLiteral("%1条被删除的原有考勤记录").arg(counts.replacedOnClosedSheets);
     if (what.isEmpty())
         return {};
-    return QStringLiteral("其中%1所在日期属于已提交或已审批的考勤表：%2。\n这些考勤表不会计入这些记录；"
-                          "须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配，才能计入。")
-        .arg(what.join(QStringLiteral("和")), counts.closedSheets.join(QStringLiteral("、")));
+    const auto listed = [](const QStringList& names) {
+        return names.size() <= 20 ? names.join(QStringLiteral("、"))
+                                  : names.mid(0, 20).join(QStringLiteral("、")) + QStringLiteral(" 等共%1张").arg(names.size());
+    };
+    QStringList submitted;
+    for (const QString& s : counts.closedSheets)
+        if (!counts.approvedSheets.contains(s))
+            submitted << s;
+    QString text = QStringLiteral("其中%1所在日期属于已提交或已审批的考勤表：%2。\n这些考勤表不会计入这些记录。")
+                       .arg(what.join(QStringLiteral("和")), listed(counts.closedSheets));
+    if (!submitted.isEmpty())
+        text += QStringLiteral("\n已提交的%1须审批不同意后重新生成该月的考勤表并进行考勤数据匹配，才能计入。").arg(listed(submitted));
+    if (!counts.approvedSheets.isEmpty())
+        text += QStringLiteral("\n已审批的%1保持不变，这些日期仍按其计算。").arg(listed(counts.approvedSheets));
+    return text;
 }
 
 std::optional<std::pair<QDate, QDate>> ClockRecordDays(const ClockRecords& records)

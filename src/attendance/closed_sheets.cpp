@@ -5,6 +5,9 @@
 #include "platform/TextList.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -20,21 +23,29 @@ struct Held {
 struct ClosedLines {
     QHash<QString, std::vector<Held>> of;  // by staff number
     QStringList names;
+    std::vector<char> approved;            // by name
+    QSet<QString> counted;                 // "sheet|staff|julian day" as submitted
     QDate last;                            // the latest period end read
+    bool counts(int sheet, const QString& staffNo, const QDate& day) const
+    {
+        return counted.contains(QStringLiteral("%1|%2|%3").arg(sheet).arg(staffNo).arg(day.toJulianDay()));
+    }
 };
 
-// The lines of the staff on closed sheets of the months from `fromMonth` to `toMonth` ("yyyyMM").
+const QString kClosedSheet = QStringLiteral(" AND s.提交日期 IS NOT NULL AND (s.审批日期 IS NULL OR s.审批通过 = 1)");
+
+// The lines of the staff on closed sheets of the months from `fromMonth` to `toMonth` ("yyyyMM"), with the
+// days they counted when submitted.
 ClosedLines ReadClosedLines(Database& db, const QStringList& staffNos, const QString& fromMonth, const QString& toMonth)
 {
     ClosedLines out;
     QHash<QString, int> sheetOf;
     SqlParams params{TextListValue(db, staffNos), fromMonth, toMonth};
-    db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, u.考勤类型名称, l.员工编号, l.岗位编号 "
-                           "FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
+    db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, u.考勤类型名称, l.员工编号, l.岗位编号, "
+                           "s.审批通过 FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
                            "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID WHERE l.员工编号 ") +
-                TextListMatch(db) +
-                QStringLiteral(" AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
-                               "AND (s.审批日期 IS NULL OR s.审批通过 = 1) ORDER BY s.考勤年月, s.考勤表编号"),
+                TextListMatch(db) + QStringLiteral(" AND s.考勤年月 >= ? AND s.考勤年月 <= ?") + kClosedSheet +
+                QStringLiteral(" ORDER BY s.考勤年月, s.考勤表编号"),
             params, [&](const SqlRowView& r) {
                 const QString number = r.text(0);
                 const QString month = r.text(2);
@@ -42,6 +53,7 @@ ClosedLines ReadClosedLines(Database& db, const QStringList& staffNos, const QSt
                 if (sheet == sheetOf.cend()) {
                     sheet = sheetOf.insert(number, static_cast<int>(out.names.size()));
                     out.names << QStringLiteral("%1（%2 %3）").arg(number, r.text(4), month);
+                    out.approved.push_back(r.integer(7) == 1 ? 1 : 0);
                 }
                 const AttendancePeriod period =
                     AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(), static_cast<int>(r.integer(3)));
@@ -49,7 +61,25 @@ ClosedLines ReadClosedLines(Database& db, const QStringList& staffNos, const QSt
                     out.last = period.last;
                 out.of[r.text(5)].push_back(Held{*sheet, r.integer(1), period, r.text(6)});
             });
+    if (out.names.isEmpty())
+        return out;
+    db.scan(QStringLiteral("SELECT d.考勤表编号, d.员工编号, d.日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
+                           "WHERE d.员工编号 ") +
+                TextListMatch(db) + QStringLiteral(" AND s.考勤年月 >= ? AND s.考勤年月 <= ?") + kClosedSheet,
+            params, [&](const SqlRowView& r) {
+                const auto sheet = sheetOf.constFind(r.text(0));
+                if (sheet != sheetOf.cend())
+                    out.counted.insert(QStringLiteral("%1|%2|%3").arg(*sheet).arg(r.text(1)).arg(r.date(2).toJulianDay()));
+            });
     return out;
+}
+
+// At most 20 staff numbers, then how many in all.
+QString StaffText(const QStringList& staff)
+{
+    if (staff.size() <= 20)
+        return staff.join(QStringLiteral("、"));
+    return staff.mid(0, 20).join(QStringLiteral("、")) + QStringLiteral("等共%1人").arg(staff.size());
 }
 
 QString MonthText(const QDate& d)
@@ -59,7 +89,11 @@ QString MonthText(const QDate& d)
 
 } // namespace
 
-ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& entries)
+namespace {
+
+// The closed sheets holding the entries on lines that `line` (unit, post) accepts; all when empty.
+ClosedSheetHits HoldingOnLines(Database& db, const std::vector<StaffDate>& entries,
+                               const std::function<bool(qint64, const QString&)>& line)
 {
     ClosedSheetHits out;
     if (entries.empty())
@@ -86,7 +120,8 @@ ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& 
         if (it == lines.of.cend())
             continue;
         for (const Held& h : *it)
-            if (h.period.contains(e.day) && owners.holds(h.unitId, e.staffNo, h.postCode, e.day)) {
+            if (h.period.contains(e.day) && (!line || line(h.unitId, h.postCode)) &&
+                (lines.counts(h.sheet, e.staffNo, e.day) || owners.holds(h.unitId, e.staffNo, h.postCode, e.day))) {
                 ++out.held;
                 named[static_cast<size_t>(h.sheet)] = 1;
                 if (!out.staff.contains(e.staffNo))
@@ -97,15 +132,27 @@ ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& 
             }
     }
     for (qsizetype i = 0; i < lines.names.size(); ++i)
-        if (named[static_cast<size_t>(i)])
+        if (named[static_cast<size_t>(i)]) {
             out.sheets << lines.names[i];
+            if (lines.approved[static_cast<size_t>(i)])
+                out.approved << lines.names[i];
+        }
     return out;
+}
+
+} // namespace
+
+ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& entries)
+{
+    return HoldingOnLines(db, entries, {});
 }
 
 namespace {
 
-// The closed sheets holding the employee's days from `from` to `to` (open when invalid).
-QStringList ClosedSheetsOver(Database& db, const QString& staffNo, const QDate& from, const QDate& to)
+// The closed sheets holding the employee's days from `from` to `to` (open when invalid), on the lines
+// `line` accepts (all when empty).
+ClosedSheetHits ClosedSheetsOver(Database& db, const QString& staffNo, const QDate& from, const QDate& to,
+                                 const std::function<bool(qint64, const QString&)>& line = {})
 {
     if (!from.isValid() || (to.isValid() && to < from))
         return {};
@@ -116,28 +163,41 @@ QStringList ClosedSheetsOver(Database& db, const QString& staffNo, const QDate& 
     std::vector<StaffDate> days;
     for (QDate d = from; d <= last; d = d.addDays(1))
         days.push_back({staffNo, d});
-    return ClosedSheetsHolding(db, days).sheets;
+    return HoldingOnLines(db, days, line);
+}
+
+void AddSheets(ClosedDays& out, const ClosedSheetHits& hits)
+{
+    for (const QString& s : hits.sheets)
+        if (!out.sheets.contains(s))
+            out.sheets << s;
+    for (const QString& s : hits.approved)
+        if (!out.approved.contains(s))
+            out.approved << s;
 }
 
 } // namespace
 
 ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from)
 {
-    return ClosedDays{staffNo, from, ClosedSheetsOver(db, staffNo, from, {})};
+    ClosedDays out{staffNo, from, {}, {}};
+    AddSheets(out, ClosedSheetsOver(db, staffNo, from, {}));
+    return out;
 }
 
 ClosedDays ClosedDaysOf(Database& db, const std::vector<StaffDate>& entries)
 {
     const ClosedSheetHits hits = ClosedSheetsHolding(db, entries);
-    return ClosedDays{hits.staff.join(QStringLiteral("、")), hits.first, hits.sheets};
+    return ClosedDays{StaffText(hits.staff), hits.first, hits.sheets, hits.approved};
 }
 
-ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from)
+ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from, MembershipChange change)
 {
     ClosedDays out;
     QStringList staff;
     for (const qint64 id : ids) {
-        const auto r = db.row(QStringLiteral("SELECT 员工编号, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE ID = ?"), {id});
+        const auto r = db.row(QStringLiteral("SELECT 员工编号, 考勤ID, 岗位编号, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE ID = ?"),
+                              {id});
         if (!r)
             continue;
         const QString staffNo = r->text(u"员工编号");
@@ -146,18 +206,25 @@ ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, co
             start = from;
         if (!start.isValid())
             continue;
-        const QStringList sheets = ClosedSheetsOver(db, staffNo, start, r->date(u"终止日期"));
-        if (sheets.isEmpty())
+        // Only the lines of this row's unit and post hold its days.
+        const qint64 unitId = r->integer(u"考勤ID");
+        const QString post = r->text(u"岗位编号");
+        ClosedSheetHits hits = ClosedSheetsOver(db, staffNo, start, r->date(u"终止日期"),
+                                                [&](qint64 u, const QString& p) { return u == unitId && p == post; });
+        if (change == MembershipChange::Figures) {
+            for (const QString& s : hits.approved)
+                hits.sheets.removeAll(s);
+            hits.approved.clear();
+        }
+        if (hits.sheets.isEmpty())
             continue;
         if (!staff.contains(staffNo))
             staff << staffNo;
         if (!out.from.isValid() || start < out.from)
             out.from = start;
-        for (const QString& s : sheets)
-            if (!out.sheets.contains(s))
-                out.sheets << s;
+        AddSheets(out, hits);
     }
-    out.staffNo = staff.join(QStringLiteral("、"));
+    out.staffNo = StaffText(staff);
     return out;
 }
 
@@ -184,15 +251,17 @@ ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<S
     struct Sheet {
         QString name;
         AttendancePeriod period;
+        bool approved = false;
     };
     std::vector<Sheet> sheets;
-    db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤年月, u.考勤截止日期, u.考勤类型名称 FROM 考勤表 s "
+    db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤年月, u.考勤截止日期, u.考勤类型名称, s.审批通过 FROM 考勤表 s "
                            "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID WHERE s.考勤ID = ? AND s.考勤年月 >= ? "
                            "AND s.提交日期 IS NOT NULL AND (s.审批日期 IS NULL OR s.审批通过 = 1) ORDER BY s.考勤年月, s.考勤表编号"),
             {unitId, MonthText(earliest)}, [&](const SqlRowView& r) {
                 const QString month = r.text(1);
                 sheets.push_back({QStringLiteral("%1（%2 %3）").arg(r.text(0), r.text(3), month),
-                                  AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(), static_cast<int>(r.integer(2)))});
+                                  AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(), static_cast<int>(r.integer(2))),
+                                  r.integer(4) == 1});
             });
     QStringList staff;
     for (const StaffDate& e : starts)
@@ -204,8 +273,10 @@ ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<S
                     out.from = e.day;
                 if (!out.sheets.contains(s.name))
                     out.sheets << s.name;
+                if (s.approved && !out.approved.contains(s.name))
+                    out.approved << s.name;
             }
-    out.staffNo = staff.join(QStringLiteral("、"));
+    out.staffNo = StaffText(staff);
     return out;
 }
 
@@ -219,7 +290,41 @@ bool AnyClosedSheetNear(Database& db, const QDate& from, const QDate& to)
 
 QString ClosedDaysQuestion(const ClosedDays& closed)
 {
-    return QStringLiteral("员工%1自%2起的考勤已在已提交或已审批的考勤表中：%3。\n继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。"
-                          "\n\n是否继续？")
-        .arg(closed.staffNo, closed.from.toString(QStringLiteral("yyyy-MM-dd")), closed.sheets.join(QStringLiteral("、")));
+    QStringList submitted;
+    for (const QString& s : closed.sheets)
+        if (!closed.approved.contains(s))
+            submitted << s;
+    const auto listed = [](const QStringList& names) {
+        if (names.size() <= 20)
+            return names.join(QStringLiteral("、"));
+        return names.mid(0, 20).join(QStringLiteral("、")) + QStringLiteral(" 等共%1张").arg(names.size());
+    };
+    QString text = QStringLiteral("员工%1自%2起的考勤已在已提交或已审批的考勤表中。")
+                       .arg(closed.staffNo, closed.from.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!submitted.isEmpty())
+        text += QStringLiteral("\n已提交：%1。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。").arg(listed(submitted));
+    if (!closed.approved.isEmpty())
+        text += QStringLiteral("\n已审批：%1。其中的日期仍计在这些考勤表中，不会计入其他考勤表。").arg(listed(closed.approved));
+    return text + QStringLiteral("\n\n是否继续？");
+}
+
+void LockClosedDays(Database& db)
+{
+    db.lockTable(QStringLiteral("考勤表计入日期"));
+}
+
+ClosedDaysRefused::ClosedDaysRefused(ClosedDays closed)
+    : AppError(QStringLiteral("员工%1自%2起的考勤已在已提交或已审批的考勤表中：%3。\n没有保存任何修改，请确认后重新操作。")
+                   .arg(closed.staffNo, closed.from.toString(QStringLiteral("yyyy-MM-dd")),
+                        closed.sheets.mid(0, 20).join(QStringLiteral("、")) +
+                            (closed.sheets.size() > 20 ? QStringLiteral(" 等共%1张").arg(closed.sheets.size()) : QString()))),
+      closed_(std::move(closed))
+{
+}
+
+void RequireClosedDaysAccepted(const ClosedDays& closed, const ClosedDaysConsent& consent)
+{
+    for (const QString& s : closed.sheets)
+        if (!consent.sheets.contains(s))
+            throw ClosedDaysRefused(closed);
 }

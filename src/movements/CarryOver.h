@@ -4,6 +4,8 @@
 // screens differ, CarryOverRules says how. Everything runs inside the caller's transaction.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,8 @@ struct CarryOverContext {
     bool attendThisMonth = true;   // "当月仍在原岗位的考勤表中"
     bool payThisMonth = true;      // "当月工资原岗位发放" / "当月工资原主要岗位发放"
     CarryOverRules rules;
+    ClosedDaysConsent closedDays;  // the closed sheets the clerk went on past; the attendance steps
+                                   // refuse a change of any other closed days
 };
 
 // The four date rules, day-exact so that each day of the employee lies on one attendance sheet and each
@@ -52,7 +56,8 @@ bool 是否有当月终止(Database& db, const QString& staffNo, const QDate& da
 // Whether a roster row of the employee with this pay structure ended in the month of `date`.
 bool 是否有当月终止福利待遇(Database& db, const QString& staffNo, const QString& structure, const QDate& date);
 
-// Ends the employee's open attendance row on the post.
+// Ends the employee's open attendance row on the post. Both attendance steps refuse (ClosedDaysRefused)
+// when the days they take off a line lie on closed sheets the context's consent does not name.
 void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post);
 // Moves the open attendance row on oldPost to newPost, into the unit covering newPost's department, with
 // its working-time flags; ends it without successor when no unit covers that department. postKind is
@@ -69,7 +74,7 @@ void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHo
 struct WorkingTimeFlags {
     bool dayShift = false;       // 常日班
     bool flexible = false;       // 综合工时
-    qint64 standardHours = 0;    // 工时标准
+    double standardHours = 0;    // 工时标准, as stored
     bool operator==(const WorkingTimeFlags&) const = default;
 };
 // A moved membership whose copied flags differ from those that every other live member of its post in
@@ -78,7 +83,10 @@ struct WorkingTimeFlags {
 struct FlagsAgainstPost {
     qint64 rowId = 0;  // 员工考勤部门设置.ID
     QString staffNo;
+    QString staffName;
     QString post;
+    QString postName;
+    QString unitName;  // 考勤类型名称
     WorkingTimeFlags copied;
     WorkingTimeFlags members;
     bool unitWide = false;  // compared with the unit's other members (the post has none)

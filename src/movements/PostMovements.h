@@ -71,7 +71,10 @@ QStringList TransferWarnings(Database& db, const PostingOrder& order, TransferKi
 // submitted or approved sheets holding them, asked about before it.
 ClosedDays TransferClosedDays(Database& db, const PostingOrder& order);
 // Refused when the employee no longer holds the form's post, or the new post is taken meanwhile.
-qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, const Stamp& stamp, bool dropsAccepted);
+// The days it takes off a line are checked under the submissions' lock: refused (ClosedDaysRefused) when a
+// closed sheet the consent does not name holds any.
+qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, const Stamp& stamp, bool dropsAccepted,
+                    const ClosedDaysConsent& consent = {});
 
 // A main-post change: the chosen open holding becomes the main one; pay and attendance follow from the
 // old main post. The posting screen carries pay with its three boxes, the leave-post screen with its own.
@@ -86,7 +89,8 @@ struct MainPostChange {
 };
 QStringList MainPostChangeWarnings(Database& db, const MainPostChange& change);
 ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change);
-void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted);
+void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted,
+                                 const ClosedDaysConsent& consent = {});
 
 // Leaving one post (frm员工离岗).
 struct LeaveOrder {
@@ -99,6 +103,6 @@ struct LeaveOrder {
 inline const QString kMainPostCannotLeaveMessage = QStringLiteral("主要岗位不能直接离岗，请先确定新的主要岗位！");
 // Ends the holding (the post is freed only while it still names him) and his attendance row on the
 // post; his roster row stays for the payroll clerk. The main post is left only when it is his last.
-void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order);
+void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const ClosedDaysConsent& consent = {});
 // The days the leave takes off the post's line, and the closed sheets holding them.
 ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order);

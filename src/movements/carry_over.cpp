@@ -161,11 +161,27 @@ bool 是否有当月终止福利待遇(Database& db, const QString& staffNo, con
                .toInt() > 0;
 }
 
+namespace {
+
+// The days after `end` leave the employee's line: refused when a closed sheet the clerk did not go on
+// past holds any, under the lock a submission takes.
+void RequireDaysAfterAccepted(Database& db, const CarryOverContext& c, const QDate& end)
+{
+    LockClosedDays(db);
+    RequireClosedDaysAccepted(ClosedDaysFrom(db, c.staffNo, end.addDays(1)), c.closedDays);
+}
+
+} // namespace
+
 void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post)
 {
     // A post left keeps its days up to the leave date when the box is ticked; unticked, the month is off
     // the old sheet (the previous month's last day).
     const QDate end = c.rules.endAttendanceAsLeaver ? LeavingEnd(c.date, c.attendThisMonth) : RuleA1(c.date, c.attendThisMonth);
+    if (!db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL"),
+                  {c.staffNo, post})
+            .isNull())
+        RequireDaysAfterAccepted(db, c, end);
     终止员工考勤(db, post, c.staffNo, end);
 }
 
@@ -179,6 +195,7 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership). A row that
     // was to start after the end (an earlier move of the month) never holds a day and goes.
     const QDate end = RuleA1(c.date, c.attendThisMonth);
+    RequireDaysAfterAccepted(db, c, end);
     const QDate oldStart = old->date(u"设置日期");
     const int n = oldStart.isValid() && oldStart > end
                       ? db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ? AND 终止日期 IS NULL"), {old->integer(u"ID")})
@@ -200,8 +217,8 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     const QString dept = departmentOfPost(db, newPost);
     if (c.rules.copyWorkingTime) {
         const int flexible = old->integer(u"综合工时") != 0 ? 1 : 0;
-        // Standard hours are carried as a whole number, halves to the even neighbour.
-        const qint64 hours = static_cast<qint64>(std::nearbyint(old->number(u"工时标准")));
+        // Standard hours go along as stored, to the column's precision.
+        const QVariant hours = old->value(u"工时标准");
         db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 常日班, "
                                "综合工时, 工时标准) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {*unit, dept, newPost, c.staffNo, postKind, start, dayShift, flexible, hours});
@@ -247,8 +264,7 @@ namespace {
 
 WorkingTimeFlags flagsOf(const SqlRow& r)
 {
-    return WorkingTimeFlags{r.integer(u"常日班") != 0, r.integer(u"综合工时") != 0,
-                            static_cast<qint64>(std::nearbyint(r.number(u"工时标准")))};
+    return WorkingTimeFlags{r.integer(u"常日班") != 0, r.integer(u"综合工时") != 0, r.number(u"工时标准")};
 }
 
 QString yesNo(bool v)
@@ -258,7 +274,11 @@ QString yesNo(bool v)
 
 QString flagsText(const WorkingTimeFlags& f)
 {
-    return QStringLiteral("常日班：%1，综合工时：%2，工时标准：%3").arg(yesNo(f.dayShift), yesNo(f.flexible)).arg(f.standardHours);
+    // As many decimals as the value has, up to the column's four.
+    QString hours = QString::number(f.standardHours, 'f', 4);
+    while (hours.contains(u'.') && (hours.endsWith(u'0') || hours.endsWith(u'.')))
+        hours.chop(1);
+    return QStringLiteral("常日班：%1，综合工时：%2，工时标准：%3").arg(yesNo(f.dayShift), yesNo(f.flexible), hours);
 }
 
 } // namespace
@@ -287,8 +307,20 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
             if (unitWide)
                 compare(others, {mine.integer(u"考勤ID"), staffNo});
             const WorkingTimeFlags copied = flagsOf(mine);
-            if (members && alike && *members != copied)
-                out.push_back(FlagsAgainstPost{mine.integer(u"ID"), staffNo, post, copied, *members, unitWide});
+            if (members && alike && *members != copied) {
+                FlagsAgainstPost f;
+                f.rowId = mine.integer(u"ID");
+                f.staffNo = staffNo;
+                f.post = post;
+                f.copied = copied;
+                f.members = *members;
+                f.unitWide = unitWide;
+                f.staffName = TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {staffNo}));
+                f.postName = TextOf(db.scalar(QStringLiteral("SELECT 岗位名称 FROM 岗位信息new WHERE 岗位代号 = ?"), {post}));
+                f.unitName = TextOf(db.scalar(QStringLiteral("SELECT 考勤类型名称 FROM 考勤部门设置 WHERE 考勤ID = ?"),
+                                              {mine.integer(u"考勤ID")}));
+                out.push_back(f);
+            }
         }
     }
     return out;
@@ -296,9 +328,10 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
 
 QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
 {
-    return QStringLiteral("员工%1在新岗位[%2]的考勤设置（%3）与%4其他员工的设置（%5）不同，是否按其他员工的设置修改？")
-        .arg(f.staffNo, f.post, flagsText(f.copied), f.unitWide ? QStringLiteral("该考勤部门") : QStringLiteral("该岗位"),
-             flagsText(f.members));
+    const QString unit = QStringLiteral("考勤部门“%1”").arg(f.unitName);
+    return QStringLiteral("员工%1 %2在新岗位[%3 %4]（%5）的考勤设置（%6）与%7其他员工的设置（%8）不同，是否按其他员工的设置修改？")
+        .arg(f.staffNo, f.staffName, f.post, f.postName, unit, flagsText(f.copied),
+             f.unitWide ? unit : QStringLiteral("该岗位"), flagsText(f.members));
 }
 
 void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)

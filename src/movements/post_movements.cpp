@@ -32,7 +32,7 @@ const Holding* findMain(const std::vector<Holding>& holdings)
 CarryOverContext contextOf(Database& db, const QString& staffNo, const QDate& date, bool attend, bool pay,
                            const CarryOverRules& rules)
 {
-    return CarryOverContext{staffNo, EmployeeCategoryCode(db, staffNo), date, attend, pay, rules};
+    return CarryOverContext{staffNo, EmployeeCategoryCode(db, staffNo), date, attend, pay, rules, {}};
 }
 
 CarryOverContext contextOf(Database& db, const PostingOrder& o)
@@ -191,11 +191,14 @@ ClosedDays TransferClosedDays(Database& db, const PostingOrder& order)
     return ClosedDaysFrom(db, order.staffNo, RuleA1(order.date, order.attendThisMonth).addDays(1));
 }
 
-qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, const Stamp& stamp, bool dropsAccepted)
+qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, const Stamp& stamp, bool dropsAccepted,
+                    const ClosedDaysConsent& consent)
 {
     checkOrder(order);
-    const CarryOverContext context = contextOf(db, order);
+    CarryOverContext context = contextOf(db, order);
+    context.closedDays = consent;
     Transaction t(db);
+    LockClosedDays(db);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
     const std::vector<Step> steps = transferSteps(holdings, order, kind);
     const Holding from = transferredHolding(holdings, order);
@@ -218,12 +221,15 @@ ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change)
     return ClosedDaysFrom(db, change.staffNo, RuleA1(change.date, change.attendThisMonth).addDays(1));
 }
 
-void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted)
+void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted,
+                                 const ClosedDaysConsent& consent)
 {
     if (!change.date.isValid())
         throw AppError(QStringLiteral("日期必须填写!"));
-    const CarryOverContext context = contextOf(db, change);
+    CarryOverContext context = contextOf(db, change);
+    context.closedDays = consent;
     Transaction t(db);
+    LockClosedDays(db);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
     const std::vector<Step> steps = mainChangeSteps(holdings, change);
     PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, clerk.staffNo);
@@ -236,7 +242,7 @@ ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order)
     return ClosedDaysFrom(db, order.staffNo, LeavingEnd(order.date, order.attendThisMonth).addDays(1));
 }
 
-void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order)
+void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const ClosedDaysConsent& consent)
 {
     if (order.post.isEmpty())
         throw AppError(QStringLiteral("离岗岗位必须填写!"));
@@ -244,9 +250,10 @@ void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order)
         throw AppError(QStringLiteral("离岗日期必须填写!"));
     if (order.reason.trimmed().isEmpty())
         throw AppError(QStringLiteral("离岗原因必须填写!"));
-    const CarryOverContext context =
-        contextOf(db, order.staffNo, order.date, order.attendThisMonth, true, LeavingRules());
+    CarryOverContext context = contextOf(db, order.staffNo, order.date, order.attendThisMonth, true, LeavingRules());
+    context.closedDays = consent;
     Transaction t(db);
+    LockClosedDays(db);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
     const Holding* h = findPost(holdings, order.post);
     if (!h)

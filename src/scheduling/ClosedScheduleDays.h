@@ -1,5 +1,6 @@
-// Schedule changes that reach days of submitted or approved sheets: which employees' days an action would
-// change, found by running it and undoing it, so that every writer is asked about by what it really does.
+// Schedule changes that reach days of submitted or approved sheets: which employees' days a writer changes,
+// found by comparing them before and after it inside its own transaction, so that every writer is checked
+// by what it really does.
 #pragma once
 
 #include "attendance/ClosedSheets.h"
@@ -11,10 +12,9 @@
 
 class Database;
 
-// The employees' days in [from, to] whose schedule rows the action adds, removes or changes. The action
-// runs inside a transaction that is rolled back; what it throws is thrown on.
-std::vector<StaffDate> ScheduleDaysChangedBy(Database& db, const QDate& from, const QDate& to,
-                                             const std::function<void()>& action);
-// The closed sheets holding those days; nothing is tried when no closed sheet lies near the range. An
-// invalid `to` leaves the range open.
-ClosedDays ScheduleChangeClosedDays(Database& db, const QDate& from, const QDate& to, const std::function<void()>& action);
+// Runs a writer of schedule rows in one transaction under the submissions' lock (LockClosedDays): the days
+// it changes in [from, to] (open when `to` is invalid) are read before and after it, and the write is
+// refused (ClosedDaysRefused, nothing written) when a closed sheet the consent does not name holds any.
+// The writer's own transaction nests inside.
+void GuardScheduleChange(Database& db, const QDate& from, const QDate& to, const ClosedDaysConsent& consent,
+                         const std::function<void()>& write);

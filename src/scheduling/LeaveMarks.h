@@ -1,6 +1,8 @@
 // Leave and substitutes of a team member (the leave panel, the substitute picker of the scheduling screen).
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -25,9 +27,10 @@ struct LeaveState {
 LeaveState LoadLeaveState(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from,
                           const QDate& to);
 // Marks the leave on the member's rows of the team in the range, in one transaction ("请确定休假的类别" without
-// a kind; days under approval refused). Returns the number of days marked.
+// a kind; days under approval refused). Returns the number of days marked. This writer and SaveCovers
+// check the schedule days they change as GuardScheduleChange does.
 int SaveLeave(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
-              const QString& leaveType, bool covered);
+              const QString& leaveType, bool covered, const ClosedDaysConsent& consent = {});
 
 // One line of the substitute picker: one schedule row of the member.
 struct CoverLine {
@@ -47,4 +50,4 @@ inline const QString kCoverChangedMessage = QStringLiteral("该顶班设置已�
 // with kCoverChangedMessage when a row no longer holds the times, substitute and tick `shown` (the lines as
 // LoadCoverLines read them).
 void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown,
-                const std::vector<CoverLine>& lines);
+                const std::vector<CoverLine>& lines, const ClosedDaysConsent& consent = {});

@@ -2,6 +2,8 @@
 // leaders, and the swap of two members of different teams.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -58,11 +60,15 @@ struct Joiner {
 };
 // Joins the employees to the team from the day, in one transaction, and copies the team's saved duty from
 // that day on into their schedules. Refused for an employee in a team of the department on or after that day.
-void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start);
+// The writers of team membership check the schedule days they change as GuardScheduleChange does.
+void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start,
+              const ClosedDaysConsent& consent = {});
 // Copies the team's saved duty from the day on into the employee's schedule (inside the caller's transaction).
-void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start);
+void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start,
+                  const ClosedDaysConsent& consent = {});
 // Ends the open memberships on the day and removes their schedule rows of the team from that day on.
-void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end);
+void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end,
+               const ClosedDaysConsent& consent = {});
 inline const QString kLeaderChangedMessage = QStringLiteral("该班组人员已被其他用户修改，请重新打开后再保存");
 // Turns the leader mark of an open membership shown as `shownLeader` over; returns the new state. Refused
 // with kLeaderChangedMessage when another workstation turned it since.
@@ -82,4 +88,4 @@ struct SwapRequest {
 // The swap, in one transaction: both open rows end on the first day, each member is in the other's team
 // from the first day to the day after the last, and back in his own from then on; their schedule rows of
 // their own teams in the range are exchanged.
-void SwapMembers(Database& db, const SwapRequest& request);
+void SwapMembers(Database& db, const SwapRequest& request, const ClosedDaysConsent& consent = {});

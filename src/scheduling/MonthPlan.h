@@ -3,6 +3,8 @@
 // continuation of last month's rotation work on this model.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QDate>
 #include <QString>
 
@@ -79,7 +81,9 @@ private:
 // rows of the category's teams are replaced. Members are read at save time. When another save changed
 // the month since the plan was loaded, nothing is written and the user is told; after a save the plan
 // counts as loaded again.
-void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan);
+// Refused (ClosedDaysRefused, nothing written) when the days it changes lie on closed sheets the consent
+// does not name, as every writer of schedule rows is.
+void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan, const ClosedDaysConsent& consent = {});
 inline const QString kMonthPlanChangedMessage = QStringLiteral("该月排班已被其他用户修改，请重新打开后再保存");
 // The month of several categories saved as SaveMonth saves each in turn, in one transaction, the stored
 // duty, teams, members and schedule rows read once for all. The plans are of one month.
@@ -87,7 +91,7 @@ struct CategoryMonth {
     QString categoryCode;
     TeamPlan* plan = nullptr;
 };
-void SaveMonths(Database& db, const std::vector<CategoryMonth>& months);
+void SaveMonths(Database& db, const std::vector<CategoryMonth>& months, const ClosedDaysConsent& consent = {});
 
 // The rotation length p of a team's previous month, 0 when it ends in none. daySlots[d] is the slot the
 // team covered on day d (0: no duty), for d = 1 .. D; daySlots[0] is not used.

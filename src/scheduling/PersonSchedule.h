@@ -3,6 +3,7 @@
 // a department offers.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/SchedulingScope.h"
 
@@ -160,7 +161,9 @@ inline const QString kPersonDaysChangedMessage = QStringLiteral("该员工的排
 // day given twice is written once. Refused whole when a day is under attendance approval, and with
 // kPersonDaysChangedMessage when a day's row no longer holds what `shown` (the editor's load) read; a load
 // of no days (a first schedule written without reading one) checks nothing.
-void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days);
+// Checks the days it changes as GuardScheduleChange does.
+void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days,
+                    const ClosedDaysConsent& consent = {});
 
 // A shift of the department-shift grid: the current shifts, marked when the department offers them.
 struct DepartmentShiftLine {

@@ -107,7 +107,8 @@ struct TeamRangeDays {
 
 class ScheduleWriter {
 public:
-    // Throws unless db is inside a transaction.
+    // Throws unless db is inside a transaction. Its users run inside GuardScheduleChange, which holds the
+    // submissions' lock, so that the approval marks read here stay as read until the commit.
     explicit ScheduleWriter(Database& db);
 
     // Writes each day: the employee's row of that day is updated, or inserted when there is none. A row

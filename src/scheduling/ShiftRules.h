@@ -3,6 +3,7 @@
 // department's month as the carry-forward screen shows it, and saving a schedule range.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
 #include "organisation/OrgCommon.h"
 
 #include <QDate>
@@ -140,4 +141,6 @@ QString ApprovedDayRefusal(Database& db, const ScheduleSave& save);
 // Replaces the lines' rows in the range in one transaction: the scope (department, and every employee
 // holding a post of it in the range), the codes (every working day known to the legend) and the approval
 // locks are checked before anything is deleted; rest days get no row; times in the long form.
-void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& save);
+// Checks the days it changes as GuardScheduleChange does.
+void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& save,
+                       const ClosedDaysConsent& consent = {});

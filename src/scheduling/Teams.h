@@ -1,6 +1,8 @@
 // Team categories (班组类别) and teams (班组设置) of a department, and the rights of the scheduling screens.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -88,7 +90,7 @@ inline const QString kTeamChangedMessage = QStringLiteral("该班组已被其他
 qint64 UpdateTeam(Database& db, const Team& team);
 // Ends the team on the day, in one transaction: each open membership ends as a leave on that day
 // (the member's rows of the team from that day go) and the team's duty rows from that day go.
-void TerminateTeam(Database& db, qint64 teamId, const QDate& day);
+void TerminateTeam(Database& db, qint64 teamId, const QDate& day, const ClosedDaysConsent& consent = {});
 // Deletes a team that never had a member ("该班组已经添加过人员，无法删除！" otherwise).
 void DeleteTeam(Database& db, qint64 teamId);
 

@@ -1,5 +1,6 @@
 #include "scheduling/LeaveMarks.h"
 
+#include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TextList.h"
@@ -34,8 +35,8 @@ LeaveState LoadLeaveState(Database& db, const QString& staffNo, const QString& t
     return {true, r->text(u"休假类型"), r->text(u"休假日期范围"), r->integer(u"顶班") == 1};
 }
 
-int SaveLeave(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
-              const QString& leaveType, bool covered)
+static int SaveLeaveWrites(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
+                           const QString& leaveType, bool covered)
 {
     if (leaveType.isEmpty())
         throw AppError(QStringLiteral("请确定休假的类别"));
@@ -105,8 +106,8 @@ void requireCoversAsShown(Database& db, const QString& staffNo, const QString& t
 
 } // namespace
 
-void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown,
-                const std::vector<CoverLine>& lines)
+static void SaveCoversWrites(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown,
+                             const std::vector<CoverLine>& lines)
 {
     Transaction t(db);
     requireCoversAsShown(db, staffNo, teamCode, shown);
@@ -141,4 +142,29 @@ void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, c
         add.finish();
     }
     t.commit();
+}
+
+int SaveLeave(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
+              const QString& leaveType, bool covered, const ClosedDaysConsent& consent)
+{
+    int n = 0;
+    GuardScheduleChange(db, from, to, consent,
+                        [&] { n = SaveLeaveWrites(db, staffNo, teamCode, from, to, leaveType, covered); });
+    return n;
+}
+
+void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown,
+                const std::vector<CoverLine>& lines, const ClosedDaysConsent& consent)
+{
+    // The days of the lines shown and saved: a substitute's own row of such a day may change too.
+    QDate first, last;
+    for (const std::vector<CoverLine>* list : {&shown, &lines})
+        for (const CoverLine& l : *list) {
+            const QDate d = ScheduleDayOf(l.day);
+            if (!d.isValid())
+                continue;
+            first = first.isValid() ? std::min(first, d) : d;
+            last = last.isValid() ? std::max(last, d) : d;
+        }
+    GuardScheduleChange(db, first, last, consent, [&] { SaveCoversWrites(db, staffNo, teamCode, shown, lines); });
 }

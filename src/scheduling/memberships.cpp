@@ -1,5 +1,6 @@
 #include "scheduling/Memberships.h"
 
+#include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TextList.h"
@@ -175,7 +176,7 @@ std::vector<AvailableEmployee> LoadAvailableEmployees(Database& db, const QStrin
     return out;
 }
 
-void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start)
+static void JoinTeamWrites(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start)
 {
     if (joiners.empty())
         throw AppError(QStringLiteral("请选择员工"));
@@ -237,7 +238,7 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
     t.commit();
 }
 
-void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start)
+static void CopyTeamDutyWrites(Database& db, qint64 teamId, const QString& staffNo, const QDate& start)
 {
     const auto team = LoadTeam(db, teamId);
     if (!team)
@@ -245,7 +246,7 @@ void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDa
     ScheduleWriter(db).writeDays(dutyOf(dutyFrom(db, team->code, start), {staffNo}));
 }
 
-void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end)
+static void LeaveTeamWrites(Database& db, const std::vector<qint64>& membershipIds, const QDate& end)
 {
     Transaction t(db);
     ScheduleWriter writer(db);
@@ -301,7 +302,7 @@ bool ToggleLeader(Database& db, qint64 membershipId, bool shownLeader)
     return leader;
 }
 
-void SwapMembers(Database& db, const SwapRequest& r)
+static void SwapMembersWrites(Database& db, const SwapRequest& r)
 {
     if (r.partnerNo.isEmpty())
         throw AppError(QStringLiteral("请选择对调的员工"));
@@ -340,4 +341,25 @@ void SwapMembers(Database& db, const SwapRequest& r)
     move(r.partnerNo, r.partnerPost, r.partnerTeamId, r.teamId, range + r.staffNo + QStringLiteral("对调"));
     ScheduleWriter(db).swapRows(r.staffNo, teamA->code, r.partnerNo, teamB->code, r.from, r.to);
     t.commit();
+}
+
+void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start,
+              const ClosedDaysConsent& consent)
+{
+    GuardScheduleChange(db, start, {}, consent, [&] { JoinTeamWrites(db, teamId, joiners, start); });
+}
+
+void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start, const ClosedDaysConsent& consent)
+{
+    GuardScheduleChange(db, start, {}, consent, [&] { CopyTeamDutyWrites(db, teamId, staffNo, start); });
+}
+
+void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end, const ClosedDaysConsent& consent)
+{
+    GuardScheduleChange(db, end, {}, consent, [&] { LeaveTeamWrites(db, membershipIds, end); });
+}
+
+void SwapMembers(Database& db, const SwapRequest& r, const ClosedDaysConsent& consent)
+{
+    GuardScheduleChange(db, r.from, r.to.addDays(1), consent, [&] { SwapMembersWrites(db, r); });
 }

@@ -1,5 +1,6 @@
 #include "scheduling/MonthPlan.h"
 
+#include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "scheduling/Memberships.h"
@@ -200,9 +201,9 @@ TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int
 
 // ---------------------------------------------------------------- the month save
 
-void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
+void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan, const ClosedDaysConsent& consent)
 {
-    SaveMonths(db, {{categoryCode, &plan}});
+    SaveMonths(db, {{categoryCode, &plan}}, consent);
 }
 
 namespace {
@@ -283,7 +284,7 @@ std::vector<ScheduleDay> plannedDays(const TeamPlan& plan, const QHash<QString, 
 
 } // namespace
 
-void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
+static void SaveMonthsWrites(Database& db, const std::vector<CategoryMonth>& months)
 {
     if (months.empty())
         return;
@@ -511,4 +512,12 @@ LastDutyCheck CheckLastDuty(Database& db, const QString& categoryCode, const QSt
         out.message = QStringLiteral("由于最后设置的排班中还有时段没有设置班组，或在期间有新的\n"
                                      "时段设置，无法找寻排班规律，请至少设置一个排班周期。");
     return out;
+}
+
+void SaveMonths(Database& db, const std::vector<CategoryMonth>& months, const ClosedDaysConsent& consent)
+{
+    if (months.empty())
+        return;
+    const TeamPlan& head = *months.front().plan;
+    GuardScheduleChange(db, head.date(1), head.date(head.days()), consent, [&] { SaveMonthsWrites(db, months); });
 }

@@ -1,5 +1,6 @@
 #include "scheduling/PersonSchedule.h"
 
+#include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -485,16 +486,22 @@ void requireDaysAsShown(Database& db, const ScheduleRecords& shown, const std::v
 
 } // namespace
 
-void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days)
+void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days,
+                    const ClosedDaysConsent& consent)
 {
     dropRepeats(days);
-    Transaction t(db);
-    RequireSchedulingDepartment(db, clerk, shown.deptCode);
-    if (days.empty())
-        return;
-    requireDaysAsShown(db, shown, days);
-    ScheduleWriter(db).writePersonDays(days);
-    t.commit();
+    QDate first, last;
+    for (const PersonScheduleDay& d : days) {
+        first = first.isValid() ? std::min(first, d.day) : d.day;
+        last = last.isValid() ? std::max(last, d.day) : d.day;
+    }
+    GuardScheduleChange(db, first, last, consent, [&] {
+        RequireSchedulingDepartment(db, clerk, shown.deptCode);
+        if (days.empty())
+            return;
+        requireDaysAsShown(db, shown, days);
+        ScheduleWriter(db).writePersonDays(days);
+    });
 }
 
 std::vector<DepartmentShiftLine> LoadDepartmentShifts(Database& db, const QString& deptCode)

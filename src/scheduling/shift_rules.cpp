@@ -1,5 +1,6 @@
 #include "scheduling/ShiftRules.h"
 
+#include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TextList.h"
@@ -494,7 +495,7 @@ QString ApprovedDayRefusal(Database& db, const ScheduleSave& save)
     return refusalOf(lines, locked);
 }
 
-void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& save)
+static void SaveScheduleRangeWrites(Database& db, const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& save)
 {
     RequireDepartmentInScope(scope, save.deptCode);
     const std::vector<ScheduleSaveLine> lines = uniqueLines(save.lines);
@@ -555,4 +556,10 @@ void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLe
     db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 ") + TextListIn(db, staff, p), p);
     ScheduleWriter(db).insertFreedDays(out);
     t.commit();
+}
+
+void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& save,
+                       const ClosedDaysConsent& consent)
+{
+    GuardScheduleChange(db, save.first, save.last, consent, [&] { SaveScheduleRangeWrites(db, scope, legend, save); });
 }

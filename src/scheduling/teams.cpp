@@ -1,5 +1,6 @@
 #include "scheduling/Teams.h"
 
+#include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -222,7 +223,7 @@ qint64 UpdateTeam(Database& db, const Team& team)
     return team.revision + 1;
 }
 
-void TerminateTeam(Database& db, qint64 teamId, const QDate& day)
+static void TerminateTeamWrites(Database& db, qint64 teamId, const QDate& day)
 {
     Transaction t(db);
     const auto team = LoadTeam(db, teamId);
@@ -285,4 +286,9 @@ void RequireMemberRight(Database& db, const ClerkUser& clerk, const QString& dep
 {
     if (!MayKeepMembersOf(db, clerk, deptCode))
         throw AppError(QStringLiteral("您没有该部门的班组人员设置权限！"));
+}
+
+void TerminateTeam(Database& db, qint64 teamId, const QDate& day, const ClosedDaysConsent& consent)
+{
+    GuardScheduleChange(db, day, {}, consent, [&] { TerminateTeamWrites(db, teamId, day); });
 }

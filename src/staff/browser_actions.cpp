@@ -53,7 +53,8 @@ void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor)
     t.commit();
 }
 
-void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor)
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor,
+                       const ClosedDaysConsent& consent)
 {
     if (request.category.trimmed().isEmpty())
         throw AppError(kResignCategoryMessage);
@@ -61,11 +62,13 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
         throw AppError(QStringLiteral("请输入离职日期！"));
 
     Transaction t(db);
+    LockClosedDays(db);
     const std::optional<SqlRow> staff = db.row(
         QStringLiteral("SELECT 工号, 入职日期, 离职日期 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {request.recordId});
     if (!staff || !staff->isNull(u"离职日期"))
         throw AppError(kAlreadyResignedMessage);
     const QString staffNo = staff->text(u"工号");
+    RequireClosedDaysAccepted(ResignationClosedDays(db, staffNo, request), consent);
 
     const std::vector<PostHoldings::Holding> open = PostHoldings::OpenHoldingsOfEmployee(db, staffNo);
     if (actor.rights == BrowserRights::Department) {

@@ -52,7 +52,10 @@ inline const QString kNotYourStaffMessage = QStringLiteral("不属于您的部�
 // Records a resignation: every open holding ends on the date with its movement-log row, the posts
 // naming him are freed, the record is marked, his approved contracts in force end, and the attendance
 // and payroll memberships of the row's post and of every post ended end too.
-void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor);
+// The days it takes off his lines are checked under the submissions' lock: refused (ClosedDaysRefused)
+// when a closed sheet the consent does not name holds any.
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor,
+                       const ClosedDaysConsent& consent = {});
 // The employee's days the resignation ends (after the earlier of 离职日期 and the memberships' end) and
 // the submitted or approved sheets holding them, asked about before it.
 ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const ResignationRequest& request);

@@ -2,11 +2,14 @@
 
 #include "timesheets/SheetModel.h"
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 #include "platform/Database.h"
 
 #include <algorithm>
 
 #include <map>
+#include <optional>
+#include <tuple>
 #include <set>
 
 namespace {
@@ -102,6 +105,126 @@ std::vector<UnsettledDay> UnsettledIrregularDaysHeld(Database& db, const StoredS
     return out;
 }
 
+// A line's days in the sheet's period: staff, post and day.
+struct CountedDay {
+    QString staffNo;
+    QString postCode;
+    QDate day;
+    bool operator<(const CountedDay& o) const
+    {
+        return std::tie(staffNo, postCode, day) < std::tie(o.staffNo, o.postCode, o.day);
+    }
+};
+
+// The days the sheet's lines hold now, by the membership rows.
+std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet)
+{
+    std::set<CountedDay> out;
+    if (!sheet.period.first.isValid() || !sheet.period.last.isValid())
+        return out;
+    std::vector<std::pair<QString, QString>> lines;
+    QStringList staff;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工编号, 岗位编号 FROM 考勤表详细 WHERE 考勤表编号 = ?"), {sheet.number})) {
+        lines.emplace_back(r.text(u"员工编号"), r.text(u"岗位编号"));
+        staff << r.text(u"员工编号");
+    }
+    staff.removeDuplicates();
+    if (staff.isEmpty())
+        return out;
+    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
+    for (const auto& [staffNo, post] : lines)
+        for (QDate d = sheet.period.first; d <= sheet.period.last; d = d.addDays(1))
+            if (owners.holds(sheet.unitId, staffNo, post, d))
+                out.insert({staffNo, post, d});
+    return out;
+}
+
+// The days the sheet's lines counted when it was submitted; nullopt for a sheet submitted before they were
+// kept.
+std::optional<std::set<CountedDay>> DaysCounted(Database& db, const QString& sheetNumber)
+{
+    std::set<CountedDay> out;
+    db.scan(QStringLiteral("SELECT 员工编号, 岗位编号, 日期 FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheetNumber},
+            [&](const SqlRowView& r) { out.insert({r.text(0), r.text(1), r.date(2)}); });
+    if (out.empty())
+        return std::nullopt;
+    return out;
+}
+
+// The employees' days (staffNo -> days) as "工号 姓名：日期、起至止", at most 20 employees and then a count.
+QString DaysText(Database& db, const std::map<QString, std::set<QDate>>& days)
+{
+    QStringList lines;
+    int shown = 0;
+    for (const auto& [staffNo, set] : days) {
+        if (++shown > 20)
+            break;
+        QStringList runs;
+        for (auto it = set.begin(); it != set.end();) {
+            const QDate first = *it;
+            QDate last = first;
+            for (++it; it != set.end() && *it == last.addDays(1); ++it)
+                last = *it;
+            const QString a = first.toString(QStringLiteral("yyyy-MM-dd"));
+            runs << (last == first ? a : a + QStringLiteral("至") + last.toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        const QString name = TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {staffNo}));
+        lines << QStringLiteral("%1 %2：%3").arg(staffNo, name, runs.join(QStringLiteral("、")));
+    }
+    if (days.size() > 20)
+        lines << QStringLiteral("等共%1人").arg(days.size());
+    return lines.join(u'\n');
+}
+
+// Refuses when a day among `days` is counted on another approved sheet: a day stays on the approved sheet
+// that counted it and no other line takes it.
+void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const std::set<CountedDay>& days)
+{
+    if (days.empty())
+        return;
+    std::set<std::pair<QString, QDate>> mine;
+    for (const CountedDay& d : days)
+        mine.insert({d.staffNo, d.day});
+    std::map<QString, std::set<QDate>> taken;
+    QStringList sheets;
+    db.scan(QStringLiteral("SELECT d.员工编号, d.日期, s.考勤表编号 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
+                           "WHERE s.审批通过 = 1 AND s.考勤表编号 <> ? AND d.日期 >= ? AND d.日期 <= ? AND d.员工编号 IN ") +
+                kLineStaff,
+            {sheet.number, sheet.period.first, sheet.period.last, sheet.number}, [&](const SqlRowView& r) {
+                if (!mine.count({r.text(0), r.date(1)}))
+                    return;
+                taken[r.text(0)].insert(r.date(1));
+                if (!sheets.contains(r.text(2)))
+                    sheets << r.text(2);
+            });
+    if (taken.empty())
+        return;
+    throw AppError(QStringLiteral("以下日期已计入已审批的考勤表%1，不能再计入考勤表%2：\n%3\n请重新生成该月的考勤表。")
+                       .arg(sheets.join(QStringLiteral("、")), sheet.number, DaysText(db, taken)));
+}
+
+// Sets 员工工作时间表.审批 on the days given, a run of days of an employee at a time.
+void MarkScheduleDays(Database& db, const std::set<std::pair<QString, QDate>>& days, bool approved)
+{
+    for (auto it = days.begin(); it != days.end();) {
+        const QString staffNo = it->first;
+        const QDate first = it->second;
+        QDate last = first;
+        for (++it; it != days.end() && it->first == staffNo && it->second == last.addDays(1); ++it)
+            last = it->second;
+        db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = ? WHERE 工号 = ? AND 日期 >= ? AND 日期 <= ?"),
+                {approved ? 1 : 0, staffNo, periodDayText(first), periodDayText(last)});
+    }
+}
+
+std::set<std::pair<QString, QDate>> StaffDays(const std::set<CountedDay>& days)
+{
+    std::set<std::pair<QString, QDate>> out;
+    for (const CountedDay& d : days)
+        out.insert({d.staffNo, d.day});
+    return out;
+}
+
 } // namespace
 
 int UnsettledIrregularDays(Database& db, const StoredSheet& sheet)
@@ -126,6 +249,8 @@ QString IrregularDaysRefusal(const UnsettledDay& first)
 SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDateTime& now)
 {
     Transaction tx(db);
+    // Before the sheet's row: the writers of members' days take this lock first too.
+    LockClosedDays(db);
     const std::optional<SqlRow> locked =
         db.row(QStringLiteral("SELECT 考勤表ID FROM 考勤表 WHERE 考勤表ID = ?") + db.forUpdate(), {sheetId});
     const std::optional<StoredSheet> sheet = locked ? LoadStoredSheet(db, sheetId) : std::nullopt;
@@ -162,12 +287,21 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
             throw AppError(kSheetNoPathMessage);
         first = *step;
     }
+    const std::set<CountedDay> counted = DaysHeldNow(db, *sheet);
+    RefuseDaysOfApprovedSheets(db, *sheet, counted);
     InsertApprovalStep(db, flow, sheet->number, first);
     if (db.exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL"), {now, sheetId}) != 1)
         throw AppError(kSheetSubmittedMessage);
-    db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 IN ") + kLineStaff +
-                QStringLiteral(" AND 日期 >= ? AND 日期 <= ?"),
-            {sheet->number, periodDayText(sheet->period.first), periodDayText(sheet->period.last)});
+    db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheet->number});
+    if (!counted.empty()) {
+        BulkInsert insert(db, QStringLiteral("考勤表计入日期"),
+                          {QStringLiteral("考勤表编号"), QStringLiteral("员工编号"), QStringLiteral("岗位编号"), QStringLiteral("日期")});
+        for (const CountedDay& d : counted)
+            insert.add({sheet->number, d.staffNo, d.postCode, d.day});
+        insert.finish();
+    }
+    // Only the days the lines hold: another unit's days of the same employees are not this sheet's.
+    MarkScheduleDays(db, StaffDays(counted), true);
 
     SheetSubmission out;
     out.step = first;
@@ -187,9 +321,28 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     if (!d.agreed && d.opinion.trimmed().isEmpty())
         throw AppError(kSheetOpinionMessage);
     Transaction tx(db);
+    LockClosedDays(db);
     const std::optional<StoredSheet> sheet = LoadStoredSheet(db, d.sheetId);
     if (!sheet)
         throw AppError(kSheetGoneMessage);
+    const std::optional<std::set<CountedDay>> counted = DaysCounted(db, sheet->number);
+    if (d.agreed && counted) {
+        // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
+        // would pay what another line now holds, or miss what this one now holds.
+        const std::set<CountedDay> now = DaysHeldNow(db, *sheet);
+        std::map<QString, std::set<QDate>> changed;
+        for (const CountedDay& c : *counted)
+            if (!now.count(c))
+                changed[c.staffNo].insert(c.day);
+        for (const CountedDay& c : now)
+            if (!counted->count(c))
+                changed[c.staffNo].insert(c.day);
+        if (!changed.empty())
+            throw AppError(QStringLiteral("考勤表%1提交后，以下员工的考勤日期已不是表中所计的日期，不能同意：\n%2\n"
+                                          "请审批不同意，然后重新生成该月的考勤表。")
+                               .arg(sheet->number, DaysText(db, changed)));
+        RefuseDaysOfApprovedSheets(db, *sheet, *counted);
+    }
     ApprovalDecision stamp;
     stamp.deptCode = d.deptCode;
     stamp.postCode = d.postCode;
@@ -220,9 +373,21 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
                     QStringLiteral(" AND 时间 >= ? AND 时间 < ?"),
                 {sheet->number, QDateTime(sheet->period.first, QTime(0, 0)),
                  QDateTime(sheet->period.last.addDays(1), QTime(0, 0))});
-        db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0 WHERE 工号 IN ") + kLineStaff +
-                    QStringLiteral(" AND 日期 >= ? AND 日期 <= ?"),
-                {sheet->number, periodDayText(sheet->period.first), periodDayText(sheet->period.last)});
+        if (counted) {
+            // Only the days this sheet counted, and of those none another closed sheet counts.
+            std::set<std::pair<QString, QDate>> released = StaffDays(*counted);
+            db.scan(QStringLiteral("SELECT d.员工编号, d.日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
+                                   "WHERE s.考勤表编号 <> ? AND s.提交日期 IS NOT NULL AND (s.审批日期 IS NULL OR s.审批通过 = 1) "
+                                   "AND d.日期 >= ? AND d.日期 <= ? AND d.员工编号 IN ") +
+                        kLineStaff,
+                    {sheet->number, sheet->period.first, sheet->period.last, sheet->number},
+                    [&](const SqlRowView& r) { released.erase({r.text(0), r.date(1)}); });
+            MarkScheduleDays(db, released, false);
+        } else {
+            db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0 WHERE 工号 IN ") + kLineStaff +
+                        QStringLiteral(" AND 日期 >= ? AND 日期 <= ?"),
+                    {sheet->number, periodDayText(sheet->period.first), periodDayText(sheet->period.last)});
+        }
     } else if (AdvanceApproval(db, AttendanceSheetFlow(), sheet->number, sheet->unitId, stepNo)) {
         outcome = SheetDecisionOutcome::NextStep;
     } else {

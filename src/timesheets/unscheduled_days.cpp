@@ -45,6 +45,31 @@ std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceS
                 rowDays[r.text(0)].insert(QDate::fromString(r.text(1), QStringLiteral("yyyyMMdd")));
             });
 
+    // A team's saved month plans each day of its members: a cell left unplanned is a rest day, not a day
+    // to schedule. The months a team has any duty in, and who was in which team when.
+    QSet<QString> teamMonths;  // "team|yyyyMM"
+    db.scan(QStringLiteral("SELECT DISTINCT 班组编号, 日期 FROM 班组上岗设置 WHERE 日期 >= ? AND 日期 <= ?"),
+            {ScheduleDayText(QDate(sheet.period.first.year(), sheet.period.first.month(), 1)), ScheduleDayText(last)},
+            [&](const SqlRowView& r) { teamMonths.insert(r.text(0) + u'|' + r.text(1).left(6)); });
+    struct TeamSpell {
+        QString team;
+        QDate from, to;  // to: the first day out, invalid while open
+    };
+    QHash<QString, std::vector<TeamSpell>> spellsOf;
+    if (!teamMonths.isEmpty())
+        db.scan(QStringLiteral("SELECT m.工号, s.班组编号, m.起始日期, m.终止日期 FROM 班组人员设置 m "
+                               "JOIN 班组设置 s ON s.ID = m.班组ID WHERE m.工号 ") +
+                    TextListMatch(db),
+                {TextListValue(db, staff)},
+                [&](const SqlRowView& r) { spellsOf[r.text(0)].push_back({r.text(1), r.date(2), r.date(3)}); });
+    const auto teamPlanned = [&](const QString& staffNo, const QDate& d) {
+        const QString month = d.toString(QStringLiteral("yyyyMM"));
+        for (const TeamSpell& t : spellsOf.value(staffNo))
+            if (t.from.isValid() && t.from <= d && (!t.to.isValid() || d < t.to) && teamMonths.contains(t.team + u'|' + month))
+                return true;
+        return false;
+    };
+
     QSet<QString> seen;
     std::vector<const SheetLine*> lines;
     for (const SheetLine& l : sheet.lines) {
@@ -61,7 +86,7 @@ std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceS
             if (sheet.holidays.count(d))
                 continue;
             const bool held = std::any_of(lines.begin(), lines.end(), [&](const SheetLine* x) { return x->memberOn(d); });
-            if (!held || rows.count(d))
+            if (!held || rows.count(d) || teamPlanned(l.staffNo, d))
                 continue;
             if (!out.empty() && out.back().staffNo == l.staffNo && out.back().last == d.addDays(-1))
                 out.back().last = d;

@@ -378,8 +378,9 @@ TEST_F(ClockImportTest, AnImportSaysWhichPunchesLieOnDaysOfSubmittedOrApprovedSh
               QStringList({QStringLiteral("24030001（A组 202403）"), QStringLiteral("24030002（B组 202403）")}));
     const QString notice = ClosedSheetsNotice(counts);
     EXPECT_TRUE(notice.startsWith(QStringLiteral("其中3条考勤记录所在日期属于已提交或已审批的考勤表：24030001（A组 202403）、24030002"))) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("审批退回"))) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(QStringLiteral("重新进行考勤数据匹配"))) << notice.toStdString();
+    // The submitted sheet is to be refused and built again; the approved one keeps its days.
+    EXPECT_TRUE(notice.contains(QStringLiteral("\n已提交的24030001（A组 202403）须审批不同意后重新生成该月的考勤表"))) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QStringLiteral("\n已审批的24030002（B组 202403）保持不变，这些日期仍按其计算。"))) << notice.toStdString();
 
     // A file of the same days without 甲's 17:00 of the 4th: the row it removes from the closed day is named
     // too; a punch stored again as it was is no removal.

@@ -1,7 +1,10 @@
 // Which submitted or approved sheets a change of an employee's days reaches.
 #include "capture_fixture.h"
 
+#include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
+
+#include <optional>
 
 namespace {
 
@@ -66,8 +69,71 @@ TEST_F(ClosedSheetsTest, ASheetIsNamedOnlyWhenItHoldsADayOfTheChange)
     EXPECT_EQ(both.sheets, (QStringList{sheetA, sheetB}));
     EXPECT_EQ(both.from, QDate(2024, 1, 1));
     EXPECT_EQ(ClosedDaysQuestion(ClosedDaysFrom(db(), QStringLiteral("001"), QDate(2024, 3, 11))),
-              QStringLiteral("员工001自2024-03-11起的考勤已在已提交或已审批的考勤表中：24030002（B组 202403）。\n"
-                             "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？"));
+              QStringLiteral("员工001自2024-03-11起的考勤已在已提交或已审批的考勤表中。\n"
+                             "已提交：24030002（B组 202403）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。"
+                             "\n\n是否继续？"));
+    // An approved sheet cannot be sent back: the question says that its days stay on it.
+    EXPECT_EQ(ClosedDaysQuestion(ClosedDaysFrom(db(), QStringLiteral("001"), QDate(2024, 3, 5))),
+              QStringLiteral("员工001自2024-03-05起的考勤已在已提交或已审批的考勤表中。\n"
+                             "已提交：24030002（B组 202403）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n"
+                             "已审批：24030001（A组 202403）。其中的日期仍计在这些考勤表中，不会计入其他考勤表。\n\n是否继续？"));
+    // A flag or hours edit changes what a submitted sheet counts, never an approved sheet's days.
+    EXPECT_TRUE(MembershipClosedDays(db(), {memberA}, {}, MembershipChange::Figures).sheets.isEmpty());
+    EXPECT_EQ(MembershipClosedDays(db(), {memberB}, {}, MembershipChange::Figures).sheets, QStringList{sheetB});
+}
+
+// Each writer of membership rows, called without its screen, refuses what reaches a closed sheet and
+// writes nothing; with the clerk's 是 to those sheets it goes on. A flag or hours edit never reaches the
+// approved sheet (it moves no day).
+TEST_F(ClosedSheetsTest, EveryMembershipWriterRefusesClosedDaysWithoutConsent)
+{
+    staff(QStringLiteral("002"), QStringLiteral("乙"));
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    const auto rows = [&] {
+        QStringList out;
+        db().forEach(QStringLiteral("SELECT ID, 设置日期, 终止日期, 常日班, 工时标准 FROM 员工考勤部门设置 ORDER BY ID"), {},
+                     [&](const SqlRow& r) {
+                         out << QStringLiteral("%1 %2 %3 %4 %5").arg(r.text(u"ID"), r.text(u"设置日期"), r.text(u"终止日期"),
+                                                                    r.text(u"常日班"), r.text(u"工时标准"));
+                     });
+        return out.join(u';');
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const ClosedDaysConsent&)> write;
+        bool refused;
+    };
+    const CandidateRow newcomer{QStringLiteral("D2"), QStringLiteral("D2"), QStringLiteral("PB"), QStringLiteral("PB岗"),
+                                QStringLiteral("002"), QStringLiteral("乙"), true};
+    const std::vector<Case> cases{
+        {"a start moved later", [&](const ClosedDaysConsent& c) { SetMemberStart(db(), memberB, QDate(2024, 3, 15), c); }, true},
+        {"an end inside the month", [&](const ClosedDaysConsent& c) { EndMembers(db(), {memberB}, QDate(2024, 3, 20), c); }, true},
+        {"a day-shift flag on the submitted sheet's row",
+         [&](const ClosedDaysConsent& c) { SetMemberFlag(db(), {memberB}, MemberFlag::DayShift, true, c); }, true},
+        {"standard hours on it", [&](const ClosedDaysConsent& c) { SetStandardHours(db(), {memberB}, 166.64, c); }, true},
+        {"a flag on the approved sheet's row only",
+         [&](const ClosedDaysConsent& c) { SetMemberFlag(db(), {memberA}, MemberFlag::DayShift, true, c); }, false},
+        {"a new member of B from the 1st", [&](const ClosedDaysConsent& c) { AddMembers(db(), b, {newcomer}, QDate(2024, 3, 1), c); },
+         true},
+        {"the row deleted", [&](const ClosedDaysConsent& c) { DeleteMember(db(), memberB, c); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = rows();
+        std::optional<ClosedDays> refused;
+        try {
+            c.write({});
+        } catch (const ClosedDaysRefused& e) {
+            refused = e.closed();
+        }
+        ASSERT_EQ(refused.has_value(), c.refused);
+        if (!refused)
+            continue;
+        EXPECT_EQ(refused->sheets, QStringList{sheetB});
+        EXPECT_EQ(rows(), before) << "nothing written";
+        c.write(ClosedDaysConsent{refused->sheets});
+        EXPECT_NE(rows(), before);
+    }
 }
 
 } // namespace

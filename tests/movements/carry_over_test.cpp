@@ -50,7 +50,7 @@ class CarryOverTest : public MovementFixture {
 protected:
     CarryOverContext context(QDate d, bool attend, bool pay, CarryOverRules rules = PostingRules()) const
     {
-        return CarryOverContext{QStringLiteral("1001"), QStringLiteral("01"), d, attend, pay, rules};
+        return CarryOverContext{QStringLiteral("1001"), QStringLiteral("01"), d, attend, pay, rules, {}};
     }
 };
 
@@ -80,7 +80,7 @@ TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
     const auto moved = db().row("SELECT * FROM 员工考勤部门设置 WHERE 岗位编号 = 'P3'");
     EXPECT_EQ(moved->integer(u"常日班"), 1);
     EXPECT_EQ(moved->integer(u"综合工时"), 0);
-    EXPECT_EQ(moved->number(u"工时标准"), 6) << "6.5 is carried as the even neighbour";
+    EXPECT_EQ(moved->number(u"工时标准"), 6.5) << "carried to the column's precision";
     EXPECT_EQ(moved->text(u"部门编号"), QStringLiteral("0103"));
     EXPECT_EQ(moved->text(u"岗位情况"), QStringLiteral("主要岗位"));
 
@@ -130,8 +130,8 @@ TEST_F(CarryOverTest, TheUpgradeRemovesRowsThatHoldNoDay)
     EXPECT_GT(count("SELECT COUNT(*) FROM 员工考勤部门设置"), 0);
 }
 
-// 张三's day-shift row (常日班 1, 工时标准 6.5 carried as 6) moves to P3 of unit 12: asked about only where
-// the other live members there (of P3, else of the unit) all hold other flags.
+// 张三's day-shift row (常日班 1, 工时标准 6.5) moves to P3 of unit 12: asked about only where the other live
+// members there (of P3, else of the unit) all hold other flags; hours compare exactly.
 TEST_F(CarryOverTest, AMovedRowsFlagsAreComparedWithItsPostsThenItsUnitsMembers)
 {
     struct Member {
@@ -139,6 +139,7 @@ TEST_F(CarryOverTest, AMovedRowsFlagsAreComparedWithItsPostsThenItsUnitsMembers)
         const char* post;
         int dayShift;
         QVariant end;
+        double hours = -1;  // -1: 6.5 on a day-shift row, else 0
     };
     struct Case {
         const char* what;
@@ -153,6 +154,7 @@ TEST_F(CarryOverTest, AMovedRowsFlagsAreComparedWithItsPostsThenItsUnitsMembers)
         {"the unit's members differ", {{"3001", "P4", 0, {}}, {"3002", "PX", 1, {}}}, false, false},
         {"the post's member holds his flags", {{"3001", "P3", 1, {}}, {"3002", "P4", 0, {}}}, false, false},
         {"the post's member differs", {{"3001", "P3", 0, {}}, {"3002", "P4", 1, {}}}, true, false},
+        {"the post's member differs in the hours' fraction", {{"3001", "P3", 1, {}, 6.4}}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,16 +162,17 @@ TEST_F(CarryOverTest, AMovedRowsFlagsAreComparedWithItsPostsThenItsUnitsMembers)
         for (const Member& m : c.others)
             db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期, 常日班, 综合工时, 工时标准) "
                       "VALUES (12, ?, ?, '2021-01-01', ?, ?, 0, ?)",
-                      {m.post, m.staffNo, m.end, m.dayShift, m.dayShift ? 6 : 0});
+                      {m.post, m.staffNo, m.end, m.dayShift, m.hours >= 0 ? m.hours : m.dayShift ? 6.5 : 0});
         考勤位置变更(db(), context(QDate(2024, 3, 15), false, true), "P3", "P1", "主要岗位");
         const std::vector<FlagsAgainstPost> found = MovedFlagsAgainstPost(db(), "1001", {"P3"});
         ASSERT_EQ(found.size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(found[0].unitWide, c.unitWide);
-            EXPECT_EQ(found[0].copied, (WorkingTimeFlags{true, false, 6}));
-            EXPECT_EQ(found[0].members, (WorkingTimeFlags{false, false, 0}));
+            EXPECT_EQ(found[0].copied, (WorkingTimeFlags{true, false, 6.5}));
             TakePostMembersFlags(db(), found[0]);
             EXPECT_TRUE(MovedFlagsAgainstPost(db(), "1001", {"P3"}).empty()) << "set as the members have them";
+            EXPECT_EQ(value("SELECT 工时标准 FROM 员工考勤部门设置 WHERE ID = ?", {found[0].rowId}).toDouble(),
+                      found[0].members.standardHours);
         }
         // Rolled back as the case ends: the next one starts from the fixture.
     }

@@ -262,3 +262,60 @@ TEST_F(PostMovementsTest, LeavingFreesThePostOnlyWhileItNamesTheEmployee)
 }
 
 } // namespace
+
+// Each move called without its screen refuses days of a submitted sheet and writes nothing; with the
+// clerk's 是 to that sheet it goes on. The carry-over's own attendance step refuses alike.
+TEST_F(PostMovementsTest, EveryMoveRefusesClosedDaysWithoutTheClerksConsent)
+{
+    const qint64 partTime = holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 11, '202403', ?, 1, 0)",
+              {QDateTime(QDate(2024, 3, 10), QTime(9, 0))});
+    db().exec("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24030001', '1001', 'P1')");
+    PostingOrder moved = order("1001", "P1", "P3");
+    moved.attendThisMonth = false;
+    MainPostChange change;
+    change.staffNo = QStringLiteral("1001");
+    change.newMainHolding = partTime;
+    change.date = QDate(2024, 3, 15);
+    change.attendThisMonth = false;
+    change.rules = LeavingRules();
+    CarryOverContext context;
+    context.staffNo = QStringLiteral("1001");
+    context.date = QDate(2024, 3, 15);
+    context.attendThisMonth = false;
+    struct Case {
+        const char* what;
+        std::function<void(const ClosedDaysConsent&)> write;
+    };
+    const std::vector<Case> cases{
+        {"a transfer", [&](const ClosedDaysConsent& c) { TransferPost(db(), moved, TransferKind::Main, stamp(), false, c); }},
+        {"a main-post change",
+         [&](const ClosedDaysConsent& c) { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, c); }},
+        {"leaving a post",
+         [&](const ClosedDaysConsent& c) {
+             LeavePost(db(), CurrentClerkUser(),
+                       LeaveOrder{QStringLiteral("1001"), QStringLiteral("P2"), QDate(2024, 3, 15), QStringLiteral("调离"), false}, c);
+         }},
+        {"the carry-over's attendance step",
+         [&](const ClosedDaysConsent& c) {
+             context.closedDays = c;
+             考勤位置变更(db(), context, QStringLiteral("P3"), QStringLiteral("P1"), QStringLiteral("主要岗位"));
+         }},
+    };
+    const QStringList before = attendanceRows("1001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transaction undone(db());  // each case from the same start
+        QStringList refused;
+        try {
+            c.write({});
+        } catch (const ClosedDaysRefused& e) {
+            refused = e.closed().sheets;
+        }
+        EXPECT_EQ(refused, QStringList{QStringLiteral("24030001（ 202403）")});
+        EXPECT_EQ(attendanceRows("1001"), before) << "nothing written";
+        c.write(ClosedDaysConsent{refused});
+        EXPECT_NE(attendanceRows("1001"), before);
+    }
+}

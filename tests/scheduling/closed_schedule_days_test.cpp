@@ -1,4 +1,5 @@
-// Schedule writers reaching days of a submitted sheet: which sheets each would change, found by trying it.
+// Schedule writers reaching days of a submitted sheet: each refuses by itself, naming the sheets and days it
+// would change, unless the clerk went on past those sheets.
 #include "SchedFixture.h"
 
 #include "attendance/ClosedSheets.h"
@@ -10,6 +11,8 @@
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "scheduling/Teams.h"
+
+#include <optional>
 
 namespace {
 
@@ -40,7 +43,17 @@ protected:
         e2 = member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1), {}, QStringLiteral("PE2"));
         member(teamB, QStringLiteral("E3"), QDate(2024, 1, 1), {}, QStringLiteral("PE3"));
         TeamPlan plan = planOfMay(10);
-        SaveMonth(db(), QStringLiteral("C1"), plan);
+        SaveMonth(db(), QStringLiteral("C1"), plan, ClosedDaysConsent{{may}});
+    }
+    // What the writer refused for, nullopt when it went through.
+    static std::optional<ClosedDays> refusal(const std::function<void()>& write)
+    {
+        try {
+            write();
+        } catch (const ClosedDaysRefused& e) {
+            return e.closed();
+        }
+        return std::nullopt;
     }
     // May with A on its first `daysOfA` days and B every day.
     TeamPlan planOfMay(int daysOfA)
@@ -64,11 +77,11 @@ protected:
         return rows.join(u';');
     }
     qint64 teamA = 0, teamB = 0, daySlot = 0, e2 = 0;
+    const QString may = QStringLiteral("24050001（一组 202405）");
 };
 
-TEST_F(ClosedScheduleDaysTest, EveryWriterNamesTheSubmittedSheetItWouldChangeAndLeavesNothing)
+TEST_F(ClosedScheduleDaysTest, EveryWriterCalledWithoutItsScreenRefusesClosedDaysAndWritesWithConsent)
 {
-    const QString may = QStringLiteral("24050001（一组 202405）");
     SchedulingScope all;
     all.kind = SchedulingScope::Kind::AllDepartments;
     const ShiftLegend legend = LoadShiftLegend(db(), QStringLiteral("C1"), QStringLiteral("类别C1"), QDate(2024, 5, 1));
@@ -81,34 +94,46 @@ TEST_F(ClosedScheduleDaysTest, EveryWriterNamesTheSubmittedSheetItWouldChangeAnd
         s.lines.push_back({QStringLiteral("E1"), QStringLiteral("员工E1"), QStringList(days, QStringLiteral("S"))});
         return s;
     };
+    // Each writer as its screen calls it, with the consent given.
     struct Case {
         const char* what;
-        QDate from, to;
-        std::function<void()> action;
-        QString staff;  // as the question names them; empty when no sheet is reached
+        std::function<void(const ClosedDaysConsent&)> write;
+        QString staff;  // as the refusal names them; empty when no sheet is reached
         QDate first;
     };
     const std::vector<Case> cases{
-        {"a month plan giving A the 11th: a new row on a closed day", QDate(2024, 5, 1), QDate(2024, 5, 31),
-         [&] {
+        {"a month plan giving A the 11th: a new row on a closed day",
+         [&](const ClosedDaysConsent& c) {
              TeamPlan plan = planOfMay(11);
-             SaveMonth(db(), QStringLiteral("C1"), plan);
+             SaveMonth(db(), QStringLiteral("C1"), plan, c);
          },
          QStringLiteral("E1"), QDate(2024, 5, 11)},
-        {"the month plan saved unchanged", QDate(2024, 5, 1), QDate(2024, 5, 31),
-         [&] {
+        {"the month plan saved unchanged",
+         [&](const ClosedDaysConsent& c) {
              TeamPlan plan = planOfMay(10);
-             SaveMonth(db(), QStringLiteral("C1"), plan);
+             SaveMonth(db(), QStringLiteral("C1"), plan, c);
          },
          {}, {}},
-        {"a leave mark", QDate(2024, 5, 3), QDate(2024, 5, 4),
-         [&] {
+        {"a leave mark",
+         [&](const ClosedDaysConsent& c) {
              SaveLeave(db(), QStringLiteral("E2"), QStringLiteral("B"), QDate(2024, 5, 3), QDate(2024, 5, 4),
-                       LeaveTypes().front(), false);
+                       LeaveTypes().front(), false, c);
          },
          QStringLiteral("E2"), QDate(2024, 5, 3)},
-        {"a swap of two teams' members", QDate(2024, 5, 5), QDate(2024, 5, 7),
-         [&] {
+        {"a substitute",
+         [&](const ClosedDaysConsent& c) {
+             const std::vector<CoverLine> shown =
+                 LoadCoverLines(db(), QStringLiteral("E2"), QStringLiteral("B"), QDate(2024, 5, 6), QDate(2024, 5, 6));
+             std::vector<CoverLine> lines = shown;
+             for (CoverLine& l : lines) {
+                 l.coverNo = QStringLiteral("E4");
+                 l.coverName = QStringLiteral("员工E4");
+             }
+             SaveCovers(db(), QStringLiteral("E2"), QStringLiteral("B"), shown, lines, c);
+         },
+         QStringLiteral("E2、E4"), QDate(2024, 5, 6)},  // the substitute's day changes too
+        {"a swap of two teams' members",
+         [&](const ClosedDaysConsent& c) {
              SwapRequest r;
              r.staffNo = QStringLiteral("E1");
              r.postCode = QStringLiteral("PE1");
@@ -119,38 +144,55 @@ TEST_F(ClosedScheduleDaysTest, EveryWriterNamesTheSubmittedSheetItWouldChangeAnd
              r.partnerTeamId = teamB;
              r.from = QDate(2024, 5, 5);
              r.to = QDate(2024, 5, 6);
-             SwapMembers(db(), r);
+             SwapMembers(db(), r, c);
          },
          QStringLiteral("E1、E3"), QDate(2024, 5, 5)},
-        {"a shift-rule range into May", QDate(2024, 5, 20), QDate(2024, 5, 25),
-         [&] { SaveScheduleRange(db(), all, legend, range(QDate(2024, 5, 20), 6)); }, QStringLiteral("E1"),
-         QDate(2024, 5, 20)},
-        {"a shift-rule range in June", QDate(2024, 6, 1), QDate(2024, 6, 6),
-         [&] { SaveScheduleRange(db(), all, legend, range(QDate(2024, 6, 1), 6)); }, {}, {}},
-        {"leaving team B from the 25th", QDate(2024, 5, 25), {}, [&] { LeaveTeam(db(), {e2}, QDate(2024, 5, 25)); },
+        {"a shift-rule range into May",
+         [&](const ClosedDaysConsent& c) { SaveScheduleRange(db(), all, legend, range(QDate(2024, 5, 20), 6), c); },
+         QStringLiteral("E1"), QDate(2024, 5, 20)},
+        {"a shift-rule range in June",
+         [&](const ClosedDaysConsent& c) { SaveScheduleRange(db(), all, legend, range(QDate(2024, 6, 1), 6), c); }, {}, {}},
+        {"leaving team B from the 25th", [&](const ClosedDaysConsent& c) { LeaveTeam(db(), {e2}, QDate(2024, 5, 25), c); },
          QStringLiteral("E2"), QDate(2024, 5, 25)},
-        {"ending team B on the 28th", QDate(2024, 5, 28), {}, [&] { TerminateTeam(db(), teamB, QDate(2024, 5, 28)); },
+        {"ending team B on the 28th", [&](const ClosedDaysConsent& c) { TerminateTeam(db(), teamB, QDate(2024, 5, 28), c); },
          QStringLiteral("E2、E3"), QDate(2024, 5, 28)},
-        {"joining team A from the 5th", QDate(2024, 5, 5), {},
-         [&] { JoinTeam(db(), teamA, {{QStringLiteral("E4"), QStringLiteral("PE4")}}, QDate(2024, 5, 5)); },
+        {"joining team A from the 5th",
+         [&](const ClosedDaysConsent& c) {
+             JoinTeam(db(), teamA, {{QStringLiteral("E4"), QStringLiteral("PE4")}}, QDate(2024, 5, 5), c);
+         },
          QStringLiteral("E4"), QDate(2024, 5, 5)},
     };
-    const QString stored = allRows();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ClosedDays closed = ScheduleChangeClosedDays(db(), c.from, c.to, c.action);
-        EXPECT_EQ(closed.sheets, c.staff.isEmpty() ? QStringList() : QStringList{may});
-        EXPECT_EQ(closed.staffNo, c.staff);
-        EXPECT_EQ(closed.from, c.first);
-        EXPECT_EQ(allRows(), stored) << "the trial is undone";
+        const QString stored = allRows();
+        const std::optional<ClosedDays> refused = refusal([&] { c.write({}); });
+        if (c.staff.isEmpty()) {
+            EXPECT_FALSE(refused);
+            continue;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->sheets, QStringList{may});
+        EXPECT_EQ(refused->staffNo, c.staff);
+        EXPECT_EQ(refused->from, c.first);
+        EXPECT_EQ(allRows(), stored) << "nothing written";
+        // Another sheet's consent is no consent for this one.
+        EXPECT_TRUE(refusal([&] { c.write(ClosedDaysConsent{{QStringLiteral("24050002（一组 202405）")}}); }));
+        EXPECT_EQ(allRows(), stored);
     }
-    // A refused write is refused as the save itself would be, and leaves nothing either.
+    // With the clerk's 是 the writer goes on.
+    const QString stored = allRows();
+    EXPECT_FALSE(refusal([&] { cases.front().write(ClosedDaysConsent{{may}}); }));
+    EXPECT_NE(allRows(), stored);
+}
+
+// A row another writer marked approved is refused as before, whatever the consent.
+TEST_F(ClosedScheduleDaysTest, AnApprovedRowStaysRefused)
+{
     db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E2' AND 日期 = '20240503'"));
+    const QString stored = allRows();
     EXPECT_FALSE(messageOf([&] {
-                     ScheduleChangeClosedDays(db(), QDate(2024, 5, 3), QDate(2024, 5, 4), [&] {
-                         SaveLeave(db(), QStringLiteral("E2"), QStringLiteral("B"), QDate(2024, 5, 3), QDate(2024, 5, 4),
-                                   LeaveTypes().front(), false);
-                     });
+                     SaveLeave(db(), QStringLiteral("E2"), QStringLiteral("B"), QDate(2024, 5, 3), QDate(2024, 5, 4),
+                               LeaveTypes().front(), false, ClosedDaysConsent{{may}});
                  }).isEmpty());
     EXPECT_EQ(allRows(), stored);
 }
@@ -162,7 +204,6 @@ TEST_F(ClosedScheduleDaysTest, NewMembersNameTheUnitsClosedSheetsFromTheirFirstD
     employee(QStringLiteral("N1"));
     employee(QStringLiteral("N2"));
     db().exec(QStringLiteral("UPDATE 员工档案 SET 入职日期 = ? WHERE 工号 = 'N2'"), {QDate(2024, 6, 3)});
-    const QString may = QStringLiteral("24050001（一组 202405）");
     EXPECT_EQ(NewMembersClosedDays(db(), unit, {{QStringLiteral("N1"), QDate(2024, 5, 31)}}).sheets, QStringList{may});
     EXPECT_FALSE(NewMembersClosedDays(db(), unit, {{QStringLiteral("N1"), QDate(2024, 6, 1)}}).any());
     const ClosedDays both =

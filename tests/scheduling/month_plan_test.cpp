@@ -370,20 +370,22 @@ TEST_F(MonthSaveTest, ASaveTakesFewStatements)
         SaveMonth(db(), QStringLiteral("C1"), plan);
         return db().statementCount() - before;
     };
-    // An empty month: the lock, one read of its duty, teams and members, one of the stored days, two bulk writes.
+    // An empty month: the closed-days lock and one look for a closed sheet near the month (server only: the
+    // lock), the lock, one read of its duty, teams and members, one of the stored days, two bulk writes.
     TeamPlan plan = load();
     for (int d = 1; d <= 31; ++d)
         plan.plan(plan.rowOf(d % 2 ? teamA : teamB, daySlot), d);
-    EXPECT_LE(statementsOf(plan), 5) << seen.join(u'\n').toStdString();
+    const int closedDays = db().engine() == SqlEngine::PostgreSQL ? 2 : 1;
+    EXPECT_LE(statementsOf(plan), 5 + closedDays) << seen.join(u'\n').toStdString();
     // Saved again unchanged: the same reads, no day to update, the duty replaced. With the teams' days
     // exchanged: the days' update through a scratch table besides.
-    EXPECT_LE(statementsOf(plan), 5) << seen.join(u'\n').toStdString();
+    EXPECT_LE(statementsOf(plan), 5 + closedDays) << seen.join(u'\n').toStdString();
     TeamPlan swapped = load();
     for (int d = 1; d <= 31; ++d) {
         swapped.unplan(swapped.rowOf(d % 2 ? teamA : teamB, daySlot), d);
         swapped.plan(swapped.rowOf(d % 2 ? teamB : teamA, daySlot), d);
     }
-    EXPECT_LE(statementsOf(swapped), 10) << seen.join(u'\n').toStdString();
+    EXPECT_LE(statementsOf(swapped), 10 + closedDays) << seen.join(u'\n').toStdString();
     SetStatementTrace(previous);
     EXPECT_EQ(rows(QStringLiteral("工号 = 'E1' AND 日期 = '20240502'")), 1);
     EXPECT_EQ(rows(QStringLiteral("工号 = 'E1' AND 日期 = '20240501'")), 0);
@@ -393,7 +395,9 @@ TEST_F(MonthSaveTest, ASaveTakesFewStatements)
 // Each exchange with a shared server is a wait: the month's saves of a company are many, one after
 // another. The save's savepoint, its lock and its read of duty, teams and members go out together; the
 // stored days are read in one more; the new rows, the duty and the release go out together last. A save
-// of its own begins its transaction in one more exchange and commits with its rows.
+// of its own begins its transaction in one more exchange and commits with its rows. The closed-days guard
+// around every schedule writer adds three: the submissions' lock, the look for a closed sheet near the
+// month, and the release of its own savepoint.
 TEST_F(MonthSaveTest, ASaveOfAnEmptyMonthTakesFewExchanges)
 {
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
@@ -406,7 +410,7 @@ TEST_F(MonthSaveTest, ASaveOfAnEmptyMonthTakesFewExchanges)
         Transaction outer(db());
         const qint64 before = db().roundTripCount();
         SaveMonth(db(), QStringLiteral("C1"), plan);
-        EXPECT_EQ(db().roundTripCount() - before, server ? 3 : 0);
+        EXPECT_EQ(db().roundTripCount() - before, server ? 3 + 3 : 0);
         outer.commit();
     }
     EXPECT_EQ(rows(), 31);
@@ -417,7 +421,7 @@ TEST_F(MonthSaveTest, ASaveOfAnEmptyMonthTakesFewExchanges)
         june.plan(june.rowOf(d % 2 ? teamA : teamB, daySlot), d);
     const qint64 before = db().roundTripCount();
     SaveMonth(db(), QStringLiteral("C1"), june);
-    EXPECT_EQ(db().roundTripCount() - before, server ? 4 : 0);
+    EXPECT_EQ(db().roundTripCount() - before, server ? 4 + 3 : 0);
     EXPECT_EQ(rows(QStringLiteral("日期 LIKE '202406%'")), 30);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 61);
 }

@@ -577,6 +577,35 @@ TEST_F(MatchingRunTest, HeldDaysWithoutAScheduleRowAreNamedWithTheDepartmentToSc
     EXPECT_EQ(held[0].last, QDate(2024, 3, 4));
 }
 
+// A team's saved month plans every day of its members: a day its plan leaves empty is a rest day and is
+// not named; before he joins the team his days without rows still are.
+TEST_F(MatchingRunTest, ATeamsRestDaysAreNotNamedAsDaysToSchedule)
+{
+    const QString b = QStringLiteral("B");
+    const qint64 team = db().insert(QStringLiteral("INSERT INTO 班组设置 (班组编号, 班组名称, 班组类别编号, 工作时间长度, 人数, 起始日期) "
+                                                   "VALUES ('T1', '甲班', 'C1', 8, 5, ?)"),
+                                    {QDate(2024, 1, 1)}, QStringLiteral("ID"));
+    db().exec(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期) VALUES (?, 'B', 'P1', 0, ?)"),
+              {team, QDate(2024, 3, 5)});
+    // Two on, two off: the team works the 1st and 2nd only up to the run's last day.
+    for (const char* day : {"20240301", "20240302"})
+        db().exec(QStringLiteral("INSERT INTO 班组上岗设置 (班组编号, 时间段ID, 日期, 上班时间, 下班时间) VALUES ('T1', 1, ?, '08:00', '16:00')"),
+                  {QString::fromLatin1(day)});
+    AttendanceSheet s = sheetOf({b});
+    s.unitId = unitId;
+    InitMonthRecords(db(), s);
+    const auto lastNamed = [&] {
+        QDate last;
+        for (const UnscheduledDays& u : FindUnscheduledDays(db(), s, today.addDays(-1)))
+            last = std::max(last, u.last);
+        return last;
+    };
+    EXPECT_EQ(lastNamed(), QDate(2024, 3, 4));
+    // Without a saved month of his team the days from his joining are named again.
+    db().exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    EXPECT_EQ(lastNamed(), QDate(2024, 3, 7));
+}
+
 TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
 {
     planA();

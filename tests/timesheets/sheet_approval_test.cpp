@@ -380,3 +380,83 @@ TEST_F(SheetApprovalTest, EnteredItemsBecomeDayItemsOnceAndTheirSourcesAreTaken)
     EXPECT_EQ(items("E2", kMar31), "A1=0.5/天数");
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤机数据匹配信息详细"), 4);
 }
+
+// ---- Days that change after a submission
+
+namespace {
+
+// E1 leaves K1 for K2 on the 20th after K1's sheet went in; K2's March sheet 00000002 holds him from then.
+class MovedAfterSubmission : public SheetApprovalTest {
+protected:
+    void SetUp() override
+    {
+        SheetApprovalTest::SetUp();
+        pathStep(1, "D2", "A1");
+        unit2 = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, 考勤截止日期) "
+                                           "VALUES ('K2', '二组', 'D1', '一部', ?, 0)"),
+                            {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+        db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {unit2, QDate(2020, 1, 1)});
+        db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unit2});
+        for (const QDate& d : {QDate(2024, 3, 10), QDate(2024, 3, 25)})
+            scheduleDay("E1", d);
+    }
+    // The move as a writer leaves it once the clerk answered 是.
+    void moveE1()
+    {
+        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'E1'"), {QDate(2024, 3, 19)});
+        db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                 "VALUES (?, 'D1', 'P8', 'E1', '主要岗位', ?)"),
+                  {unit2, QDate(2024, 3, 20)});
+    }
+    qint64 sheet2()
+    {
+        const qint64 id = db().insert(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 考勤员, 流水号, 按小时) "
+                                                     "VALUES ('00000002', ?, 'D1', '202403', '考勤员', 2, 0)"),
+                                      {unit2}, QStringLiteral("考勤表ID"));
+        db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号) VALUES ('00000002', 'E1', 'D1', 'P8')"));
+        return id;
+    }
+    SheetStepDecision decisionOn(qint64 sheet, const QString& number, bool agreed)
+    {
+        SheetStepDecision d = decision("D2", "A1", agreed, agreed ? QString() : QStringLiteral("日期已变"));
+        d.sheetId = sheet;
+        d.stepRowId = openStep(number);
+        return d;
+    }
+    qint64 unit2 = 0;
+};
+
+} // namespace
+
+TEST_F(MovedAfterSubmission, TheSheetCannotBeAgreedAndItsRefusalReleasesOnlyItsOwnDays)
+{
+    submit();
+    moveE1();
+    const qint64 second = sheet2();
+    submit(second);
+    EXPECT_EQ(marked("E1", QDate(2024, 3, 25)), 1);
+
+    EXPECT_EQ(messageOf([&] { DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)); }),
+              QStringLiteral("考勤表00000001提交后，以下员工的考勤日期已不是表中所计的日期，不能同意：\n"
+                             "E1 员工E1：2024-03-20至2024-03-31\n请审批不同意，然后重新生成该月的考勤表。"));
+    EXPECT_EQ(sheetState(), "审批中");
+    // K2's sheet counts the days it holds and goes through.
+    EXPECT_EQ(DecideAttendanceSheetStep(db(), decisionOn(second, "00000002", true)), SheetDecisionOutcome::Approved);
+
+    EXPECT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", false)), SheetDecisionOutcome::Refused);
+    EXPECT_EQ(marked("E1", QDate(2024, 3, 10)), 0) << "the refused sheet's own day";
+    EXPECT_EQ(marked("E1", QDate(2024, 3, 25)), 1) << "K2's approved day";
+}
+
+TEST_F(MovedAfterSubmission, ADayOfAnApprovedSheetGoesOnNoOtherSheet)
+{
+    submit();
+    ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
+    moveE1();
+    const qint64 second = sheet2();
+    EXPECT_EQ(messageOf([&] { submit(second); }),
+              QStringLiteral("以下日期已计入已审批的考勤表00000001，不能再计入考勤表00000002：\n"
+                             "E1 员工E1：2024-03-20至2024-03-31\n请重新生成该月的考勤表。"));
+    EXPECT_EQ(sheetState(second), "未提交");
+    EXPECT_EQ(marked("E1", QDate(2024, 3, 25)), 1) << "still the approved sheet's";
+}

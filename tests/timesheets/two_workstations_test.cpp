@@ -3,6 +3,10 @@
 #include "hours_sheet_fixture.h"
 
 #include "timesheets/DayResults.h"
+#include "timesheets/SheetApproval.h"
+#include "attendance/AttendanceSettings.h"
+#include "scheduling/ClosedScheduleDays.h"
+#include "scheduling/ScheduleWriter.h"
 #include "platform/AppError.h"
 #include "platform/SchemaLoader.h"
 #include "platform/StatementTrace.h"
@@ -225,6 +229,100 @@ TEST_F(TwoWorkstationsTest, TheRunThatLosesIsToldAndKeepsItsSheet)
 
 // Each kind of record a screen opens and saves later: the version it was opened at decides, so of two
 // workstations that opened it together and save together, one is refused and the other's values stay.
+// A sheet's submission and a writer of its members' days at the same moment: one waits for the other, so
+// either the writer changes the days first and the sheet goes in with them, or the sheet goes in first and
+// the writer, which no clerk allowed to change its days, is refused.
+class SubmissionRace : public TwoWorkstationsTest {
+protected:
+    void SetUp() override
+    {
+        TwoWorkstationsTest::SetUp();
+        if (IsSkipped())
+            return;
+        sheet = savedDaySheet();
+        db().exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D2', '二部')"));
+        db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('A1', 1, '审批岗', 'D2')"));
+        db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
+        rowA = db().scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = 'A'")).toLongLong();
+        clerk = CurrentClerkUser();
+    }
+    // The sheet back to saved and unsubmitted.
+    void unsubmit()
+    {
+        db().exec(QStringLiteral("DELETE FROM 考勤表审批"));
+        db().exec(QStringLiteral("DELETE FROM 考勤表计入日期"));
+        db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = NULL"));
+        db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0"));
+    }
+    void submit(Database& on) { SubmitAttendanceSheet(on, sheet.sheetId, clerk, QDateTime(today, QTime(9, 0))); }
+    QDate firstCounted()
+    {
+        return db().scalar(QStringLiteral("SELECT MIN(日期) FROM 考勤表计入日期 WHERE 员工编号 = 'A'")).toDate();
+    }
+
+    AttendanceSheet sheet;
+    qint64 rowA = 0;
+    ClerkUser clerk;
+};
+
+TEST_F(SubmissionRace, AMembershipStartMovedIntoTheMonth)
+{
+    submit(db());
+    const QDate counted = firstCounted();
+    ASSERT_TRUE(counted.isValid());
+    const QVariant start = db().scalar(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE ID = ?"), {rowA});
+    const QDate moved(2024, 3, 10);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        unsubmit();
+        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, rowA});
+        const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                submit(on);
+            else
+                SetMemberStart(on, rowA, moved);
+        });
+        EXPECT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+        if (answers[1].isEmpty()) {
+            EXPECT_EQ(firstCounted(), moved) << "the sheet went in with the moved start";
+        } else {
+            // The days from the earlier of the two starts change line: named from there.
+            EXPECT_TRUE(answers[1].startsWith(QStringLiteral("员工A自"))) << answers[1].toStdString();
+            EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
+            EXPECT_EQ(firstCounted(), counted);
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE ID = ?"), {rowA}), start);
+        }
+    }
+}
+
+TEST_F(SubmissionRace, AScheduleRewrite)
+{
+    std::vector<ScheduleDay> days;
+    for (int d = 4; d <= 7; ++d)
+        days.push_back({QStringLiteral("A"), QDate(2024, 3, d), QTime(9, 0), QTime(18, 0), 0, {}, {}, {}});
+    const auto rewritten = [&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'A' AND 上班时间 LIKE '% 09:00%'"));
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        unsubmit();
+        db().exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 工号 = 'A'"));
+        for (int d = 4; d <= 7; ++d)
+            shift(QStringLiteral("A"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0) {
+                submit(on);
+                return;
+            }
+            GuardScheduleChange(on, QDate(2024, 3, 4), QDate(2024, 3, 7), {}, [&] { ScheduleWriter(on).writeDays(days); });
+        });
+        EXPECT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+        // All of the days rewritten before the sheet went in, or none after.
+        EXPECT_EQ(rewritten(), answers[1].isEmpty() ? 4 : 0) << answers[1].toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'A' AND 审批 = 1")), 4);
+    }
+}
+
 TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
 {
     dayUnit();

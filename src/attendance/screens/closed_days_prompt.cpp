@@ -8,3 +8,32 @@ bool ConfirmClosedDays(const ClosedDays& closed)
     return !closed.any() ||
            Dialogs::Message(ClosedDaysQuestion(closed), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
 }
+
+std::optional<ClosedDaysConsent> AskClosedDays(const ClosedDays& closed)
+{
+    if (!ConfirmClosedDays(closed))
+        return std::nullopt;
+    return ClosedDaysConsent{closed.sheets};
+}
+
+bool SaveWithClosedDays(const std::function<void(const ClosedDaysConsent&)>& save)
+{
+    ClosedDays closed;
+    try {
+        save({});
+        return true;
+    } catch (const ClosedDaysRefused& refused) {
+        closed = refused.closed();
+    }
+    const std::optional<ClosedDaysConsent> consent = AskClosedDays(closed);
+    if (!consent)
+        return false;
+    save(*consent);
+    return true;
+}
+
+bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::function<bool(const ClosedDaysConsent&)>& save)
+{
+    const std::optional<ClosedDaysConsent> consent = AskClosedDays(find());
+    return consent && save(*consent);
+}

@@ -36,18 +36,20 @@ using namespace SettingsUi;
 namespace {
 
 // New members from the day join the unit's sheets of that day on: asked first when any is closed.
-bool AddAllowed(qint64 unitId, const std::vector<CandidateRow>& chosen, const QDate& start)
+std::optional<ClosedDaysConsent> AddAllowed(qint64 unitId, const std::vector<CandidateRow>& chosen, const QDate& start)
 {
     std::vector<StaffDate> firstDays;
     for (const CandidateRow& c : chosen)
         firstDays.push_back({c.staffNo, start});
-    return ConfirmClosedDays(NewMembersClosedDays(MainConnection(), unitId, firstDays));
+    return AskClosedDays(NewMembersClosedDays(MainConnection(), unitId, firstDays));
 }
 
-// An edit of membership rows changes the days they hold: asked first when closed sheets hold any.
-bool EditAllowed(const std::vector<qint64>& ids, const QDate& from = {})
+// An edit of membership rows changes the days they hold, or (Figures) what is counted on them: asked
+// first when closed sheets hold any. The writer checks again with the consent.
+std::optional<ClosedDaysConsent> EditAllowed(const std::vector<qint64>& ids, const QDate& from = {},
+                                             MembershipChange change = MembershipChange::Days)
 {
-    return ConfirmClosedDays(MembershipClosedDays(MainConnection(), ids, from));
+    return AskClosedDays(MembershipClosedDays(MainConnection(), ids, from, change));
 }
 
 // The two flag glyphs.
@@ -366,16 +368,20 @@ void frm员工考勤部门设置::MSFlexGrid1_Click()
     MemberListRow& m = members_[static_cast<size_t>(row - 1)];
     Guarded([&] {
         HourglassCursor wait;
-        if ((col == 6 || col == 7) && !EditAllowed({m.id}))
-            return;
+        std::optional<ClosedDaysConsent> consent;
+        if (col == 6 || col == 7) {
+            consent = EditAllowed({m.id}, {}, MembershipChange::Figures);
+            if (!consent)
+                return;
+        }
         if (col == 6) {
             m.revision = ChangeShownMember(MainConnection(), m, [&] {
-                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift);
+                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift, *consent);
             });
             m.dayShift = !m.dayShift;
         } else if (col == 7) {
             m.revision = ChangeShownMember(MainConnection(), m, [&] {
-                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::HoursBased, !m.hoursBased);
+                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::HoursBased, !m.hoursBased, *consent);
             });
             m.hoursBased = !m.hoursBased;
             if (!m.hoursBased)
@@ -413,18 +419,22 @@ void frm员工考勤部门设置::editorEnter()
             const auto hours = ParseTypedNumber(Text1->text());
             if (!hours)
                 return Plain(QStringLiteral("只能输入数字和小数点"));
-            if (!EditAllowed({m.id}))
+            const std::optional<ClosedDaysConsent> consent = EditAllowed({m.id}, {}, MembershipChange::Figures);
+            if (!consent)
                 return;
-            m.revision = ChangeShownMember(MainConnection(), m, [&] { SetStandardHours(MainConnection(), {m.id}, *hours); });
+            m.revision =
+                ChangeShownMember(MainConnection(), m, [&] { SetStandardHours(MainConnection(), {m.id}, *hours, *consent); });
             m.standardHours = *hours;
         } else {
             const auto day = ParseTypedDate(Text1->text());
             if (!day)
                 return Plain(QStringLiteral("开始考勤日期非法"));
             // Days between the old and the new start change line.
-            if (!ConfirmClosedDays(ClosedDaysFrom(MainConnection(), m.staffNo, m.start.isValid() ? std::min(m.start, *day) : *day)))
+            const std::optional<ClosedDaysConsent> consent =
+                AskClosedDays(ClosedDaysFrom(MainConnection(), m.staffNo, m.start.isValid() ? std::min(m.start, *day) : *day));
+            if (!consent)
                 return;
-            m.revision = ChangeShownMember(MainConnection(), m, [&] { SetMemberStart(MainConnection(), m.id, *day); });
+            m.revision = ChangeShownMember(MainConnection(), m, [&] { SetMemberStart(MainConnection(), m.id, *day, *consent); });
             m.start = *day;
         }
         MSFlexGrid1->setTextMatrix(editorRow_, editorCol_, Text1->text());
@@ -471,10 +481,11 @@ void frm员工考勤部门设置::setAllFlags(MemberFlag flag, bool on)
     HourglassCursor wait;
     Guarded([&] {
         const std::vector<qint64> ids = memberIds(false);
-        if (!EditAllowed(ids))
+        const std::optional<ClosedDaysConsent> consent = EditAllowed(ids, {}, MembershipChange::Figures);
+        if (!consent)
             return;
         const std::vector<qint64> revisions =
-            ChangeShownMembers(MainConnection(), members_, [&] { SetMemberFlag(MainConnection(), ids, flag, on); });
+            ChangeShownMembers(MainConnection(), members_, [&] { SetMemberFlag(MainConnection(), ids, flag, on, *consent); });
         for (size_t i = 0; i < members_.size(); ++i)
             members_[i].revision = revisions[i];
         for (MemberListRow& m : members_) {
@@ -503,14 +514,15 @@ void frm员工考勤部门设置::Command6_Click()
         const std::vector<qint64> ids = memberIds(true);
         if (ids.empty())
             return Plain(QStringLiteral("列表中没有按综合工时考勤的员工！"));
-        if (!EditAllowed(ids))
+        const std::optional<ClosedDaysConsent> consent = EditAllowed(ids, {}, MembershipChange::Figures);
+        if (!consent)
             return;
         std::vector<MemberListRow> shown;
         for (const MemberListRow& m : members_)
             if (m.hoursBased)
                 shown.push_back(m);
         const std::vector<qint64> revisions =
-            ChangeShownMembers(MainConnection(), shown, [&] { SetStandardHours(MainConnection(), ids, *hours); });
+            ChangeShownMembers(MainConnection(), shown, [&] { SetStandardHours(MainConnection(), ids, *hours, *consent); });
         for (size_t i = 0, j = 0; i < members_.size(); ++i)
             if (members_[i].hoursBased) {
                 members_[i].revision = revisions[j++];
@@ -531,9 +543,10 @@ void frm员工考勤部门设置::Command7_Click()
         return;
     Command7->setEnabled(false);
     Guarded([&] {
-        if (!EditAllowed({m.id}))
+        const std::optional<ClosedDaysConsent> consent = EditAllowed({m.id});
+        if (!consent)
             return;
-        DeleteMember(MainConnection(), m.id);
+        DeleteMember(MainConnection(), m.id, *consent);
         members_.erase(members_.begin() + (row - 1));
         RemoveRow(MSFlexGrid1, row);
     });
@@ -583,9 +596,10 @@ void frm员工考勤部门设置::Command10_Click()
         return;
     Guarded([&] {
         const CandidateRow c = candidates_[static_cast<size_t>(row - 1)];
-        if (!AddAllowed(unitId_, {c}, DTPicker1->date()))
+        const std::optional<ClosedDaysConsent> consent = AddAllowed(unitId_, {c}, DTPicker1->date());
+        if (!consent)
             return;
-        const auto added = AddMembers(MainConnection(), unitId_, {c}, DTPicker1->date());
+        const auto added = AddMembers(MainConnection(), unitId_, {c}, DTPicker1->date(), *consent);
         candidates_.erase(candidates_.begin() + (row - 1));
         RemoveRow(MSFlexGrid2, row);
         if (added.empty())
@@ -609,9 +623,10 @@ void frm员工考勤部门设置::Command11_Click()
         for (const CandidateRow& c : candidates_)
             (mainOnly && !c.mainPost ? kept : chosen).push_back(c);
         const QDate start = DTPicker1->date();
-        if (!AddAllowed(unitId_, chosen, start))
+        const std::optional<ClosedDaysConsent> consent = AddAllowed(unitId_, chosen, start);
+        if (!consent)
             return;
-        const auto added = AddMembers(MainConnection(), unitId_, chosen, start);
+        const auto added = AddMembers(MainConnection(), unitId_, chosen, start, *consent);
         MSFlexGrid1->setUpdatesEnabled(false);
         MSFlexGrid1->setRows(MSFlexGrid1->Rows() + static_cast<int>(added.size()));
         int row = MSFlexGrid1->Rows() - static_cast<int>(added.size());
@@ -687,9 +702,10 @@ void frm员工考勤部门设置::endDeparted(bool all)
                 ids.push_back(m.id);
         else
             ids.push_back(departed_[static_cast<size_t>(row - 1)].id);
-        if (!EditAllowed(ids, end.addDays(1)))
+        const std::optional<ClosedDaysConsent> consent = EditAllowed(ids, end.addDays(1));
+        if (!consent)
             return;
-        EndMembers(MainConnection(), ids, end);
+        EndMembers(MainConnection(), ids, end, *consent);
         if (all) {
             departed_.clear();
             ClearGrid(MSFlexGrid3);

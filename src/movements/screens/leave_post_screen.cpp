@@ -214,9 +214,12 @@ void frm员工离岗::comSave_Click()
     order.reason = txtMeno->toPlainText();
     order.attendThisMonth = Check1->isChecked();
     try {
-        if (!ConfirmClosedDays(LeaveClosedDays(MainConnection(), order)))
+        if (!SaveAfterClosedDays([&] { return LeaveClosedDays(MainConnection(), order); },
+                                 [&](const ClosedDaysConsent& consent) {
+                                     LeavePost(MainConnection(), CurrentClerkUser(), order, consent);
+                                     return true;
+                                 }))
             return;
-        LeavePost(MainConnection(), CurrentClerkUser(), order);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return;

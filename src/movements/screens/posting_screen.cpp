@@ -416,12 +416,15 @@ void frm员工入岗::cmdSave_Click()
             if (formPost_ != MainPostCode)
                 kind = newIsMain ? TransferKind::PartTimeBecomesMain : TransferKind::PartTime;
         }
-        if (!ConfirmClosedDays(TransferClosedDays(db, order)))
+        if (!SaveAfterClosedDays([&] { return TransferClosedDays(db, order); },
+                                 [&](const ClosedDaysConsent& consent) {
+                                     const QStringList warnings = TransferWarnings(db, order, kind);
+                                     if (!ConfirmDrops(warnings))
+                                         return false;
+                                     TransferPost(db, order, kind, CurrentStamp(), !warnings.isEmpty(), consent);
+                                     return true;
+                                 }))
             return;
-        const QStringList warnings = TransferWarnings(db, order, kind);
-        if (!ConfirmDrops(warnings))
-            return;
-        TransferPost(db, order, kind, CurrentStamp(), !warnings.isEmpty());
         tellBrowserRemoved();
         close();
         Dialogs::Message(kSuccessMessage);

@@ -62,12 +62,15 @@ void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList
 
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
 {
-    if (!ConfirmClosedDays(MainPostChangeClosedDays(db, change)))
+    if (!SaveAfterClosedDays([&] { return MainPostChangeClosedDays(db, change); },
+                             [&](const ClosedDaysConsent& consent) {
+                                 const QStringList warnings = MainPostChangeWarnings(db, change);
+                                 if (!ConfirmDrops(warnings))
+                                     return false;
+                                 ChangeMainPostWithCarryOver(db, CurrentClerkUser(), change, !warnings.isEmpty(), consent);
+                                 return true;
+                             }))
         return false;
-    const QStringList warnings = MainPostChangeWarnings(db, change);
-    if (!ConfirmDrops(warnings))
-        return false;
-    ChangeMainPostWithCarryOver(db, CurrentClerkUser(), change, !warnings.isEmpty());
     for (const OpenPost& p : OpenPostsOf(db, change.staffNo))
         if (p.holdingId == change.newMainHolding)
             AskFlagsAgainstPost(db, change.staffNo, {p.post});

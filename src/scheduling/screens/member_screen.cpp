@@ -279,10 +279,9 @@ void frm班组人员设置::join()
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
-        const auto join = [&] { JoinTeam(MainConnection(), teamId_, joiners, date_->date()); };
-        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), date_->date(), {}, join)))
+        if (!SaveWithClosedDays(
+                [&](const ClosedDaysConsent& consent) { JoinTeam(MainConnection(), teamId_, joiners, date_->date(), consent); }))
             return;
-        join();
         员工列表();
         refresh();
     });
@@ -304,10 +303,8 @@ void frm班组人员设置::leave()
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
-        const auto leave = [&] { LeaveTeam(MainConnection(), ids, date_->date()); };
-        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), date_->date(), {}, leave)))
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) { LeaveTeam(MainConnection(), ids, date_->date(), consent); }))
             return;
-        leave();
         员工列表();
         refresh();
     });

@@ -45,14 +45,13 @@ const QString kWeekdays[] = {QStringLiteral("周日"), QStringLiteral("周一"),
                              QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六")};
 const QString kMark = QStringLiteral("✔");
 
-// Days that submitted or approved sheets hold are asked about before they are scheduled anew.
-bool ScheduleAllowed(const std::vector<PersonScheduleDay>& days)
+// Days that submitted or approved sheets hold are asked about before they are scheduled anew; the
+// writer finds them and checks them again inside its save.
+bool SaveDays(const ScheduleRecords& shown, const std::vector<PersonScheduleDay>& days)
 {
-    std::vector<StaffDate> entries;
-    entries.reserve(days.size());
-    for (const PersonScheduleDay& d : days)
-        entries.push_back({d.staffNo, d.day});
-    return ConfirmClosedDays(ClosedDaysOf(MainConnection(), entries));
+    return SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+        SavePersonDays(MainConnection(), CurrentClerkUser(), shown, days, consent);
+    });
 }
 
 // The hourglass while a load runs, back to normal on every way out.
@@ -1030,9 +1029,8 @@ void frm按人员排班调整::保存工作时间()
         return;
     const auto days = DayAndFollowingDays(load_, r, editCol_ - 3, DayCountOf(Label6_28->text()), *edit);
     Guarded([&] {
-        if (!ScheduleAllowed(days))
+        if (!SaveDays(load_, days))
             return;
-        SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
         reloadStaff(days);
     });
 }
@@ -1108,9 +1106,8 @@ void frm按人员排班调整::统一排班保存()
         chosen.push_back(List3->item(i)->data(Qt::UserRole).toInt());
     const auto days = UniformDays(load_, r, chosen, editCol_ - 3, DayCountOf(Label7_9->text()), *edit);
     Guarded([&] {
-        if (!ScheduleAllowed(days))
+        if (!SaveDays(load_, days))
             return;
-        SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
         reloadStaff(days);
     });
     placeBeside(Picture1, editRow_, editCol_);
@@ -1158,8 +1155,7 @@ void frm按人员排班调整::延续排班确定()
     const auto days = ContinuationDays(load_, contRow_ - 2, chosen, contPoint_ - 3, contCurrent_ - 3);
     continuing_ = false;
     Guarded([&] {
-        if (ScheduleAllowed(days))
-            SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
+        SaveDays(load_, days);
     });
     获取排班信息();
 }

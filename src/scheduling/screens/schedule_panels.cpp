@@ -327,10 +327,8 @@ void frm排班设置::swap()
     r.to = picker5_[1]->date();
     try {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
-        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), r.from, r.to.addDays(1),
-                                                        [&] { SwapMembers(MainConnection(), r); })))
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) { SwapMembers(MainConnection(), r, consent); }))
             return;
-        SwapMembers(MainConnection(), r);
     } catch (const AppError& e) {
         return InformExe(e.message());
     }
@@ -375,13 +373,11 @@ void frm排班设置::saveLeave()
         return Plain(QStringLiteral("请确定休假的类别"));
     Guarded([&] {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
-        const auto save = [&] {
-            SaveLeave(MainConnection(), memberStaffNo(), chosenTeamCode(), picker5_[2]->date(), picker5_[3]->date(),
-                      leaveType_->currentText(), covered_->isChecked());
-        };
-        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), picker5_[2]->date(), picker5_[3]->date(), save)))
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+                SaveLeave(MainConnection(), memberStaffNo(), chosenTeamCode(), picker5_[2]->date(), picker5_[3]->date(),
+                          leaveType_->currentText(), covered_->isChecked(), consent);
+            }))
             return;
-        save();
         leavePanel_->hide();
     });
 }
@@ -483,7 +479,10 @@ void frm排班设置::saveCovers()
     }
     Guarded([&] {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
-        SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), coverLines_, lines);
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+                SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), coverLines_, lines, consent);
+            }))
+            return;
         coverLines_ = lines;
         pickerPanel_->hide();
     });

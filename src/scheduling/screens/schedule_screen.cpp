@@ -279,14 +279,12 @@ void frm排班设置::saveMonth()
     HourglassCursor wait;
     try {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), code);
-        // Tried on a copy: a save marks its plan as stored.
-        const auto closed = ScheduleChangeClosedDays(MainConnection(), plan_.date(1), plan_.date(plan_.days()), [&] {
-            TeamPlan trial = plan_;
-            SaveMonth(MainConnection(), code, trial);
+        // Saved from a copy: a save marks its plan as stored, and a refused one must leave it as it was.
+        SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+            TeamPlan saved = plan_;
+            SaveMonth(MainConnection(), code, saved, consent);
+            plan_ = std::move(saved);
         });
-        if (!ConfirmClosedDays(closed))
-            return;
-        SaveMonth(MainConnection(), code, plan_);
     } catch (const DbError& e) {
         InformExe(e.message());
     } catch (const AppError& e) {

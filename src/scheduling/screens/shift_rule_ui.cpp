@@ -170,10 +170,8 @@ bool SaveScheduleAfterAsking(const SchedulingScope& scope, const ShiftLegend& le
         }
         if (Dialogs::Message(question, MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
             return false;
-        const auto save = [&] { SaveScheduleRange(db, scope, legend, plan); };
-        if (!ConfirmClosedDays(ScheduleChangeClosedDays(db, plan.first, plan.last, save)))
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) { SaveScheduleRange(db, scope, legend, plan, consent); }))
             return false;
-        save();
     } catch (const AppError& e) {
         Remind(e.message());
         return false;

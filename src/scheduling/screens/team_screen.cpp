@@ -446,10 +446,8 @@ void frm班组设置::terminate()
         const auto team = LoadTeam(db, id);
         if (team)
             RequireTeamRight(db, CurrentClerkUser(), DepartmentOfCategory(db, team->categoryCode));
-        const auto end = [&] { TerminateTeam(db, id, Today()); };
-        if (!ConfirmClosedDays(ScheduleChangeClosedDays(db, Today(), {}, end)))
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) { TerminateTeam(db, id, Today(), consent); }))
             return;
-        end();
         delete tree_->currentItem();
         for (QLineEdit* e : {teamCode_, teamName_, hours_, count_})
             e->clear();

@@ -991,9 +991,12 @@ void frm员工档案::Command6_Click()
         request.explanation = Text2->text();
         request.attendThisMonth = Check2->isChecked();
         request.payThisMonth = Check3->isChecked();
-        if (!ConfirmClosedDays(ResignationClosedDays(MainConnection(), row->staffNo, request)))
+        if (!SaveAfterClosedDays([&] { return ResignationClosedDays(MainConnection(), row->staffNo, request); },
+                                 [&](const ClosedDaysConsent& consent) {
+                                     RecordResignation(MainConnection(), request, actor(), consent);
+                                     return true;
+                                 }))
             return;
-        RecordResignation(MainConnection(), request, actor());
         // Every post of the employee has ended: none of his rows stays in the list.
         const QString id = QString::number(row->recordId);
         removeStaffRows([&](int r) { return MSFlexGrid1->TextMatrix(r, StaffCol::RecordId) == id; });

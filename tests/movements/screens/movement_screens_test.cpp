@@ -137,15 +137,17 @@ TEST_F(MovementScreensTest, TransferFromThePostingButton)
     EXPECT_FALSE(listed("1001", "P1")) << "the browser dropped the row";
 }
 
-// 张三's and 李四's rows are day-shift ones (常日班 1, 工时标准 6.5 carried as 6); the other live members of
-// 销售员 and 销售经理 in unit 12 work the schedule. After the move's message each is asked whether to take
-// their flags: 是 sets them, 否 keeps the copy.
+// 张三's and 李四's rows are day-shift ones (常日班 1, 工时标准 6.5); the other live members of 销售员 and
+// 销售经理 in unit 12 (销售组) work the schedule. After the move's message each is asked, by name, whether to
+// take their flags: 是 sets them, 否 keeps the copy as it was.
 TEST_F(MovementScreensTest, AMovedMembersDifferingFlagsAreAskedAbout)
 {
     person("1002", "李四");
     holdWithMemberships("P2", "1002", true, "0102");
     person("3001", "王五");
     person("3002", "赵六");
+    db().exec("INSERT INTO 考勤部门设置 (考勤ID, 考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, 考勤截止日期) "
+              "VALUES (12, 'K12', '销售组', '0103', '销售部', '2020-01-01', 0)");
     const QString member = "INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 终止日期, 常日班, "
                            "综合工时, 工时标准) VALUES (12, '0103', ?, ?, '主要岗位', '2021-01-01', ?, ?, 0, 0)";
     for (const char* post : {"P3", "P4"}) {
@@ -154,12 +156,15 @@ TEST_F(MovementScreensTest, AMovedMembersDifferingFlagsAreAskedAbout)
     }
     struct Case {
         const char* staffNo;
+        const char* name;
         const char* post;
+        const char* postName;
         MsgResult answer;
         int dayShift;
-        int hours;
+        double hours;
     };
-    for (const Case& c : {Case{"1001", "P3", MsgResult::Yes, 0, 0}, Case{"1002", "P4", MsgResult::No, 1, 6}}) {
+    for (const Case& c : {Case{"1001", "张三", "P3", "销售员", MsgResult::Yes, 0, 0},
+                          Case{"1002", "李四", "P4", "销售经理", MsgResult::No, 1, 6.5}}) {
         SCOPED_TRACE(c.staffNo);
         selectRow("$0102", c.staffNo);
         button("comRG")->click();
@@ -171,15 +176,16 @@ TEST_F(MovementScreensTest, AMovedMembersDifferingFlagsAreAskedAbout)
         dialogs().answer(MsgResult::Ok);
         dialogs().answer(c.answer);
         in<QPushButton>(form, "cmdSave")->click();
-        const QString question = QStringLiteral("员工%1在新岗位[%2]的考勤设置（常日班：是，综合工时：否，工时标准：6）与该岗位其他员工的设置"
-                                                "（常日班：否，综合工时：否，工时标准：0）不同，是否按其他员工的设置修改？")
-                                     .arg(c.staffNo, c.post);
+        const QString question = QStringLiteral("员工%1 %2在新岗位[%3 %4]（考勤部门“销售组”）的考勤设置（常日班：是，综合工时：否，"
+                                                "工时标准：6.5）与该岗位其他员工的设置（常日班：否，综合工时：否，工时标准：0）不同，"
+                                                "是否按其他员工的设置修改？")
+                                     .arg(c.staffNo, c.name, c.post, c.postName);
         EXPECT_EQ(dialogs().messages(), (QStringList{"员工入岗/调岗处理成功，请核对！", question}));
         const auto moved = db().row("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ?",
                                     {c.staffNo, c.post});
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved->integer(u"常日班"), c.dayShift);
-        EXPECT_EQ(moved->integer(u"工时标准"), c.hours);
+        EXPECT_EQ(moved->number(u"工时标准"), c.hours);
     }
 }
 
@@ -192,8 +198,8 @@ TEST_F(MovementScreensTest, AMoveIntoDaysOfASubmittedSheetAsksFirst)
     db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 11, '202403', ?, 1, 0)",
               {QDateTime(QDate(2024, 3, 14), QTime(9, 0))});
     db().exec("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24030001', '1001', 'P1')");
-    const QString question = QStringLiteral("员工1001自2024-03-15起的考勤已在已提交或已审批的考勤表中：24030001（生产组 202403）。\n"
-                                            "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？");
+    const QString question = QStringLiteral("员工1001自2024-03-15起的考勤已在已提交或已审批的考勤表中。\n已提交：24030001（生产组 202403）。"
+                                            "继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n\n是否继续？");
     for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
         SCOPED_TRACE(answer == MsgResult::Yes ? "yes" : "no");
         selectRow("$0102", "1001");

@@ -451,8 +451,8 @@ TEST_F(ScheduleScreenTest, PlanAndSaveAMonth)
 TEST_F(ScheduleScreenTest, ChangesIntoASubmittedSheetsDaysAskFirst)
 {
     onSubmittedMay(submittedMay(), QStringLiteral("E1"), QStringLiteral("P1"));
-    const QString question = QStringLiteral("员工E1自2024-05-0%1起的考勤已在已提交或已审批的考勤表中：24050001（一组 202405）。\n"
-                                            "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？");
+    const QString question = QStringLiteral("员工E1自2024-05-0%1起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（一组 202405）。"
+                                            "继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n\n是否继续？");
     frm排班设置 form;
     choose(&form, "Combo1", 0);
     clickCell(&form, "MSFlexGrid1", 2, 3);  // A, day slot, the 1st
