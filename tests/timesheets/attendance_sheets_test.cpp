@@ -1101,9 +1101,14 @@ TEST_F(SheetTest, EachLineHoldsTheDaysOfItsOwnMembershipRow)
     EXPECT_EQ(heldDays(OpenAttendanceSheet(db(), built.sheetId, false)), (QStringList{"A:31", "B:8", "B:9"}));
 
     db().exec(QStringLiteral("UPDATE 考勤表详细 SET 成员ID = NULL"));
+    QStringList report;
     for (const SchemaLoader::Step& step : SchemaLoader::Steps(QStringLiteral("attendance")))
         if (step.name.endsWith(QStringLiteral("-place-stored-lines.sql")))
-            db().execBatch(SchemaLoader::Statements(step.script, db()));
+            report = SchemaLoader::RunStep(db(), step, QDateTime(QDate(2024, 4, 2), QTime(9, 0)));
+    // The two lines left without their row are named, each once.
+    ASSERT_EQ(report.size(), 2);
+    for (const QString& line : report)
+        EXPECT_TRUE(line.contains(QStringLiteral("B")) && line.contains(QStringLiteral("202403"))) << line.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 l JOIN 员工考勤部门设置 m ON m.ID = l.成员ID "
                                    "WHERE l.员工编号 = 'A' AND m.员工编号 = 'A'")),
               1);
