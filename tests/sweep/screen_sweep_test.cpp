@@ -1542,6 +1542,8 @@ protected:
         try {
             if (auto* b = qobject_cast<QPushButton*>(target))
                 pressByKeyboard(screen, b, key);
+            else if (auto* t = qobject_cast<QToolButton*>(target))
+                pressByKeyboard(screen, t, key);
             else if (auto* t = qobject_cast<QAbstractButton*>(target))
                 QTest::mouseClick(t, Qt::LeftButton);
             else
@@ -1584,11 +1586,12 @@ protected:
             find(screen, key, QStringLiteral("按下后没有任何反应"));
     }
 
-    // A push button is pressed as a keyboard user does: the focus put on it, then Enter on what has the
-    // focus. A button Enter does not press is a fault, and the mouse presses it then.
-    void pressByKeyboard(const QString& screen, QPushButton* b, const QString& key)
+    // A push or tool button is pressed as a keyboard user does: the focus put on it, then Enter on what
+    // has the focus. A button Enter does not press (or that presses another one, a dialog's default) is a
+    // fault, and the mouse presses it then.
+    void pressByKeyboard(const QString& screen, QAbstractButton* b, const QString& key)
     {
-        QPointer<QPushButton> guard = b;
+        QPointer<QAbstractButton> guard = b;
         bool clicked = false;
         const QMetaObject::Connection seen = QObject::connect(b, &QAbstractButton::clicked, [&clicked] { clicked = true; });
         // Only a button Tab can reach takes the focus from the keyboard.

@@ -170,7 +170,7 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : Form(parent)
         List1->setVisible(List1->isHidden());
         List1->raise();
     });
-    SetClickKind(List1, ClickKind::Acts);
+    TakeKeysAsDropDown(List1, [this] { List1->hide(); });
     connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
     connect(MonthView1, &QCalendarWidget::clicked, this, [this](const QDate& d) { MonthView1_DateClick(d); });

@@ -2,6 +2,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -1170,6 +1171,7 @@ frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : Form
 
     connect(comOK, &QToolButton::clicked, this, [this] { showTree(TreeView1->isHidden()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
+    TakeKeysAsDropDown(TreeView1, [this] { showTree(false); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdWithdraw, &QPushButton::clicked, this, [this] { cmdWithdraw_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { reject(); });

@@ -205,6 +205,7 @@ void frm员工入岗::buildUi()
         TreeView1->raise();
     });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { nodeClicked(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Option1, &QRadioButton::clicked, this, [this] { option1Clicked(); });
     connect(Option2, &QRadioButton::clicked, this, [this] { option2Clicked(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });

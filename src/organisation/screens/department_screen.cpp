@@ -193,7 +193,7 @@ frm部门设置::frm部门设置(QWidget* parent) : Form(parent)
     editLayout->addLayout(buttons);
 
     // The superior-change panel.
-    movePanel_ = MakePanel(this, "Picture3", QStringLiteral("变更上级部门"));
+    movePanel_ = MakePanel(this, "Picture3", QStringLiteral("变更上级部门"), [this] { closeMovePanel(); });
     oldSuperior_ = MakeEdit(movePanel_, "Text3");
     oldSuperior_->setReadOnly(true);
     newSuperior_ = makeCombo(movePanel_, "Combo1");
@@ -216,7 +216,7 @@ frm部门设置::frm部门设置(QWidget* parent) : Form(parent)
     static_cast<QVBoxLayout*>(movePanel_->layout())->addLayout(moveButtons);
 
     // The cancellation panel.
-    cancelPanel_ = MakePanel(this, "Picture2", QStringLiteral("部 门 撤 消"));
+    cancelPanel_ = MakePanel(this, "Picture2", QStringLiteral("部 门 撤 消"), [this] { closeCancelPanel(); });
     cancelDate_ = makeMoment(cancelPanel_, "DTPicker2");
     cancelReason_ = MakeMemo(cancelPanel_, "txtCancel_Meno", 50);
     auto* notice = Make::Label(cancelPanel_, QStringLiteral("注意：部门一旦撤消后无法重新添加相同编号的部门信息"), "Label7");
@@ -694,12 +694,16 @@ void frm部门设置::closeCancelPanel()
 void frm部门设置::siteTicked(QTreeWidgetItem* site)
 {
     QTreeWidgetItem* dept = tree_->currentItem();
-    if (!dept)
-        return;
-    const QString code = DepartmentCodeOf(dept);
-    if (code.isEmpty())
-        return void(Dialogs::Message(QStringLiteral("尚未选择部门，请选择部门信息！")));
+    const QString code = dept ? DepartmentCodeOf(dept) : QString();
     const bool ticked = site->checkState(0) == Qt::Checked;
+    if (code.isEmpty()) {
+        // Nothing is stored without a department (a new one not yet saved, say): the tick is taken back.
+        {
+            const QSignalBlocker quiet(sites_);
+            site->setCheckState(0, ticked ? Qt::Unchecked : Qt::Checked);
+        }
+        return void(Dialogs::Message(QStringLiteral("尚未选择部门，请选择部门信息！")));
+    }
     {
         const QSignalBlocker quiet(sites_);
         site->setIcon(0, picture(ticked ? 2 : 1));

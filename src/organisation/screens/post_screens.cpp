@@ -98,7 +98,7 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : Form(parent)
     namePanel_->layout()->addWidget(nameCounts_);
     namePanel_->setStyleSheet(QStringLiteral("#Picture4 { background: rgb(227, 247, 255); }"));
 
-    closingPanel_ = MakePanel(this, "Picture2", QStringLiteral("岗位撤消"));
+    closingPanel_ = MakePanel(this, "Picture2", QStringLiteral("岗位撤消"), [this] { closeClosingPanel(); });
     closingDate_ = MakeDateBox(closingPanel_, "DTPicker2");
     closingReason_ = MakeMemo(closingPanel_, "txtCancel_Meno", 50);
     auto* closingSave = Make::Button(closingPanel_, "comCancel_Save", QStringLiteral("确定"));

@@ -1,5 +1,7 @@
 #include "organisation/screens/screen_parts.h"
 
+#include "platform/screens/KeyboardDefaults.h"
+
 #include "platform/AppError.h"
 #include "platform/screens/Colors.h"
 #include "platform/Connections.h"
@@ -104,7 +106,7 @@ QDateEdit* MakeDateBox(QWidget* parent, const char* name)
     return Make::DateBox(parent, QString::fromUtf8(name), QStringLiteral("yyyy年MM月dd日"));
 }
 
-QFrame* MakePanel(QWidget* parent, const char* name, const QString& title)
+QFrame* MakePanel(QWidget* parent, const char* name, const QString& title, std::function<void()> close)
 {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QString::fromUtf8(name));
@@ -117,6 +119,9 @@ QFrame* MakePanel(QWidget* parent, const char* name, const QString& title)
     caption->setFont(f);
     layout->addWidget(caption);
     panel->hide();
+    if (!close)
+        close = [panel] { panel->hide(); };
+    TakeKeysWhileShown(panel, std::move(close));
     return panel;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class AppError;
@@ -43,8 +44,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength = 0);
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength = 0);
 // A date box showing "yyyy年MM月dd日", with a calendar to pick from.
 QDateEdit* MakeDateBox(QWidget* parent, const char* name);
-// A framed panel with a title, laid over the screen while shown; hidden at first.
-QFrame* MakePanel(QWidget* parent, const char* name, const QString& title);
+// A framed panel with a title, laid over the screen while shown; hidden at first. It takes the keys while
+// shown, and Esc runs `close` (its close button's action; hiding it when none is given).
+QFrame* MakePanel(QWidget* parent, const char* name, const QString& title, std::function<void()> close = {});
 
 // The stripe colour of list rows, RGB(208, 218, 250).
 std::uint32_t StripeColor();

@@ -1,12 +1,17 @@
 #include "platform/screens/KeyboardDefaults.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QShortcut>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -15,14 +20,18 @@
 
 namespace {
 
-bool pressButton(QPushButton* button, const QKeyEvent* key)
+// Push and tool buttons; a check box or option button keeps Enter for the dialog's default button.
+bool pressButton(QAbstractButton* button, const QKeyEvent* key)
 {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
-    // An auto-default or default button presses itself (in dialogs); a button not shown or disabled does nothing.
-    if (button->autoDefault() || button->isDefault() || !button->isEnabled() || !button->isVisible())
+    // An auto-default or default push button presses itself (in dialogs); a button not shown or disabled
+    // does nothing. A tool button is never a dialog's default, so Enter on it would press the default one.
+    if (auto* push = qobject_cast<QPushButton*>(button); push && (push->autoDefault() || push->isDefault()))
+        return false;
+    if (!button->isEnabled() || !button->isVisible())
         return false;
     if (key->isAutoRepeat())
         return true;
@@ -30,19 +39,62 @@ bool pressButton(QPushButton* button, const QKeyEvent* key)
     return true;
 }
 
-void showCurrent(QAbstractItemView* view, const QFocusEvent* focus)
+// A tree or list reached with no item current keeps none: Qt would frame its first item, which is not the
+// record the screen shows. Screens make the shown record's item current themselves.
+void keepNoneCurrent(QAbstractItemView* view, const QFocusEvent* focus)
 {
-    const Qt::FocusReason reason = focus->reason();
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+    if (focus->reason() == Qt::MouseFocusReason || focus->reason() == Qt::PopupFocusReason)
         return;
     if (!qobject_cast<QTreeView*>(view) && !qobject_cast<QListView*>(view))
         return;
-    QAbstractItemModel* model = view->model();
-    if (!model || view->currentIndex().isValid())
+    if (view->model() && view->selectionModel() && !view->currentIndex().isValid())
+        view->setCurrentIndex(QModelIndex());
+}
+
+// The control that had the focus when a dialog window was shown, kept on the dialog as a child object.
+class OpenerNote : public QObject {
+public:
+    OpenerNote(QWidget* dialog, QWidget* opener) : QObject(dialog), opener(opener) { setObjectName(kName); }
+    static OpenerNote* of(const QWidget* dialog)
+    {
+        return static_cast<OpenerNote*>(dialog->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    static constexpr const char* kName = "focusOpener";
+    QPointer<QWidget> opener;
+};
+
+bool isDialogWindow(const QObject* receiver)
+{
+    const auto* dialog = qobject_cast<const QDialog*>(receiver);
+    return dialog && dialog->isWindow() && !qobject_cast<const QProgressDialog*>(dialog);
+}
+
+void noteOpener(QWidget* dialog)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() == dialog)
         return;
-    const QModelIndex first = model->index(0, 0, view->rootIndex());
-    if (first.isValid() && (first.flags() & Qt::ItemIsEnabled))
-        view->setCurrentIndex(first);
+    if (OpenerNote* note = OpenerNote::of(dialog))
+        note->opener = focus;
+    else
+        new OpenerNote(dialog, focus);
+}
+
+// A dialog that closes while it is the active window (or none is) gives the activation and the focus back
+// to the control that opened it, never leaving them to the window system: a dialog that re-activated
+// itself just before (a message closing over it) would otherwise leave no window active.
+void handBackFocus(QWidget* dialog)
+{
+    OpenerNote* note = OpenerNote::of(dialog);
+    QWidget* opener = note ? note->opener.data() : nullptr;
+    if (!opener || !opener->window()->isVisible())
+        return;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != dialog && active->isVisible())
+        return;
+    opener->window()->activateWindow();
+    if (opener->isVisible() && opener->isEnabled())
+        opener->setFocus(Qt::OtherFocusReason);
 }
 
 constexpr char kClickKindProperty[] = "clickKind";
@@ -143,12 +195,136 @@ bool ApplyKeyboardDefaults(QObject* receiver, QEvent* event)
     case QEvent::KeyPress:
         if (auto* button = qobject_cast<QPushButton*>(receiver))
             return pressButton(button, static_cast<QKeyEvent*>(event));
+        if (auto* button = qobject_cast<QToolButton*>(receiver))
+            return pressButton(button, static_cast<QKeyEvent*>(event));
+        return false;
+    case QEvent::Show:
+        if (!event->spontaneous() && isDialogWindow(receiver))
+            noteOpener(static_cast<QWidget*>(receiver));
+        return false;
+    case QEvent::Hide:
+        if (!event->spontaneous() && isDialogWindow(receiver))
+            handBackFocus(static_cast<QWidget*>(receiver));
         return false;
     case QEvent::FocusIn:
         if (auto* view = qobject_cast<QAbstractItemView*>(receiver))
-            showCurrent(view, static_cast<QFocusEvent*>(event));
+            keepNoneCurrent(view, static_cast<QFocusEvent*>(event));
         return false;
     default:
         return false;
     }
+}
+
+namespace {
+
+class PanelKeys : public QObject {
+public:
+    PanelKeys(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside)
+        : QObject(panel), panel_(panel), alongside_(alongside.begin(), alongside.end())
+    {
+        panel->installEventFilter(this);
+        // Esc anywhere on the screen beside it closes the panel first, while it is shown.
+        QWidget* screen = panel->parentWidget() ? panel->parentWidget() : panel;
+        escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), screen, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        escape_->setEnabled(panel->isVisible());
+        QObject::connect(escape_, &QShortcut::activated, panel, [this, close = std::move(close)] {
+            close();
+            if (panel_->isHidden())
+                giveBack();
+        });
+        QObject::connect(panel, &QObject::destroyed, escape_, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == panel_ && !event->spontaneous()) {
+            if (event->type() == QEvent::Show)
+                shown();
+            else if (event->type() == QEvent::Hide)
+                hidden();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The panel or the control shown with it that holds w; nullptr when none does.
+    QWidget* holder(const QWidget* w) const
+    {
+        if (w == panel_ || panel_->isAncestorOf(w))
+            return panel_;
+        for (const QPointer<QWidget>& a : alongside_)
+            if (a && (w == a || a->isAncestorOf(w)))
+                return a;
+        return nullptr;
+    }
+    bool within(const QWidget* w) const { return holder(w) != nullptr; }
+
+    // The controls Tab stops at in the panel and beside it (shown with it, perhaps a moment later), in
+    // the window's present Tab order, the panel's own first.
+    std::vector<QWidget*> stops() const
+    {
+        std::vector<QWidget*> found;
+        QWidget* start = panel_->window();
+        for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+            QWidget* in = holder(w);
+            if (in && (w->focusPolicy() & Qt::TabFocus) && (w == in || w->isVisibleTo(in)) &&
+                w->parentWidget()->focusProxy() != w)  // a spin box's own editor is reached as the box
+                found.push_back(w);
+        }
+        std::stable_partition(found.begin(), found.end(), [this](QWidget* w) { return holder(w) == panel_; });
+        return found;
+    }
+
+    void shown()
+    {
+        escape_->setEnabled(true);
+        QWidget* focus = panel_->window()->focusWidget();
+        opener_ = focus && !within(focus) ? focus : nullptr;
+        const std::vector<QWidget*> own = stops();
+        // Right after the control that opened it, one after the other, so Tab goes round the panel first.
+        QWidget* previous = opener_;
+        for (QWidget* w : own) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+        for (QWidget* w : own)
+            if (holder(w) == panel_ && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+    }
+
+    void hidden()
+    {
+        escape_->setEnabled(false);
+        QWidget* focus = panel_->window()->focusWidget();
+        if (!focus || within(focus))
+            giveBack();
+    }
+
+    void giveBack()
+    {
+        if (opener_ && opener_->isVisible() && opener_->isEnabled())
+            opener_->setFocus(Qt::OtherFocusReason);
+    }
+
+    QWidget* panel_;
+    std::vector<QPointer<QWidget>> alongside_;
+    QShortcut* escape_;
+    QPointer<QWidget> opener_;
+};
+
+} // namespace
+
+void TakeKeysWhileShown(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside)
+{
+    new PanelKeys(panel, std::move(close), std::move(alongside));
+}
+
+void TakeKeysAsDropDown(QAbstractItemView* view, std::function<void()> close)
+{
+    SetClickKind(view, ClickKind::Acts);
+    TakeKeysWhileShown(view, std::move(close));
 }

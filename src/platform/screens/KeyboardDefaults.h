@@ -3,14 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QEvent;
 class QObject;
+class QWidget;
 
-// Enter or Return on a focused push button presses it, on screens as in dialogs (Qt leaves that to
-// dialogs' default buttons); a tree or list reached with the keyboard and no item current makes its first
-// item current, so the user sees where the arrow keys start. True when the event was used up.
+// Enter or Return on a focused push or tool button presses it, on screens as in dialogs (Qt leaves that to
+// dialogs' default buttons); a tree or list reached with the keyboard and no item current keeps none (the
+// first arrow key takes the first item), since only the screen knows the record it shows; a dialog window that closes gives the
+// activation and the focus back to the control that had it when the dialog was shown. True when the event
+// was used up.
 bool ApplyKeyboardDefaults(QObject* receiver, QEvent* event);
 
 // What a click on a grid, tree or list does, so that keys do the same without doing more. A click that
@@ -25,3 +29,14 @@ ClickKind ClickKindOf(const QAbstractItemView* view);
 // Delivers a key press to a tree or list widget through `deliver` (the normal delivery) and raises the
 // click and double-click signals the key stands for (see ClickKind); other events are only delivered.
 bool DeliverWithClicks(QObject* receiver, QEvent* event, const std::function<bool()>& deliver);
+
+// A panel laid over a screen's controls takes the keys while it is shown: it takes the focus, its own
+// controls come first in the Tab order (then whatever stays enabled beside it), Esc runs `close` (what its
+// close button does), and once it is hidden the focus goes back to the control that had it when it opened.
+// Controls shown with it but laid apart (a list's button bar) come next in its Tab round.
+void TakeKeysWhileShown(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside = {});
+
+// A list dropped down under a ▼ button, or a picker tree laid over a screen: it takes the keys while
+// shown as a panel does (the focus in it, Esc closes it without choosing, the focus back to the ▼ when
+// nothing else took it); arrows only move, Enter or Space does what a click on the item does.
+void TakeKeysAsDropDown(QAbstractItemView* view, std::function<void()> close);

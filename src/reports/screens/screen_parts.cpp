@@ -6,6 +6,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "reports/ColumnSchemes.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/GridHelpers.h"
@@ -163,8 +164,7 @@ void ShowFailure(const std::exception& e)
 
 void CancelOnEscape(QWidget* panel, std::function<void()> cancel)
 {
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, panel, std::move(cancel));
+    TakeKeysWhileShown(panel, std::move(cancel));
 }
 
 void WheelOnClick(FlexGrid* grid)

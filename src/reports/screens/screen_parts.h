@@ -30,7 +30,8 @@ frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, cons
                        const QString& subtitle = {}, bool modal = false);
 // A failure of a handler: its description, information icon, the executable's name as title.
 void ShowFailure(const std::exception& e);
-// Esc anywhere on a floating panel does what its cancel does.
+// A floating panel takes the keys while shown (the focus, Tab round its controls first, the focus back to
+// its opener when it goes); Esc on it or beside it does what its cancel does.
 void CancelOnEscape(QWidget* panel, std::function<void()> cancel);
 // A click on the grid hooks the mouse wheel to it; losing the focus unhooks it.
 void WheelOnClick(FlexGrid* grid);

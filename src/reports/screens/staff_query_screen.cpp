@@ -71,6 +71,7 @@ QFrame* makePanel(QWidget* parent, const char* name)
     f->setFrameShape(QFrame::Box);
     f->setAutoFillBackground(true);
     f->hide();
+    TakeKeysWhileShown(f, [f] { f->hide(); });
     return f;
 }
 

@@ -37,7 +37,8 @@ constexpr int kIdCol = 9;
 QPushButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& style)
 {
     QPushButton* b = Make::FlatButton(parent, name, text);
-    b->setStyleSheet(style + QStringLiteral(" border: none;"));
+    // Flat, but the button with the focus is framed in its text colour, so a keyboard user sees it.
+    b->setStyleSheet(QStringLiteral("QPushButton { %1 border: 1px solid transparent; } QPushButton:focus { border: 1px dotted; }").arg(style));
     b->setFixedSize(1035 / kTwipsPerPixel, 255 / kTwipsPerPixel + 4);
     return b;
 }
@@ -188,6 +189,9 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : Form(parent)
         list2_->hide();
         panel3_->hide();
     });
+    TakeKeysAsDropDown(tree_, [this] { tree_->hide(); });
+    TakeKeysWhileShown(list1_, [cancel = cancel1] { cancel->click(); }, {panel2_});
+    TakeKeysWhileShown(list2_, [cancel = cancel2] { cancel->click(); }, {panel3_});
     connect(refresh, &QPushButton::clicked, this, [this] {
         // A department pick refreshes quietly; the button tells what is missing.
         if (deptCode_.isEmpty() || categoryNames_.isEmpty() || postCategoryCodes_.isEmpty())
@@ -209,7 +213,15 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : Form(parent)
     });
     OnKeyPress(editor_, [this](int key) {
         if (key == kKeyEnter) {
+            // The grid takes the focus back on the edited cell, so the keys go on from there.
+            const int row = editorRow_;
+            const bool focused = editor_->hasFocus();
             closeEditor();
+            if (focused && row >= 1 && row < grid_->Rows()) {
+                grid_->setRow(row);
+                grid_->setCol(kDaysCol);
+                grid_->setFocus(Qt::OtherFocusReason);
+            }
             return 0;
         }
         return (key >= '0' && key <= '9') || key == kKeyBackspace ? key : 0;

@@ -292,6 +292,7 @@ void frm按人员排班设置::buildUi()
     connect(carry, &QPushButton::clicked, this, [this] { carryNextMonth(); });
     connect(shiftButton, &QPushButton::clicked, this, [this] { Guarded([&] { openShiftPanel(); }); });
     connect(closeShifts, &QPushButton::clicked, Picture1, &QWidget::hide);
+    TakeKeysWhileShown(Picture1, [this] { Picture1->hide(); });
     connect(add, &QPushButton::clicked, this, [this] { Guarded([&] { addShifts(); }); });
     connect(Command7, &QPushButton::clicked, this, [this] { Guarded([&] { endSlot(); }); });
     InstallCodeTips(MSFlexGrid1, 2, 1, &legend_);

@@ -150,8 +150,13 @@ void Frm班次设置::LoadShiftList()
             SetNodeKey(node, u'B' + s.code);
             node->setData(0, kNodeTagRole, s.id);
         }
-        // No node is current until one is clicked: a focus frame would point at a shift whose boxes are empty.
-        tree_->setCurrentItem(nullptr);
+        // The node of the shift the boxes show is current; none until one is chosen, since a focus frame
+        // would point at a shift whose boxes are empty.
+        QTreeWidgetItem* shown = nullptr;
+        for (int i = 0; i < tree_->topLevelItemCount() && target_ != 0; ++i)
+            if (tree_->topLevelItem(i)->data(0, kNodeTagRole).toLongLong() == target_)
+                shown = tree_->topLevelItem(i);
+        tree_->setCurrentItem(shown);
     });
 }
 

@@ -280,6 +280,7 @@ void frm员工档案::connectSignals()
     connect(comClose, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(Command5, &QPushButton::clicked, this, [this] { Picture1->setVisible(true); });
     connect(Command7, &QPushButton::clicked, this, [this] { Picture1->setVisible(false); });
+    TakeKeysWhileShown(Picture1, [this] { Picture1->setVisible(false); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command24, &QPushButton::clicked, this, [this] { Command24_Click(); });
     connect(Command29, &QPushButton::clicked, this, [this] { showTree(false); });

@@ -1,5 +1,6 @@
 #include "staff/screens/record_form.h"
 
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/screens/ListHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/DateHint.h"
@@ -283,6 +284,7 @@ void RecordForm::connectHandlers(QObject* context, const std::function<void()>& 
         chooseDocumentType(List1->row(item));
         edited();
     });
+    TakeKeysAsDropDown(List1, [this] { List1->hide(); });
 
     auto* txtName = qobject_cast<QLineEdit*>(control(QStringLiteral("姓名")));
     QObject::connect(txtName, &QLineEdit::textEdited, context, [txtName](const QString& text) {

@@ -137,6 +137,47 @@ TEST_F(MovementScreensTest, TransferFromThePostingButton)
     EXPECT_FALSE(listed("1001", "P1")) << "the browser dropped the row";
 }
 
+// By keys alone: Enter on the "..." tool button opens the tree (never the dialog's 确定), arrows move in it
+// without choosing, Esc closes it without choosing and gives the focus back to "...", Enter chooses.
+TEST_F(MovementScreensTest, TheDepartmentTreeByKeys)
+{
+    selectRow("$0102", "1001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    const QVariant moves = value("SELECT COUNT(*) FROM 员工岗位调动信息");
+    auto* more = in<QToolButton>(form, "comOK");
+    auto* tree = in<QTreeWidget>(form, "TreeView1");
+    auto* box = in<QLineEdit>(form, "txtBM");
+    const QString before = box->text();
+    dialogs().clear();
+
+    more->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(more, Qt::Key_Return);
+    ASSERT_EQ(posting(), form) << "the dialog's default button ran";
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_TRUE(tree->isVisible()) << "an arrow chose";
+    EXPECT_EQ(box->text(), before);
+    QTest::keyClick(tree, Qt::Key_Escape);
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(box->text(), before);
+    EXPECT_EQ(QApplication::focusWidget(), more);
+    ASSERT_EQ(posting(), form) << "Esc closed the dialog, not the tree";
+
+    QTest::keyClick(more, Qt::Key_Space);
+    ASSERT_TRUE(tree->isVisible());
+    tree->setCurrentItem(FindDepartmentNode(tree, QStringLiteral("0103")));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(box->text(), QStringLiteral("0103 销售部"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM 员工岗位调动信息"), moves) << "nothing stored before 确定";
+}
+
 // 张三's and 李四's rows are day-shift ones (常日班 1, 工时标准 6.5); the other live members of 销售员 and
 // 销售经理 in unit 12 (销售组) work the schedule. After the move's message each is asked, by name, whether to
 // take their flags: 是 sets them, 否 keeps the copy as it was.

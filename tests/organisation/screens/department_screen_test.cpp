@@ -203,6 +203,19 @@ TEST_F(DepartmentScreenTest, TickingASiteRecordsItAndClearingEndsIt)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门对应管理项目设置 WHERE 终止日期 = ?"), {QDate(2024, 5, 1)}), 1);
 }
 
+// With no department chosen (a new one being entered) a tick is told and taken back, and nothing is stored.
+TEST_F(DepartmentScreenTest, ASiteTickedWithoutADepartmentIsTakenBack)
+{
+    frm部门设置 form;
+    click(&form, "cmdAdd");
+    auto* sites = control<QTreeWidget>(&form, "TreeView2");
+    ASSERT_GT(sites->topLevelItemCount(), 0);
+    sites->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("尚未选择部门，请选择部门信息！"));
+    EXPECT_EQ(sites->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门对应管理项目设置")), 0);
+}
+
 TEST_F(DepartmentScreenTest, HeadCountIsAWholeNumberTheColumnHolds)
 {
     frm部门设置 form;

@@ -125,9 +125,10 @@ TEST_F(DepartmentTreeTest, ATickCoversTheWholeSubtreeAndLeavesParentsAndSiblings
     EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "U", "S"}));
 }
 
-TEST_F(DepartmentTreeTest, ATreeReachedByTabShowsItsCurrentNode)
+TEST_F(DepartmentTreeTest, ATreeReachedByTabFramesOnlyTheNodeTheScreenShows)
 {
-    // A filled tree chooses nothing by itself; reached by Tab it shows which node the arrows move from.
+    // A filled tree chooses nothing by itself, nor when Tab reaches it: no department is shown yet. The
+    // first Down takes the first node.
     const DepartmentTree t = DepartmentTree::Build({{"R", "", "", 0}, {"S", "", "R", 0}}, SiblingOrder::DisplayPosition);
     QWidget window;
     auto* before = new QLineEdit(&window);
@@ -144,6 +145,8 @@ TEST_F(DepartmentTreeTest, ATreeReachedByTabShowsItsCurrentNode)
         EXPECT_EQ(tree->currentItem(), nullptr) << fill;
         tree->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+        EXPECT_EQ(tree->currentItem(), nullptr) << fill;
+        QTest::keyClick(tree, Qt::Key_Down);
         EXPECT_EQ(DepartmentCodeOf(tree->currentItem()), QStringLiteral("R")) << fill;
     }
     // What the screen chooses stays chosen.

@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,21 +70,85 @@ TEST(KeyboardDefaults, ADialogsButtonIsPressedOnceByEnter)
     EXPECT_EQ(presses, 1);
 }
 
-TEST(KeyboardDefaults, ATreeReachedByTabShowsItsFirstItemCurrent)
+TEST(KeyboardDefaults, ATreeReachedByTabKeepsTheItemTheScreenMadeCurrentOrNone)
 {
     Window w;
     w.button->setFocus();
     QTest::keyClick(w.button, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.tree);
-    EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(0));
-    EXPECT_TRUE(w.tree->topLevelItem(0)->isSelected());
-    // The first Down moves on from there.
+    // No item is framed that the screen does not show; the first Down takes the first item.
+    EXPECT_EQ(w.tree->currentItem(), nullptr);
     QTest::keyClick(w.tree, Qt::Key_Down);
-    EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(1));
-    // A current item stays as it is when the focus comes back.
+    EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(0));
+    // The item the screen made current stays so when the focus comes back.
+    w.tree->setCurrentItem(w.tree->topLevelItem(1));
     w.edit->setFocus(Qt::TabFocusReason);
     w.tree->setFocus(Qt::BacktabFocusReason);
     EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(1));
+    // A list reloaded without a current item is reached with none again.
+    w.edit->setFocus(Qt::TabFocusReason);
+    w.tree->clear();
+    for (const char* text : {"三", "四"})
+        w.tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(text)}));
+    w.tree->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w.tree->currentItem(), nullptr);
+}
+
+// Enter and Space on a tool button press it, never a dialog's default button; Enter on a check box is
+// left to the default button as Qt does.
+TEST(KeyboardDefaults, KeysOnAToolButtonPressItAndNotTheDefault)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* tool = new QToolButton(&dialog);
+    tool->setText(QStringLiteral("..."));
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    layout->addWidget(tool);
+    layout->addWidget(ok);
+    ok->setDefault(true);
+    int tools = 0;
+    int oks = 0;
+    QObject::connect(tool, &QToolButton::clicked, [&] { ++tools; });
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    tool->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tool, Qt::Key_Return);
+    QTest::keyClick(tool, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(tool, Qt::Key_Space);
+    EXPECT_EQ(tools, 3);
+    EXPECT_EQ(oks, 0);
+    tool->setEnabled(false);
+    ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(tools, 3);
+    EXPECT_EQ(oks, 1);
+}
+
+// A dialog that a message re-activated just before it closes (a save's "成功" then accept) hands the
+// activation and the focus back to the control that opened it, also where the window system would
+// activate none (a dialog without a parent window here).
+TEST(KeyboardDefaults, ADialogClosingRightAfterAMessageGivesTheFocusToItsOpener)
+{
+    Window w;
+    w.button->setFocus(Qt::TabFocusReason);
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(field);
+    QTimer::singleShot(0, &dialog, [&] {
+        QMessageBox message(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("岗位新增成功!"),
+                            QMessageBox::Ok, &dialog);
+        message.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(0, &message, [&] { message.accept(); });
+        message.exec();
+        dialog.activateWindow();
+        dialog.accept();
+    });
+    dialog.exec();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &w.form);
+    EXPECT_EQ(QApplication::focusWidget(), w.button);
 }
 
 TEST(KeyboardDefaults, AClickIntoATreeChoosesOnlyTheItemClicked)
@@ -246,3 +314,46 @@ TEST(KeyRoute, TreeAndListKeysRaiseTheirClicks)
 }
 
 } // namespace
+
+// A panel laid over a form: shown, it takes the focus and Tab goes round its own controls first, then on
+// to the form's; Esc closes it as its close button does and the focus goes back to the button that opened it.
+TEST(KeyboardDefaults, AFloatingPanelTakesTheKeysWhileShown)
+{
+    Window w;
+    auto* panel = new QFrame(&w.form);
+    auto* first = new QLineEdit(panel);
+    auto* second = new QLineEdit(panel);
+    auto* close = new QPushButton(QStringLiteral("取消"), panel);
+    auto* layout = new QVBoxLayout(panel);
+    for (QWidget* c : {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(close)})
+        layout->addWidget(c);
+    panel->hide();
+    int closes = 0;
+    const auto closePanel = [&] {
+        ++closes;
+        panel->hide();
+    };
+    QObject::connect(close, &QPushButton::clicked, closePanel);
+    TakeKeysWhileShown(panel, closePanel);
+    QObject::connect(w.button, &QPushButton::clicked, panel, &QWidget::show);
+
+    w.button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.button, Qt::Key_Return);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    QTest::keyClick(close, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.tree);  // what followed the opener
+    QTest::keyClick(w.tree, Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w.button);
+    // Esc from inside: the same.
+    QTest::keyClick(w.button, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(QApplication::focusWidget(), w.button);
+}

@@ -123,6 +123,36 @@ TEST_F(ScreensTest, AShiftSavedOverAnotherWorkstationsIsRefusedAndTheTypingKept)
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("早班"));
 }
 
+// After a save the list's current node is the shift the boxes show, also once Tab reaches the list, so
+// that 终止 and the highlight speak of the same shift.
+TEST_F(ScreensTest, TheSavedShiftIsTheListsCurrentNode)
+{
+    db().exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                             "VALUES ('02', '早班', '08:00:00', '17:00:00', 0, 1, ?)"),
+              {QDate(2024, 1, 1)});
+    Frm班次设置 form;
+    form.show();
+    auto* tree = control<QTreeWidget>(&form, "TreeView1");
+    EXPECT_EQ(tree->currentItem(), nullptr);
+    click(&form, "Command7");
+    type(&form, "Text3", QStringLiteral("03"));
+    type(&form, "Text4", QStringLiteral("夜班"));
+    control<QTimeEdit>(&form, "DTPicker2")->setTime(QTime(8, 0));
+    control<QTimeEdit>(&form, "DTPicker3")->setTime(QTime(17, 0));
+    click(&form, "Command9");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(NodeKey(tree->currentItem()), QStringLiteral("B03"));
+    control<QLineEdit>(&form, "Text4")->setFocus(Qt::TabFocusReason);
+    tree->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(NodeKey(tree->currentItem()), QStringLiteral("B03"));
+    // Saved again after a change, it stays current.
+    type(&form, "Text4", QStringLiteral("大夜班"));
+    click(&form, "Command9");
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(NodeKey(tree->currentItem()), QStringLiteral("B03"));
+}
+
 // 新增 reads the server's date: with the server gone the user is told why, and the program goes on.
 TEST_F(ScreensTest, AddWithTheServerGoneIsToldAndTheProgramGoesOn)
 {
