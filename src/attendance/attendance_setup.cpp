@@ -100,24 +100,7 @@ namespace {
 const QString kMemberColumns = QStringLiteral("m.ID, m.考勤ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, "
                                               "m.终止日期, m.常日班, m.综合工时, m.工时标准");
 
-AttendanceMember memberOf(const SqlRow& r)
-{
-    AttendanceMember m;
-    m.id = r.integer(u"ID");
-    m.unitId = r.integer(u"考勤ID");
-    m.deptCode = r.text(u"部门编号");
-    m.postCode = r.text(u"岗位编号");
-    m.staffNo = r.text(u"员工编号");
-    m.postKind = r.text(u"岗位情况");
-    m.start = r.date(u"设置日期");
-    m.end = r.date(u"终止日期");
-    m.dayShift = r.integer(u"常日班") != 0;
-    m.hoursBased = r.integer(u"综合工时") != 0;
-    m.standardHours = r.number(u"工时标准");
-    return m;
-}
-
-// As memberOf, by position over kMemberColumns (the reads of many staff).
+// A membership read by position over kMemberColumns.
 AttendanceMember memberAt(const SqlRowView& r)
 {
     AttendanceMember m;
@@ -230,11 +213,8 @@ std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int ye
     QVariantList params{unitId};
     const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("m"));
     std::vector<AttendanceMember> out;
-    const auto rows = db.rows(QStringLiteral("SELECT ") + kMemberColumns +
-                                  QStringLiteral(" FROM 员工考勤部门设置 m WHERE m.考勤ID = ? AND ") + inForce +
-                                  QStringLiteral(" ORDER BY m.员工编号, m.岗位编号, m.ID"),
-                              params);
-    for (const SqlRow& r : rows)
-        out.push_back(memberOf(r));
+    db.scan(QStringLiteral("SELECT ") + kMemberColumns + QStringLiteral(" FROM 员工考勤部门设置 m WHERE m.考勤ID = ? AND ") +
+                inForce + QStringLiteral(" ORDER BY m.员工编号, m.岗位编号, m.ID"),
+            params, [&](const SqlRowView& r) { out.push_back(memberAt(r)); });
     return out;
 }

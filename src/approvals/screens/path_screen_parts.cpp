@@ -43,9 +43,4 @@ bool Guarded(const std::function<void()>& handler, const QString& title, const Q
     return false;
 }
 
-void Inform(const QString& text, const QString& title)
-{
-    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, title);
-}
-
 } // namespace PathUi

@@ -1,6 +1,8 @@
 // What the path screens share: their tree and grid, the status bar, failure reports.
 #pragma once
 
+#include "shell/screens/ScreenMessages.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,6 +21,6 @@ FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format);
 // failure shows "错误号：…" under errorTitle. Returns false when it failed.
 bool Guarded(const std::function<void()>& handler, const QString& title, const QString& errorTitle);
 // Validation and refusal messages: the sentence, OK, information icon.
-void Inform(const QString& text, const QString& title);
+using ScreenUi::Inform;
 
 } // namespace PathUi

@@ -1,7 +1,5 @@
 #include "attendance/screens/settings_ui.h"
 
-#include "platform/Connections.h"
-#include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/screens/WidgetFactory.h"
 #include "platform/TypedText.h"
@@ -62,24 +60,9 @@ void RemoveRow(FlexGrid* grid, int row)
         grid->setTextMatrix(r, 0, QString::number(r));
 }
 
-QDate Today()
-{
-    return GetServerDate().date();
-}
-
 QString CodePart(const QString& text)
 {
     return CodeBeforeBlank(text.trimmed());
-}
-
-void InformExe(const QString& text)
-{
-    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
-}
-
-void Plain(const QString& text)
-{
-    Dialogs::Message(text);
 }
 
 } // namespace SettingsUi

@@ -1,7 +1,7 @@
 // What the attendance settings screens share: grids, messages and the guard around handlers.
 #pragma once
 
-#include "platform/AppError.h"
+#include "shell/screens/ScreenMessages.h"
 
 #include <QDate>
 #include <QString>
@@ -25,25 +25,12 @@ int AppendRow(FlexGrid* grid, const QStringList& cells);
 // Removes a data row and numbers the rows from it on again.
 void RemoveRow(FlexGrid* grid, int row);
 
-// Today's date from the one clock.
-QDate Today();
 // The text before the first blank.
 QString CodePart(const QString& text);
 
-// An information box: information icon, the executable's name as title.
-void InformExe(const QString& text);
-// A plain box: no icon, the program's title.
-void Plain(const QString& text);
-
-// Runs a handler; a refusal or a failed statement is shown, the screen stays usable.
-template <class F>
-void Guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        InformExe(e.message());
-    }
-}
+using ScreenUi::Guarded;
+using ScreenUi::InformExe;
+using ScreenUi::Plain;
+using ScreenUi::Today;
 
 } // namespace SettingsUi

@@ -45,11 +45,6 @@ void ReportFailure(const AppError& error, const QString& title)
                      error.title().isEmpty() ? title : error.title());
 }
 
-void Inform(const QString& text, const QString& title)
-{
-    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, title);
-}
-
 void AddCodeItems(QComboBox* box, const std::vector<CodeName>& items)
 {
     for (const CodeName& c : items)

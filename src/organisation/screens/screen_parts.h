@@ -2,6 +2,7 @@
 #pragma once
 
 #include "organisation/OrgCommon.h"
+#include "shell/screens/ScreenMessages.h"
 
 #include <QString>
 
@@ -31,7 +32,7 @@ QString DateText(const QDate& date);
 // "错误号：…" with the title.
 void ReportFailure(const AppError& error, const QString& title);
 // A validation message: information icon and the title.
-void Inform(const QString& text, const QString& title);
+using ScreenUi::Inform;
 
 // Coded list items: text "code name", the code as item data.
 void AddCodeItems(QComboBox* box, const std::vector<CodeName>& items);

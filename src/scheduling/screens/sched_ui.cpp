@@ -1,7 +1,6 @@
 #include "scheduling/screens/sched_ui.h"
 
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/screens/WidgetFactory.h"
 
@@ -57,24 +56,9 @@ QLabel* ColourBox(QWidget* parent, const char* name, std::uint32_t colour, const
     return l;
 }
 
-QDate Today()
-{
-    return GetServerDate().date();
-}
-
 QString DashDate(const QDate& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-void InformExe(const QString& text)
-{
-    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
-}
-
-void Plain(const QString& text)
-{
-    Dialogs::Message(text);
 }
 
 } // namespace SchedUi

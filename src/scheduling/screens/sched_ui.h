@@ -1,7 +1,7 @@
 // What the scheduling screens share: the time box, the panels, messages and handlers.
 #pragma once
 
-#include "platform/AppError.h"
+#include "shell/screens/ScreenMessages.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -26,24 +26,11 @@ void ShowPanel(QFrame* panel);
 // A legend's colour box: a framed label of that size filled with the colour (&HBBGGRR), its mark centred.
 QLabel* ColourBox(QWidget* parent, const char* name, std::uint32_t colour, const QSize& size, const QString& mark = {});
 
-// Today's date from the one clock.
-QDate Today();
 QString DashDate(const QDate& d);
 
-// A refusal or an error: the description, information icon, the executable's name as title.
-void InformExe(const QString& text);
-// A plain message: OK, no icon, the program's title.
-void Plain(const QString& text);
-
-// Runs a handler; a refusal or a database failure is shown as InformExe does.
-template <class F>
-void Guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        InformExe(e.message());
-    }
-}
+using ScreenUi::Guarded;
+using ScreenUi::InformExe;
+using ScreenUi::Plain;
+using ScreenUi::Today;
 
 } // namespace SchedUi
