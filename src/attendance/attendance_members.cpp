@@ -200,11 +200,11 @@ void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag
     LockClosedDays(db);
     RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
     if (flag == MemberFlag::DayShift)
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 修订号 = 修订号 + 1 WHERE ID IN ("), {on ? 1 : 0}, ids);
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN ("), {on ? 1 : 0}, ids);
     else if (on)
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1, 修订号 = 修订号 + 1 WHERE ID IN ("), {}, ids);
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN ("), {}, ids);
     else
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0, 修订号 = 修订号 + 1 WHERE ID IN ("), {}, ids);
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN ("), {}, ids);
     tx.commit();
 }
 
@@ -213,7 +213,7 @@ void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours
     Transaction tx(db);
     LockClosedDays(db);
     RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
-    execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ?, 修订号 = 修订号 + 1 WHERE ID IN ("), {hours}, ids);
+    execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN ("), {hours}, ids);
     tx.commit();
 }
 
@@ -236,7 +236,7 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDay
     // The days between the old start and the new one change lines.
     const QDate was = row->date(u"设置日期");
     RequireClosedDaysAccepted(ClosedDaysFrom(db, row->text(u"员工编号"), was.isValid() ? std::min(was, start) : start), consent);
-    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ?, 修订号 = 修订号 + 1 WHERE ID = ?"), {start, id});
+    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, id});
     tx.commit();
 }
 
@@ -244,8 +244,8 @@ std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberLis
                                        const std::function<void()>& change)
 {
     Transaction tx(db);
-    // Each row is counted up only while it holds the revision listed, so that a row another workstation
-    // edited since is found by the count; the rows stay locked until the commit.
+    // Each row is touched (the database raises its revision) only while it holds the revision listed, so
+    // that a row another workstation edited since is found by the count; the rows stay locked until the commit.
     for (size_t from = 0; from < shown.size(); from += kIdChunk) {
         const size_t n = std::min(kIdChunk, shown.size() - from);
         QStringList terms;
@@ -254,7 +254,7 @@ std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberLis
             terms << QStringLiteral("(ID = ? AND 修订号 = ?)");
             params << shown[i].id << shown[i].revision;
         }
-        if (db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 修订号 = 修订号 + 1 WHERE ") + terms.join(QStringLiteral(" OR ")),
+        if (db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 修订号 = 修订号 WHERE ") + terms.join(QStringLiteral(" OR ")),
                     params) != static_cast<int>(n)) {
             for (size_t i = from; i < from + n; ++i)
                 if (db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE ID = ?"), {shown[i].id}).isNull())
@@ -296,6 +296,39 @@ void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent)
     tx.commit();
 }
 
+namespace {
+
+// Under the candidates' locks: each listed employee still holds the listed open post (as main or second
+// post, in the listed department); a list read before another workstation's move stores nothing.
+void refuseMovedCandidates(Database& db, const std::vector<CandidateRow>& candidates, const QStringList& staffNos)
+{
+    QSet<QString> holding;  // staff, post, department, main flag
+    const auto key = [](const QString& staff, const QString& post, const QString& dept, bool main) {
+        return staff + u'\x1f' + post + u'\x1f' + dept + u'\x1f' + (main ? u'1' : u'0');
+    };
+    db.forEach(QStringLiteral("SELECT h.员工代号, h.岗位代号, p.职能部门代号, h.主要岗位 FROM 岗位员工new h "
+                              "JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 AND p.终止日期 IS NULL "
+                              "WHERE h.离岗日期 IS NULL AND h.员工代号 ") +
+                   TextListMatch(db),
+               {TextListValue(db, staffNos)}, [&](const SqlRow& r) {
+                   holding.insert(key(r.text(u"员工代号"), r.text(u"岗位代号"), r.text(u"职能部门代号"), r.integer(u"主要岗位") != 0));
+               });
+    QStringList moved;
+    for (const CandidateRow& c : candidates)
+        if (!holding.contains(key(c.staffNo, c.postCode, c.deptCode, c.mainPost)))
+            moved << QStringLiteral("%1 %2（%3 %4）").arg(c.staffNo, c.name, c.postCode, c.postName);
+    moved.removeDuplicates();
+    if (moved.isEmpty())
+        return;
+    constexpr qsizetype kShown = 20;
+    QString text = QStringLiteral("以下员工的岗位已被其他用户修改，请重新打开后再添加：\n") + moved.mid(0, kShown).join(u'\n');
+    if (moved.size() > kShown)
+        text += QStringLiteral("\n……另有%1人").arg(moved.size() - kShown);
+    throw AppError(text);
+}
+
+} // namespace
+
 std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
                                     const QDate& start, const ClosedDaysConsent& consent)
 {
@@ -321,6 +354,7 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
     db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 ") + TextListMatch(db) + QStringLiteral(" ORDER BY 工号") +
                 db.forUpdate(),
             {TextListValue(db, candidateNos)});
+    refuseMovedCandidates(db, candidates, candidateNos);
     // Who had a live row before this add; an employee's posts added together all count.
     QSet<QString> members;
     db.forEach(QStringLiteral("SELECT DISTINCT 员工编号 FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), {},

@@ -124,7 +124,7 @@ void UpdateAttendanceUnit(Database& db, qint64 unitId, qint64 openedRevision, co
         refuse(QStringLiteral("请选择考勤部门！"));
     Transaction tx(db);
     const int n = db.exec(QStringLiteral("UPDATE 考勤部门设置 SET 考勤类型名称 = ?, 考勤部门编号 = ?, 部门名称 = ?, 开始日期 = ?, "
-                                         "考勤截止日期 = ?, 部门主管审批 = ?, 修订号 = 修订号 + 1 "
+                                         "考勤截止日期 = ?, 部门主管审批 = ? "
                                          "WHERE 考勤ID = ? AND 终止日期 IS NULL AND 修订号 = ?"),
                           {f.name, f.deptCode, f.deptText, f.start, f.cutOffDay, f.headApproves ? 1 : 0, unitId,
                            openedRevision});
@@ -145,7 +145,7 @@ bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day)
 void SetUnitsCutOffDay(Database& db, const QHash<qint64, qint64>& shownRevisions, int day)
 {
     Transaction tx(db);
-    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ?, 修订号 = 修订号 + 1 WHERE 考勤ID = ? AND 修订号 = ?"));
+    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ? WHERE 考勤ID = ? AND 修订号 = ?"));
     for (auto it = shownRevisions.cbegin(); it != shownRevisions.cend(); ++it)
         if (set.exec({day, it.key(), it.value()}) == 0)
             refuse(kUnitChangedMessage);

@@ -20,6 +20,7 @@ struct DepartmentCategory {
     QString name;   // 部门类别名称
     QDate setDate;  // 起始日期
     QString remark; // 备注
+    qint64 revision = 0;  // 修订号 as read; a save refuses a row changed since
 };
 std::vector<CodeName> DepartmentCategories(Database& db);
 std::optional<DepartmentCategory> LoadDepartmentCategory(Database& db, const QString& code);
@@ -35,6 +36,7 @@ struct PositionCategory {
     QString remark;          // 备注 ("岗位职责"); empty stores Null
     bool headForHire = false;    // 部门主管审批L
     bool headForChange = false;  // 部门主管审批X
+    qint64 revision = 0;         // 修订号 as read; a save refuses a row changed since
 };
 // By code as text ("10" before "2").
 std::vector<CodeName> PositionCategories(Database& db);
@@ -52,6 +54,7 @@ struct EmployeeCategory {
     QString name;          // 类别名称
     QString remark;        // 备注, stored as typed
     bool hrOnly = false;   // 人事部门修改
+    qint64 revision = 0;   // 修订号 as read; a save refuses a row changed since
 };
 // In the order they were created.
 std::vector<CodeName> EmployeeCategories(Database& db);

@@ -31,6 +31,7 @@ struct DepartmentRecord {
     QString remark;        // 备注
     qint64 position = 0;   // 显示协调位置
     QDateTime endDate;     // 终止日期; invalid while current
+    qint64 revision = 0;   // 修订号 as read; a save refuses a row changed since
 };
 
 std::optional<DepartmentRecord> LoadDepartment(Database& db, const QString& code);
@@ -50,8 +51,9 @@ std::optional<int> LevelUnder(Database& db, const QString& superior);
 // from the superior, the display position is the largest in use. Throws AppError ("部门代号重复,请重新选择!",
 // "部门名称已存在,请重新输入!", a superior that is no longer open).
 void AddDepartment(Database& db, const DepartmentRecord& record, const QString& superior, const Stamp& stamp);
-// Saves the editable columns of an open department; throws AppError when it no longer exists.
-void UpdateDepartment(Database& db, const DepartmentRecord& record, const Stamp& stamp);
+// Saves the editable columns of an open department opened at record.revision; throws AppError when it no
+// longer exists or changed since. Returns the revision it now has.
+qint64 UpdateDepartment(Database& db, const DepartmentRecord& record, const Stamp& stamp);
 // Whether the department ever had a post (a closed one counts).
 bool DepartmentEverHadPosts(Database& db, const QString& code);
 // Deletes a department that never had a post or an open sub-department, with its links.

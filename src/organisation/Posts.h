@@ -90,6 +90,7 @@ struct PostRecord : PostInput {
     QString categoryName;  // empty when the category no longer exists
     QDateTime endDate;     // invalid while open
     QString holder;        // 工号
+    qint64 revision = 0;   // 修订号 as read
 };
 std::optional<PostRecord> LoadPost(Database& db, const QString& code);
 
@@ -101,9 +102,9 @@ QString PostCodeOf(qint64 serial);
 // count beyond the room its quota leaves (QuotaFullMessage when it is full), and a second head post.
 // Returns the codes taken.
 std::vector<QString> AddPosts(Database& db, const PostInput& input, int count, const Stamp& stamp);
-// Saves an open post (its code and department stay); refuses a second head post of the department and a
-// post that was deleted or closed meanwhile.
-void UpdatePost(Database& db, const QString& code, const PostInput& input, const Stamp& stamp);
+// Saves an open post opened at `revision` (its code and department stay); refuses a second head post of the
+// department, a post that was deleted or closed meanwhile and one changed since it was opened.
+void UpdatePost(Database& db, const QString& code, qint64 revision, const PostInput& input, const Stamp& stamp);
 // Whether anybody ever held the post (an ended holding counts).
 bool PostEverHeld(Database& db, const QString& code);
 // Deletes a post nobody ever held and nobody has reserved.

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/TextChecks.h"
 
 namespace {
@@ -87,7 +88,8 @@ std::optional<DepartmentCategory> LoadDepartmentCategory(Database& db, const QSt
     const auto r = db.row(QStringLiteral("SELECT * FROM 职能部门类别 WHERE 部门类别代号 = ?"), {code});
     if (!r)
         return std::nullopt;
-    return DepartmentCategory{r->text(u"部门类别代号"), r->text(u"部门类别名称"), r->date(u"起始日期"), r->text(u"备注")};
+    return DepartmentCategory{r->text(u"部门类别代号"), r->text(u"部门类别名称"), r->date(u"起始日期"), r->text(u"备注"),
+                              r->integer(u"修订号")};
 }
 
 void AddDepartmentCategory(Database& db, const DepartmentCategory& c, const Stamp& stamp)
@@ -111,10 +113,13 @@ void AddDepartmentCategory(Database& db, const DepartmentCategory& c, const Stam
 void UpdateDepartmentCategory(Database& db, const DepartmentCategory& c, const Stamp& stamp)
 {
     const int n = db.exec(QStringLiteral("UPDATE 职能部门类别 SET 部门类别名称 = ?, 起始日期 = ?, 备注 = ?, CzyDH = ?, "
-                                         "Updatedate = ? WHERE 部门类别代号 = ?"),
-                          {c.name, c.setDate, c.remark, stamp.operatorNo, stamp.at, c.code});
-    if (n != 1)
+                                         "Updatedate = ? WHERE 部门类别代号 = ? AND 修订号 = ?"),
+                          {c.name, c.setDate, c.remark, stamp.operatorNo, stamp.at, c.code, c.revision});
+    if (n != 1) {
+        if (db.row(QStringLiteral("SELECT 部门类别代号 FROM 职能部门类别 WHERE 部门类别代号 = ?"), {c.code}))
+            throw AppError(ChangedByOtherMessage(QStringLiteral("部门类别")));
         throw AppError(QStringLiteral("部门类别编号为%1的信息已不存在，不能修改!").arg(c.code));
+    }
 }
 
 void DeleteDepartmentCategory(Database& db, const QString& code)
@@ -142,7 +147,7 @@ std::optional<PositionCategory> LoadPositionCategory(Database& db, const QString
     if (!r)
         return std::nullopt;
     return PositionCategory{r->text(u"岗位类别编号"), r->text(u"岗位类别名称"), r->text(u"备注"),
-                            r->integer(u"部门主管审批L") == 1, r->integer(u"部门主管审批X") == 1};
+                            r->integer(u"部门主管审批L") == 1, r->integer(u"部门主管审批X") == 1, r->integer(u"修订号")};
 }
 
 void AddPositionCategory(Database& db, const PositionCategory& c, const Stamp& stamp)
@@ -173,11 +178,14 @@ void UpdatePositionCategory(Database& db, const PositionCategory& c, const Stamp
         if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别名称 = ? AND 岗位类别编号 <> ?"), {c.name, c.code}))
             throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
         const int n = db.exec(QStringLiteral("UPDATE 岗位类别 SET 岗位类别名称 = ?, 备注 = ?, 部门主管审批L = ?, "
-                                             "部门主管审批X = ?, CzyDH = ?, Updatedate = ? WHERE 岗位类别编号 = ?"),
+                                             "部门主管审批X = ?, CzyDH = ?, Updatedate = ? WHERE 岗位类别编号 = ? AND 修订号 = ?"),
                               {c.name, TextOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0,
-                               stamp.operatorNo, stamp.at, c.code});
-        if (n != 1)
+                               stamp.operatorNo, stamp.at, c.code, c.revision});
+        if (n != 1) {
+            if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别编号 = ?"), {c.code}))
+                throw AppError(ChangedByOtherMessage(QStringLiteral("岗位类别")));
             throw AppError(QStringLiteral("岗位类别编号为%1的信息已不存在，不能修改!").arg(c.code));
+        }
         t.commit();
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
@@ -210,7 +218,8 @@ std::optional<EmployeeCategory> LoadEmployeeCategory(Database& db, const QString
     const auto r = db.row(QStringLiteral("SELECT * FROM 员工类别 WHERE 类别编号 = ?"), {code});
     if (!r)
         return std::nullopt;
-    return EmployeeCategory{r->text(u"类别编号"), r->text(u"类别名称"), r->text(u"备注"), r->integer(u"人事部门修改") == 1};
+    return EmployeeCategory{r->text(u"类别编号"), r->text(u"类别名称"), r->text(u"备注"), r->integer(u"人事部门修改") == 1,
+                            r->integer(u"修订号")};
 }
 
 void AddEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp& stamp)
@@ -237,9 +246,11 @@ void UpdateEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp
 {
     try {
         Transaction t(db);
-        const auto row = db.row(QStringLiteral("SELECT 类别名称 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {c.code});
+        const auto row = db.row(QStringLiteral("SELECT 类别名称, 修订号 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {c.code});
         if (!row)
             throw AppError(QStringLiteral("员工类别编号为%1的信息已不存在，不能修改!").arg(c.code));
+        if (row->integer(u"修订号") != c.revision)
+            throw AppError(ChangedByOtherMessage(QStringLiteral("员工类别")));
         const QString oldName = row->text(u"类别名称");
         if (oldName != c.name) {
             if (db.row(QStringLiteral("SELECT ID FROM 员工类别 WHERE 类别名称 = ?"), {c.name}))

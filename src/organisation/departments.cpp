@@ -4,6 +4,7 @@
 #include "organisation/PostHoldings.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/TextChecks.h"
 #include "shell/ClerkUser.h"
 
@@ -64,6 +65,7 @@ std::optional<DepartmentRecord> LoadDepartment(Database& db, const QString& code
     d.remark = r->text(u"备注");
     d.position = r->integer(u"显示协调位置");
     d.endDate = r->dateTime(u"终止日期");
+    d.revision = r->integer(u"修订号");
     return d;
 }
 
@@ -148,15 +150,20 @@ void AddDepartment(Database& db, const DepartmentRecord& d, const QString& super
     }
 }
 
-void UpdateDepartment(Database& db, const DepartmentRecord& d, const Stamp& stamp)
+qint64 UpdateDepartment(Database& db, const DepartmentRecord& d, const Stamp& stamp)
 {
     const int n = db.exec(QStringLiteral("UPDATE 职能部门new SET 职能部门类别代号 = ?, 职能部门名称 = ?, 办公地点 = ?, 电话 = ?, "
                                          "编制人数 = ?, 起始日期 = ?, 主要职责 = ?, 发票领用 = ?, 备注 = ?, CzyDH = ?, "
-                                         "Updatedate = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL"),
+                                         "Updatedate = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL AND 修订号 = ?"),
                           {d.categoryCode, d.name, d.address, d.phone, d.quotaSet ? QVariant(d.quota) : QVariant(),
-                           d.startDate, d.duties, d.invoices ? 1 : 0, d.remark, stamp.operatorNo, stamp.at, d.code});
-    if (n != 1)
+                           d.startDate, d.duties, d.invoices ? 1 : 0, d.remark, stamp.operatorNo, stamp.at, d.code,
+                           d.revision});
+    if (n != 1) {
+        if (db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门编号 = ? AND 终止日期 IS NULL"), {d.code}))
+            throw AppError(ChangedByOtherMessage(QStringLiteral("部门")));
         goneOrCancelled();
+    }
+    return NextRevision(d.revision);
 }
 
 bool DepartmentEverHadPosts(Database& db, const QString& code)

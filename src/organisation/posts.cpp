@@ -3,6 +3,7 @@
 #include "organisation/PostHoldings.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/ClerkUser.h"
 
 #include <QRandomGenerator>
@@ -241,6 +242,7 @@ std::optional<PostRecord> LoadPost(Database& db, const QString& code)
     p.level = r->isNull(u"层次") ? QStringLiteral("操作层") : r->text(u"层次");
     p.endDate = r->dateTime(u"终止日期");
     p.holder = r->text(u"工号");
+    p.revision = r->integer(u"修订号");
     return p;
 }
 
@@ -274,15 +276,17 @@ std::vector<QString> AddPosts(Database& db, const PostInput& input, int count, c
     }
 }
 
-void UpdatePost(Database& db, const QString& code, const PostInput& in, const Stamp& stamp)
+void UpdatePost(Database& db, const QString& code, qint64 revision, const PostInput& in, const Stamp& stamp)
 {
     try {
         Transaction t(db);
-        const auto row = db.row(QStringLiteral("SELECT 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ? AND 终止日期 IS NULL") +
+        const auto row = db.row(QStringLiteral("SELECT 职能部门代号, 修订号 FROM 岗位信息new WHERE 岗位代号 = ? AND 终止日期 IS NULL") +
                                     db.forUpdate(),
                                 {code});
         if (!row)
             throw AppError(QStringLiteral("该岗位已不存在或已撤消，不能修改!"));
+        if (row->integer(u"修订号") != revision)
+            throw AppError(ChangedByOtherMessage(QStringLiteral("岗位")));
         if (in.head && otherOpenHead(db, row->text(u"职能部门代号"), code))
             throw AppError(SecondHeadPostMessage());
         db.exec(QStringLiteral("UPDATE 岗位信息new SET 岗位名称 = ?, 岗位类别代号 = ?, 主要职责 = ?, 起始日期 = ?, 备注 = ?, "

@@ -247,15 +247,15 @@ QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUse
     }
 }
 
-// A stored payslip's totals, remark and next 修订号 (refused when changed since).
+// A stored payslip's totals and remark (refused when changed since; the database raises 修订号).
 void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& slipNo, double gross, double net)
 {
     if (sheet.mode == PayslipSaveMode::AddNew) {
         db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ? WHERE 工资单编号 = ?"), {gross, net, slipNo});
         return;
     }
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ?, 修订号 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),
-                {gross, net, TextOrNull(sheet.remark), sheet.revision + 1, slipNo, sheet.revision}) != 1)
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),
+                {gross, net, TextOrNull(sheet.remark), slipNo, sheet.revision}) != 1)
         throw AppError(kStaleMessage);
 }
 
@@ -274,7 +274,6 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
     const TemporaryFilesScope files(db, sheet.mode == PayslipSaveMode::Update);
     Transaction tx(db);
     const QString slipNo = StartPayslipSave(db, sheet, clerk, gross, net);
-    const int revision = sheet.mode == PayslipSaveMode::AddNew ? 1 : sheet.revision + 1;
     if (sheet.mode == PayslipSaveMode::Update) {
         if (!UpdateLines(db, slipNo, sheet.rows, lineIds, progress))
             return false;
@@ -283,6 +282,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
     }
     if (sheet.mode != PayslipSaveMode::AddNew)
         FinishPayslipSave(db, sheet, slipNo, gross, net);
+    const int revision = static_cast<int>(IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo})));
     tx.commit();
 
     sheet.slipNo = slipNo;

@@ -82,7 +82,7 @@ void DeletePayslip(Database& db, const QString& slipNo, int revision, const Cler
     Transaction tx(db);
     CheckSlipUnsubmitted(db, slipNo, revision, clerk);
     // The guard again in the statement itself: a submission that got in first leaves the row alone.
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 修订号 = 修订号 + 1 WHERE 工资单编号 = ? AND 修订号 = ? "
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 修订号 = 修订号 WHERE 工资单编号 = ? AND 修订号 = ? "
                                "AND 提交审批日期 IS NULL AND 作废日期 IS NULL"),
                 {slipNo, revision}) != 1)
         throw AppError(kSlipChangedElsewhereMessage);

@@ -104,11 +104,16 @@ QStringList Statements(const QString& script, const Database& db)
             stmt.chop(1);
             stmt.replace(QStringLiteral("@IDENTITY@"), db.identityColumn());
             stmt.replace(QStringLiteral("@BLOB@"), db.blobType());
-            // A storage setting SQLite has no counterpart for.
+            // A statement one engine alone understands (a storage setting, a trigger in its own dialect).
             static const QString postgresOnly = QStringLiteral("@POSTGRESQL@");
+            static const QString sqliteOnly = QStringLiteral("@SQLITE@");
             if (stmt.startsWith(postgresOnly)) {
                 stmt = stmt.mid(postgresOnly.size()).trimmed();
                 if (db.engine() != SqlEngine::PostgreSQL)
+                    stmt.clear();
+            } else if (stmt.startsWith(sqliteOnly)) {
+                stmt = stmt.mid(sqliteOnly.size()).trimmed();
+                if (db.engine() != SqlEngine::SQLite)
                     stmt.clear();
             }
             if (!stmt.isEmpty())

@@ -3,6 +3,7 @@
 #include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/TypedText.h"
 #include "scheduling/ScheduleWriter.h"
 #include "shell/ClerkUser.h"
@@ -125,7 +126,7 @@ qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, 
 {
     if (name.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入名称！"));
-    if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ?, 修订号 = 修订号 + 1 WHERE 班组类别编号 = ? AND 修订号 = ?"),
+    if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ? WHERE 班组类别编号 = ? AND 修订号 = ?"),
                 {name.trimmed(), textOrNull(remark.trimmed()), code, openedRevision}) == 0)
         throw AppError(LoadCategory(db, code) ? kCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
     return openedRevision + 1;
@@ -214,13 +215,13 @@ qint64 AddTeam(Database& db, const Team& team)
 
 qint64 UpdateTeam(Database& db, const Team& team)
 {
-    if (db.exec(QStringLiteral("UPDATE 班组设置 SET 班组名称 = ?, 工作时间长度 = ?, 人数 = ?, 颜色 = ?, 起始日期 = ?, 备注 = ?, "
-                               "修订号 = 修订号 + 1 WHERE ID = ? AND 修订号 = ?"),
+    if (db.exec(QStringLiteral("UPDATE 班组设置 SET 班组名称 = ?, 工作时间长度 = ?, 人数 = ?, 颜色 = ?, 起始日期 = ?, 备注 = ? "
+                               "WHERE ID = ? AND 修订号 = ?"),
                 {team.name.trimmed(), team.hours, team.headCount,
                  team.colour ? QVariant(static_cast<qint64>(*team.colour)) : QVariant(), team.start,
                  textOrNull(team.remark.trimmed()), team.id, team.revision}) == 0)
         throw AppError(LoadTeam(db, team.id) ? kTeamChangedMessage : QStringLiteral("该班组已经不存在！"));
-    return team.revision + 1;
+    return NextRevision(team.revision);
 }
 
 static void TerminateTeamWrites(Database& db, qint64 teamId, const QDate& day)

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "scheduling/ScheduleWriter.h"
 
 namespace {
@@ -104,13 +105,13 @@ qint64 UpdateSlot(Database& db, const TimeSlot& s)
     const QString times = CheckShiftTimes(TimeOfDayOf(s.start), TimeOfDayOf(s.end), s.dayOffset);
     if (!times.isEmpty())
         throw AppError(times);
-    if (db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, 起始日期 = ?, "
-                               "修订号 = 修订号 + 1 WHERE ID = ? AND 修订号 = ?"),
+    if (db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, 起始日期 = ? "
+                               "WHERE ID = ? AND 修订号 = ?"),
                 {s.start, s.end, s.dayOffset, s.capacityOrOne(), s.from, s.id, s.revision}) == 0) {
         const bool stored = !db.scalar(QStringLiteral("SELECT ID FROM 班组时间段设置 WHERE ID = ?"), {s.id}).isNull();
         throw AppError(stored ? kSlotChangedMessage : QStringLiteral("请选择一个时间段！"));
     }
-    return s.revision + 1;
+    return NextRevision(s.revision);
 }
 
 bool EndSlot(Database& db, qint64 slotId, const QDateTime& now)
@@ -196,11 +197,11 @@ qint64 UpdateShift(Database& db, const Shift& shift)
     SqlParams p = shiftValues(shift);
     p << shift.id;
     if (db.exec(QStringLiteral("UPDATE 班次设置 SET 班次代号 = ?, 班次名称 = ?, 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, "
-                               "颜色 = ?, 起始日期 = ?, 修订号 = 修订号 + 1 WHERE ID = ?"),
+                               "颜色 = ?, 起始日期 = ? WHERE ID = ?"),
                 p) == 0)
         throw AppError(QStringLiteral("该班次已经不存在！"));
     t.commit();
-    return shift.revision + 1;
+    return NextRevision(shift.revision);
 }
 
 void EndShift(Database& db, qint64 id, const QDate& day)

@@ -4,6 +4,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "scheduling/ScheduleWriter.h"
 
 #include <QHash>
@@ -150,9 +151,10 @@ std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const 
 
 qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened)
 {
-    if (db.exec(QStringLiteral("UPDATE 考勤表 SET 修订号 = 修订号 + 1 WHERE 考勤表ID = ? AND 修订号 = ?"), {sheetId, opened}) != 1)
+    // Touched only while it holds the revision opened; the database raises it.
+    if (db.exec(QStringLiteral("UPDATE 考勤表 SET 修订号 = 修订号 WHERE 考勤表ID = ? AND 修订号 = ?"), {sheetId, opened}) != 1)
         throw AppError(kSheetChangedMessage);
-    return opened + 1;
+    return NextRevision(opened);
 }
 
 void DeleteSheetLines(Database& db, const QString& number)

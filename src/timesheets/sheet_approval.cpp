@@ -368,6 +368,11 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     SheetDecisionOutcome outcome = SheetDecisionOutcome::Refused;
     if (!d.agreed) {
         endSheet(false);
+        // The staff's records first, in staff-number order, as a clock import locks them before it touches
+        // their punches: the two take turns instead of locking punches in opposite orders.
+        db.scan(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN ") + kLineStaff + QStringLiteral(" ORDER BY 工号") +
+                    db.forUpdate(),
+                {sheet->number}, [](const SqlRowView&) {});
         // The whole period, its last day included.
         db.exec(QStringLiteral("UPDATE 考勤机数据 SET 读取 = 0 WHERE CodeNo IN ") + kLineStaff +
                     QStringLiteral(" AND 时间 >= ? AND 时间 < ?"),

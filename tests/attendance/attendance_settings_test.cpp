@@ -48,22 +48,25 @@ TEST_F(AttendanceSettingsTest, UnitsKeepOneLiveNumberAndEditByKey)
 
     UnitFields changed = fields("IGNORED");
     changed.name = QStringLiteral("新名称");
-    UpdateAttendanceUnit(db(), a, 0, changed);
+    UpdateAttendanceUnit(db(), a, count("SELECT 修订号 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), changed);
     EXPECT_EQ(text("SELECT 考勤类型编号 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("A"));
     EXPECT_EQ(text("SELECT 考勤类型名称 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("新名称"));
     EXPECT_EQ(count("SELECT 考勤截止日期 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), 25);
 
     EXPECT_TRUE(EndAttendanceUnit(db(), a, QDate(2024, 5, 10)));
     EXPECT_FALSE(EndAttendanceUnit(db(), a, QDate(2024, 5, 11)));
-    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, 1, changed); }), QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
+    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, count("SELECT 修订号 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), changed); }),
+              QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
     const qint64 again = CreateAttendanceUnit(db(), fields("A"));  // an ended unit's number is free again
     EXPECT_NE(again, a);
     EXPECT_EQ(LoadUnitList(db(), false).size(), 1u);
     EXPECT_EQ(LoadUnitList(db(), true).size(), 2u);
-    SetUnitsCutOffDay(db(), {{a, 1}, {again, 0}}, 0);
+    const auto revision = [&](qint64 unitId) { return qint64(count("SELECT 修订号 FROM 考勤部门设置 WHERE 考勤ID = ?", {unitId})); };
+    const qint64 listedA = revision(a), listedAgain = revision(again);
+    SetUnitsCutOffDay(db(), {{a, listedA}, {again, listedAgain}}, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 0"), 2);
     // A unit saved since the list was read refuses the whole uniform setting.
-    EXPECT_EQ(messageOf([&] { SetUnitsCutOffDay(db(), {{a, 2}, {again, 0}}, 5); }), kUnitChangedMessage);
+    EXPECT_EQ(messageOf([&] { SetUnitsCutOffDay(db(), {{a, listedA}, {again, revision(again)}}, 5); }), kUnitChangedMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 5"), 0);
 }
 
@@ -412,6 +415,20 @@ protected:
         scope(u, "D10");
         categoryScope(u, "G1", "C1");
     }
+    // The posts and live holdings a candidate list names, as a list read from the database would find them.
+    void holdListed(const std::vector<CandidateRow>& candidates)
+    {
+        Transaction t(db());
+        SqlStatement addPost(db(), QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号) "
+                                                  "VALUES (?, ?, ?, ?, 'G1')"));
+        SqlStatement addHolding(db(), QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES (?, ?, ?, ?)"));
+        int serial = 1000;
+        for (const CandidateRow& c : candidates) {
+            addPost.exec({c.postCode, ++serial, c.postCode, c.deptCode});
+            addHolding.exec({c.postCode, c.staffNo, c.mainPost ? 1 : 0, QDate(2021, 1, 1)});
+        }
+        t.commit();
+    }
     QStringList staffOf(const std::vector<MemberListRow>& rows)
     {
         QStringList s;
@@ -654,6 +671,53 @@ TEST_F(MembershipTest, BulkUpdatesPassTheParameterLimit)
 }
 
 
+// Every writer of a membership row, whether or not it is the member screen's own edit, leaves a save
+// opened before it refused: the ending, the flags, the hours and the start alike.
+TEST_F(MembershipTest, EveryWriterOfAMembershipRefusesAnEditOpenedBeforeIt)
+{
+    employee("E1");
+    hold("E1", "P1");
+    const qint64 id = member(u, "E1", "P1", kMainPost);
+    const std::vector<std::pair<const char*, std::function<void()>>> writers{
+        {"day-shift flag", [&] { SetMemberFlag(db(), {id}, MemberFlag::DayShift, true); }},
+        {"hours-based flag", [&] { SetMemberFlag(db(), {id}, MemberFlag::HoursBased, false); }},
+        {"standard hours", [&] { SetStandardHours(db(), {id}, 8); }},
+        {"start", [&] { SetMemberStart(db(), id, QDate(2021, 2, 1)); }},
+        {"any other statement", [&] { db().exec("UPDATE 员工考勤部门设置 SET 常日班 = 常日班 WHERE ID = ?", {id}); }},
+        {"ending", [&] { EndMembers(db(), {id}, QDate(2030, 1, 31)); }},
+    };
+    for (const auto& [what, write] : writers) {
+        SCOPED_TRACE(what);
+        const MemberListRow shown = LoadMemberList(db(), u).front();
+        write();
+        EXPECT_EQ(messageOf([&] { ChangeShownMember(db(), shown, [&] { SetStandardHours(db(), {id}, 3); }); }),
+                  kMemberChangedMessage);
+        EXPECT_NE(count("SELECT 工时标准 FROM 员工考勤部门设置 WHERE ID = ?", {id}), 3);
+    }
+}
+
+// A candidate list read before another workstation moved an employee stores nothing and names him; the
+// same list read again adds him at the post he holds now.
+TEST_F(MembershipTest, AListReadBeforeAMoveAddsNothingAndNamesTheEmployee)
+{
+    employee("E6");
+    hold("E6", "P6");
+    employee("E1");
+    hold("E1", "P1");
+    const auto listed = LoadNewCandidates(db(), u, CandidateOrder::StaffNo);
+    ASSERT_EQ(staffOf(listed), (QStringList{"E1/P1", "E6/P6"}));
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'E6'", {QDate(2024, 6, 10)});
+    hold("E6", "P2");
+    const QString refusal = messageOf([&] { AddMembers(db(), u, listed, QDate(2024, 6, 1)); });
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("以下员工的岗位已被其他用户修改"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("E6"))) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("E1"))) << refusal.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置"), 0);
+    const auto again = LoadNewCandidates(db(), u, CandidateOrder::StaffNo);
+    EXPECT_EQ(AddMembers(db(), u, again, QDate(2024, 6, 1)).size(), 2u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = 'E6' AND 岗位编号 = 'P2'"), 1);
+}
+
 TEST_F(MembershipTest, BulkAddNumbersEveryCandidateItsOwnRow)
 {
     // Many statements' worth of rows, one employee already a member and one with two posts.
@@ -662,6 +726,7 @@ TEST_F(MembershipTest, BulkAddNumbersEveryCandidateItsOwnRow)
         candidates.push_back({"D1", "", QStringLiteral("Q%1").arg(i), "", QStringLiteral("B%1").arg(i), "", i % 7 != 3});
     candidates.push_back({"D1", "", "Q2b", "", "B2", "", false});
     member(u, "B100", "Q100", kMainPost);
+    holdListed(candidates);
     const auto added = AddMembers(db(), u, candidates, QDate(2024, 5, 1));
     ASSERT_EQ(added.size(), candidates.size() - 1);
     size_t previous = 0;
@@ -681,7 +746,8 @@ TEST_F(MembershipTest, BulkAddTakesAsManyStatementsForOneCandidateAsForMany)
     const auto statementsToAdd = [&](const QString& prefix, int n) {
         std::vector<CandidateRow> candidates;
         for (int i = 0; i < n; ++i)
-            candidates.push_back({"D1", "", QStringLiteral("Q%1").arg(i), "", prefix + QString::number(i), "", true});
+            candidates.push_back({"D1", "", prefix + QStringLiteral("Q%1").arg(i), "", prefix + QString::number(i), "", true});
+        holdListed(candidates);
         const qint64 before = db().statementCount();
         EXPECT_EQ(AddMembers(db(), u, candidates, QDate(2024, 5, 1)).size(), size_t(n));
         return db().statementCount() - before;

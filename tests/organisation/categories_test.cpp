@@ -75,6 +75,7 @@ TEST_F(CategoriesTest, AnEmployeeCategoryStaffHoldByNameKeepsItsName)
     // A category used only by code may be renamed, but not to a name another category has.
     EmployeeCategory y2{QStringLiteral("Y2"), QStringLiteral("劳务工"), {}, false};
     EXPECT_EQ(messageOf([&] { UpdateEmployeeCategory(db(), y2, stamp()); }), QString());
+    y2.revision = LoadEmployeeCategory(db(), QStringLiteral("Y2"))->revision;
     y2.name = QStringLiteral("正式工");
     EXPECT_EQ(messageOf([&] { UpdateEmployeeCategory(db(), y2, stamp()); }), QStringLiteral("员工类别名称已经存在,请重新输入!"));
     y2.code = QStringLiteral("Y9");

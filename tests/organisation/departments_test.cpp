@@ -85,11 +85,13 @@ TEST_F(DepartmentsTest, SavingAndDeletingSayWhenTheDepartmentIsGone)
     AddDepartment(db(), record(QStringLiteral("01"), QStringLiteral("总部")), {}, stamp());
     DepartmentRecord d = record(QStringLiteral("01"), QStringLiteral("集团总部"));
     d.quotaSet = false;
-    UpdateDepartment(db(), d, stamp());
+    const qint64 saved = UpdateDepartment(db(), d, stamp());
     const auto loaded = LoadDepartment(db(), QStringLiteral("01"));
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->name, QStringLiteral("集团总部"));
     EXPECT_FALSE(loaded->quotaSet);
+    EXPECT_EQ(loaded->revision, saved);
+    d.revision = saved;
     EXPECT_EQ(GetDeptName(db(), QStringLiteral("01")), QStringLiteral("集团总部"));
 
     DeleteDepartment(db(), QStringLiteral("01"));

@@ -23,7 +23,8 @@ protected:
         type("T");
         db().exec("INSERT INTO 工资事务处理人设置 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) VALUES ('T', 'D1', 'P1', 'E9', '2020-01-01')");
         slip("S1", "T");
-        db().exec("UPDATE 工资单 SET 修订号 = 3 WHERE 工资单编号 = 'S1'");
+        for (int save = 0; save < 3; ++save)  // saved three times: the database counts 修订号 up to 3
+            db().exec("UPDATE 工资单 SET 说明 = 说明 WHERE 工资单编号 = 'S1'");
         for (const char* staff : {"E1", "E2"}) {
             const qint64 line = db().insert("INSERT INTO 工资单明细 (工资单编号, 员工编号, 应发金额, 实发金额) VALUES ('S1', ?, 100, 100)",
                                             {QString::fromUtf8(staff)}, QStringLiteral("明细ID"));

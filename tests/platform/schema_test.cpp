@@ -1,5 +1,6 @@
 #include "support/DbFixture.h"
 
+#include "platform/Revision.h"
 #include "platform/SchemaLoader.h"
 
 #include <QSet>
@@ -33,7 +34,8 @@ QSet<QString> notNullColumns(Database& db, const QString& table)
         QString quoted = table;
         quoted.replace(u'"', QStringLiteral("\"\""));
         for (const SqlRow& r : db.rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
-            if (r.integer(u"notnull") && r.isNull(u"dflt_value") && !r.integer(u"pk"))
+            if (r.integer(u"notnull") && r.isNull(u"dflt_value") &&
+                !(r.integer(u"pk") && r.text(u"type").compare(u"INTEGER", Qt::CaseInsensitive) == 0))  // a rowid
                 out << r.text(u"name").toLower();
     } else {
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT column_name FROM information_schema.columns "
@@ -96,16 +98,18 @@ TEST_F(SchemaTest, EveryTableExistsAndApplyingTheSchemaAgainIsHarmless)
         EXPECT_TRUE(db().tableExists(QString::fromUtf8(t))) << t;
 }
 
-// A storage setting written for PostgreSQL alone is left out on SQLite; the payslip items' room for an
+// A statement written for one engine alone is left out on the other; the payslip items' room for an
 // in-place rewrite reaches the PostgreSQL table through its upgrade step.
-TEST_F(SchemaTest, PostgresqlOnlyStatementsRunOnPostgresqlAlone)
+TEST_F(SchemaTest, StatementsOfOneEngineRunOnThatEngineAlone)
 {
     const bool pg = db().engine() == SqlEngine::PostgreSQL;
-    const QString script = QStringLiteral("-- two statements\nCREATE TABLE t1 (a INTEGER);\n"
-                                          "@POSTGRESQL@ ALTER TABLE t1\n  SET (fillfactor = 50);\n");
+    const QString script = QStringLiteral("-- three statements\nCREATE TABLE t1 (a INTEGER);\n"
+                                          "@POSTGRESQL@ ALTER TABLE t1\n  SET (fillfactor = 50);\n"
+                                          "@SQLITE@ CREATE INDEX ix_t1 ON t1 (a);\n");
     const QStringList expected = pg ? QStringList{QStringLiteral("CREATE TABLE t1 (a INTEGER)"),
                                                   QStringLiteral("ALTER TABLE t1\n  SET (fillfactor = 50)")}
-                                    : QStringList{QStringLiteral("CREATE TABLE t1 (a INTEGER)")};
+                                    : QStringList{QStringLiteral("CREATE TABLE t1 (a INTEGER)"),
+                                                  QStringLiteral("CREATE INDEX ix_t1 ON t1 (a)")};
     EXPECT_EQ(SchemaLoader::Statements(script, db()), expected);
     if (pg) {
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE relname = ?"),
@@ -113,6 +117,38 @@ TEST_F(SchemaTest, PostgresqlOnlyStatementsRunOnPostgresqlAlone)
                       .toString(),
                   QStringLiteral("fillfactor=45"));
     }
+}
+
+// Every UPDATE of a versioned row raises its revision, whatever the statement sets, so no writer can leave a
+// save opened before it unrefused; past the limit it starts again at 0 and stays an integer on both
+// engines. Every table that has the column is one of them.
+TEST_F(SchemaTest, TheDatabaseRaisesTheRevisionOfEveryVersionedRowAtEveryUpdate)
+{
+    for (const QString& table : db().tables()) {
+        const bool versioned = columnTypes(db(), table).count(QStringLiteral("修订号")) == 1;
+        EXPECT_TRUE(!versioned || VersionedTables().contains(table)) << table.toStdString();
+    }
+    std::vector<qint64> starts{0, kRevisionLimit - 1};
+    if (db().engine() == SqlEngine::SQLite)
+        starts.push_back(9223372036854775806LL);  // stored by a program that counted up in 64 bits
+    int n = 0;
+    for (const QString& table : VersionedTables()) {
+        SCOPED_TRACE(table.toStdString());
+        db().exec(QStringLiteral("DELETE FROM %1").arg(table));  // the test's row alone
+        for (qint64 start : starts) {
+            SCOPED_TRACE(start);
+            ASSERT_NO_THROW(insertRow(db(), table, {{QStringLiteral("修订号"), start}}, ++n));
+            qint64 expected = start;
+            for (int save = 0; save < 3; ++save) {
+                // A writer that sets the revision itself, even back to what it read, still gets the next one.
+                ASSERT_EQ(db().exec(QStringLiteral("UPDATE %1 SET 修订号 = ? WHERE 修订号 = ?").arg(table), {start, expected}), 1);
+                expected = NextRevision(expected);
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 修订号 = ?").arg(table), {expected}).toInt(), 1);
+            }
+            db().exec(QStringLiteral("DELETE FROM %1 WHERE 修订号 = ?").arg(table), {expected});
+        }
+    }
+    EXPECT_EQ(NextRevision(kRevisionLimit), 0);
 }
 
 TEST_F(SchemaTest, ReferenceDataIsLoaded)

@@ -190,7 +190,10 @@ TEST_F(TeamsTest, SlotsAreNeverDeletedAndEndOnce)
     EXPECT_EQ(LoadSlots(db(), QStringLiteral("C1")).front().capacity, 1);
     EXPECT_TRUE(EndSlot(db(), s.id, QDateTime(QDate(2024, 5, 2), QTime(9, 0))));
     EXPECT_FALSE(EndSlot(db(), s.id, QDateTime(QDate(2024, 5, 3), QTime(9, 0))));
+    // The slot as opened before its end is refused; opened again it saves.
     s.capacity = 3;
+    EXPECT_EQ(messageOf([&] { UpdateSlot(db(), s); }), kSlotChangedMessage);
+    s.revision = LoadSlots(db(), QStringLiteral("C1")).front().revision;
     UpdateSlot(db(), s);
     const TimeSlot stored = LoadSlots(db(), QStringLiteral("C1")).front();
     EXPECT_EQ(stored.capacity, 3);

@@ -51,6 +51,7 @@ protected:
     QLineEdit* name_;
     QPlainTextEdit* memo_ = nullptr;
     QPushButton* add_;
+    qint64 shownRevision_ = 0;  // the revision of the row shown, which a save carries
 
 private:
     void toggleAdd();

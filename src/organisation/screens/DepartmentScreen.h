@@ -87,4 +87,5 @@ private:
     QDateTimeEdit* cancelDate_;
     QPlainTextEdit* cancelReason_;
     QString shown_;         // the code of the department on show
+    qint64 shownRevision_ = 0;  // its revision as loaded, which a save carries
 };

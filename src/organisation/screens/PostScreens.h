@@ -110,4 +110,5 @@ private:
     QLineEdit* batchCount_;
     QStringList CategoryRemarks;
     QString categoryCode_;  // the code of the category chosen or loaded
+    qint64 revision_ = 0;   // the post's revision as loaded
 };

@@ -260,6 +260,7 @@ void frm部门类别::showSelected()
         if (!c)
             return;
         number_->setText(c->code);
+        shownRevision_ = c->revision;
         name_->setText(c->name);
         if (c->setDate.isValid())
             date_->setDate(c->setDate);
@@ -275,7 +276,7 @@ void frm部门类别::addCategory()
 
 void frm部门类别::updateCategory(const QString& code)
 {
-    UpdateDepartmentCategory(MainConnection(), {code, name_->text(), date_->date(), memo_->toPlainText()},
+    UpdateDepartmentCategory(MainConnection(), {code, name_->text(), date_->date(), memo_->toPlainText(), shownRevision_},
                              CurrentStamp());
 }
 
@@ -327,6 +328,7 @@ void frm岗位设置::showSelected()
         if (!c)
             return;
         number_->setText(c->code);
+        shownRevision_ = c->revision;
         name_->setText(c->name);
         memo_->setPlainText(c->remark);
         headForHire_->setChecked(c->headForHire);
@@ -346,7 +348,7 @@ void frm岗位设置::updateCategory(const QString& code)
 {
     UpdatePositionCategory(MainConnection(),
                            {code, name_->text(), memo_->toPlainText(), headForHire_->isChecked(),
-                            headForChange_->isChecked()},
+                            headForChange_->isChecked(), shownRevision_},
                            CurrentStamp());
 }
 
@@ -392,6 +394,7 @@ void frm员工类别::showSelected()
         name_->setText(c->name);
         memo_->setPlainText(c->remark);
         hrOnly_->setChecked(c->hrOnly);
+        shownRevision_ = c->revision;
     });
 }
 
@@ -403,7 +406,7 @@ void frm员工类别::addCategory()
 
 void frm员工类别::updateCategory(const QString& code)
 {
-    UpdateEmployeeCategory(MainConnection(), {code, name_->text(), memo_->toPlainText(), hrOnly_->isChecked()},
+    UpdateEmployeeCategory(MainConnection(), {code, name_->text(), memo_->toPlainText(), hrOnly_->isChecked(), shownRevision_},
                            CurrentStamp());
 }
 

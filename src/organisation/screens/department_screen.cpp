@@ -373,6 +373,7 @@ void frm部门设置::NodeClick(QTreeWidgetItem* node)
         const QString code = DepartmentCodeOf(node);
         if (const auto d = LoadDepartment(MainConnection(), code)) {
             shown_ = code;
+            shownRevision_ = d->revision;
             const int type = type_->findData(d->categoryCode);
             if (type >= 0)
                 type_->setCurrentIndex(type);
@@ -497,7 +498,8 @@ void frm部门设置::save()
                 return inform(QStringLiteral("请选择部门信息!"));
             // The department saved is the one on show, whatever the code box holds.
             d.code = DepartmentCodeOf(node);
-            UpdateDepartment(MainConnection(), d, CurrentStamp());
+            d.revision = shownRevision_;
+            shownRevision_ = UpdateDepartment(MainConnection(), d, CurrentStamp());
             node->setText(0, d.code + u' ' + d.name);
         } else {
             AddDepartment(MainConnection(), d, superior, CurrentStamp());
