@@ -322,6 +322,8 @@ private:
 
 void TakeKeysWhileShown(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside)
 {
+    if (!panel)
+        return;
     new PanelKeys(panel, std::move(close), std::move(alongside));
 }
 
