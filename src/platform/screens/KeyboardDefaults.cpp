@@ -278,7 +278,8 @@ private:
 
     void shown()
     {
-        escape_->setEnabled(true);
+        if (escape_)
+            escape_->setEnabled(true);
         QWidget* focus = panel_->window()->focusWidget();
         opener_ = focus && !within(focus) ? focus : nullptr;
         const std::vector<QWidget*> own = stops();
@@ -298,7 +299,8 @@ private:
 
     void hidden()
     {
-        escape_->setEnabled(false);
+        if (escape_)
+            escape_->setEnabled(false);
         QWidget* focus = panel_->window()->focusWidget();
         if (!focus || within(focus))
             giveBack();
@@ -312,7 +314,7 @@ private:
 
     QWidget* panel_;
     std::vector<QPointer<QWidget>> alongside_;
-    QShortcut* escape_;
+    QPointer<QShortcut> escape_;  // the screen owns it and may go first
     QPointer<QWidget> opener_;
 };
 
@@ -320,6 +322,8 @@ private:
 
 void TakeKeysWhileShown(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside)
 {
+    if (!panel)
+        return;
     new PanelKeys(panel, std::move(close), std::move(alongside));
 }
 
