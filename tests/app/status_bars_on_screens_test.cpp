@@ -77,7 +77,8 @@ TEST_F(StatusBarsOnScreens, EachScreenShowsThePanelsItIsDrawnWith)
         {"考勤表审批", {d, p, kDate, kTime}},
         {"考勤部门设置", {d, p, kDate, kTime}},
         {"按工时考勤设置", {d, dept + u' ', p, post + u' ', kDate, kTime}},
-        {"按人员排班", {d, u' ' + dept, p, u' ' + post}},
+        // its last panel names the current row's holding, empty while no row is current
+        {"按人员排班", {d, u' ' + dept, p, u' ' + post, QString()}},
         {"frm按人员排班设置", {d, u' ' + dept, p, u' ' + post, kDate, kTime}},
         {"frm按人员排班结转", {d, u' ' + dept, p, u' ' + post, QString(), kDate, kTime}},
         {"排班及考勤情况查看", {QStringLiteral("员工排班及出勤情况"), QStringLiteral("就绪")}},

@@ -105,6 +105,10 @@ TEST_F(ClosedSheetsTest, EveryMembershipWriterRefusesClosedDaysWithoutConsent)
     };
     const CandidateRow newcomer{QStringLiteral("D2"), QStringLiteral("D2"), QStringLiteral("PB"), QStringLiteral("PB岗"),
                                 QStringLiteral("002"), QStringLiteral("乙"), true};
+    // 乙 holds the listed post, as the candidate list read it.
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('PB', 1, 'PB岗', 'D2')"));
+    db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES ('PB', '002', 1, ?)"),
+              {QDate(2021, 1, 1)});
     const std::vector<Case> cases{
         {"a start moved later", [&](const ClosedDaysConsent& c) { SetMemberStart(db(), memberB, QDate(2024, 3, 15), c); }, true},
         {"an end inside the month", [&](const ClosedDaysConsent& c) { EndMembers(db(), {memberB}, QDate(2024, 3, 20), c); }, true},
