@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -119,6 +120,14 @@ TEST_F(SchemaTest, StatementsOfOneEngineRunOnThatEngineAlone)
     }
 }
 
+// A table name for statement text, taken from the fixed list of versioned tables only; nothing else passes.
+QString versionedTable(const QString& table)
+{
+    if (!VersionedTables().contains(table))
+        throw std::invalid_argument("not a versioned table");
+    return table;
+}
+
 // Every UPDATE of a versioned row raises its revision, whatever the statement sets, so no writer can leave a
 // save opened before it unrefused; past the limit it starts again at 0 and stays an integer on both
 // engines. Every table that has the column is one of them.
@@ -134,18 +143,18 @@ TEST_F(SchemaTest, TheDatabaseRaisesTheRevisionOfEveryVersionedRowAtEveryUpdate)
     int n = 0;
     for (const QString& table : VersionedTables()) {
         SCOPED_TRACE(table.toStdString());
-        db().exec(QStringLiteral("DELETE FROM %1").arg(table));  // the test's row alone
+        db().exec(QStringLiteral("DELETE FROM ") + versionedTable(table));  // the test's row alone
         for (qint64 start : starts) {
             SCOPED_TRACE(start);
             ASSERT_NO_THROW(insertRow(db(), table, {{QStringLiteral("修订号"), start}}, ++n));
             qint64 expected = start;
             for (int save = 0; save < 3; ++save) {
                 // A writer that sets the revision itself, even back to what it read, still gets the next one.
-                ASSERT_EQ(db().exec(QStringLiteral("UPDATE %1 SET 修订号 = ? WHERE 修订号 = ?").arg(table), {start, expected}), 1);
+                ASSERT_EQ(db().exec(QStringLiteral("UPDATE ") + versionedTable(table) + QStringLiteral(" SET 修订号 = ? WHERE 修订号 = ?"), {start, expected}), 1);
                 expected = NextRevision(expected);
-                EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 修订号 = ?").arg(table), {expected}).toInt(), 1);
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + versionedTable(table) + QStringLiteral(" WHERE 修订号 = ?"), {expected}).toInt(), 1);
             }
-            db().exec(QStringLiteral("DELETE FROM %1 WHERE 修订号 = ?").arg(table), {expected});
+            db().exec(QStringLiteral("DELETE FROM ") + versionedTable(table) + QStringLiteral(" WHERE 修订号 = ?"), {expected});
         }
     }
     EXPECT_EQ(NextRevision(kRevisionLimit), 0);
