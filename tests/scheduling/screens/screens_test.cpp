@@ -117,7 +117,17 @@ TEST_F(ScreensTest, AShiftSavedOverAnotherWorkstationsIsRefusedAndTheTypingKept)
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("中班"));
     EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), QStringLiteral("早班"));
 
+    // Choosing it again over the typing asks: 否 keeps the typing, 是 shows the stored shift.
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        clickNode(&form, "TreeView1", QStringLiteral("BD"));
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenShiftQuestion});
+        EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), answer == MsgResult::No ? QStringLiteral("早班") : QStringLiteral("中班"));
+    }
+    dialogs().clear();
     clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed, nothing asked";
     type(&form, "Text4", QStringLiteral("早班"));
     click(&form, "Command9");
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("早班"));
