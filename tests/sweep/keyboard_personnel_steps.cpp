@@ -1,0 +1,226 @@
+#include "keyboard_personnel_steps.h"
+
+#include "keyboard_pay_steps.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// Rows per table, to tell what a step wrote.
+using Census = std::map<QString, qint64>;
+
+class PersonnelSteps {
+public:
+    explicit PersonnelSteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())) {}
+
+    bool run()
+    {
+        before_ = census();
+        return department() && posts() && employee();
+    }
+
+private:
+    Census census()
+    {
+        Census out;
+        // Table names from the database's own list, never from input.
+        for (const QString& table : db_->tables())
+            out[table.toLower()] = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+        return out;
+    }
+
+    // The step added exactly `asked` rows per table (by name), and none anywhere else.
+    bool rowsAsAsked(const QString& step, const std::map<QString, qint64>& asked)
+    {
+        const Census after = census();
+        std::map<QString, qint64> wanted;
+        for (const auto& [table, rows] : asked)
+            wanted[table.toLower()] = rows;
+        QStringList wrong;
+        for (const auto& [table, count] : after) {
+            const auto was = before_.find(table);
+            const qint64 added = count - (was == before_.end() ? 0 : was->second);
+            const auto want = wanted.find(table);
+            const qint64 expected = want == wanted.end() ? 0 : want->second;
+            if (added != expected)
+                wrong << QStringLiteral("%1 多了 %2 行（应为 %3）").arg(table).arg(added).arg(expected);
+        }
+        before_ = after;
+        if (wrong.isEmpty())
+            return true;
+        w_.fail(step, QStringLiteral("数据库的行不是这一步要的：") + wrong.join(QStringLiteral("；")));
+        return false;
+    }
+
+    qint64 count(const QString& sql, const SqlParams& params = {}) { return db_->scalar(sql, params).toLongLong(); }
+
+    bool openScreen(const QString& step, const QString& top, const QString& item, const QString& caption)
+    {
+        return w_.runMenu(step, top, item) &&
+               w_.reach(step, caption + QStringLiteral("没有打开"), [this, caption] { return w_.screen(caption) != nullptr; });
+    }
+
+    // In the focused tree, Down until the current item says `text`.
+    bool downTo(const QString& step, const QString& text)
+    {
+        for (int i = 0; i < 60; ++i) {
+            auto* tree = qobject_cast<QTreeWidget*>(QApplication::focusWidget());
+            if (!tree) {
+                w_.fail(step, QStringLiteral("焦点不在树上"));
+                return false;
+            }
+            if (tree->currentItem() && tree->currentItem()->text(0).contains(text))
+                return true;
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        }
+        w_.fail(step, QStringLiteral("方向键到不了 %1").arg(text));
+        return false;
+    }
+
+    // 职能部门信息: 新增, number, name, category and superior by the arrows, head count, 确定; the question
+    // whether to add another answered 否 (Esc).
+    bool department()
+    {
+        const QString step = QStringLiteral("人事 step 2: 新增部门");
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("职能部门信息"), QStringLiteral("职能部门信息")) &&
+              w_.tabTo(step, QStringLiteral("cmdAdd")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在部门编号"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("txtBM_Number");
+              }) &&
+              w_.type(step, kDept) && w_.tabTo(step, QStringLiteral("txtBM_Name")) && w_.type(step, kDeptName) &&
+              w_.tabTo(step, QStringLiteral("cobBM_Type")) && w_.key(step, Qt::Key_Down) &&
+              w_.tabTo(step, QStringLiteral("cobBM_Header")) && w_.key(step, Qt::Key_Down) &&
+              w_.tabTo(step, QStringLiteral("txtBM_Count")) && w_.type(step, QStringLiteral("5"))))
+            return false;
+        w_.answer(step, QStringLiteral("部门信息已经保存完毕"), Qt::Key_Escape);
+        if (!(w_.tabTo(step, QStringLiteral("cmdOk")) && w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ? AND 职能部门名称 = ?"), {kDept, kDeptName}) != 1) {
+            w_.fail(step, QStringLiteral("部门没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("职能部门new"), 1}, {QStringLiteral("上级部门new"), 1}});
+    }
+
+    // 部门岗位信息: the new department by the arrows, 新增, the category from its list by keys, a name, duties,
+    // 批量添加 two, 确定, "岗位新增成功!".
+    bool posts()
+    {
+        const QString step = QStringLiteral("人事 step 3: 新增岗位");
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("部门岗位信息"), QStringLiteral("部门岗位设置")) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kDeptName)))
+            return false;
+        bool typed = false;
+        w_.whenModal([this, step, &typed] {
+            typed = w_.tabTo(step, QStringLiteral("Command2")) && w_.key(step, Qt::Key_Space) &&
+                    w_.reach(step, QStringLiteral("岗位类别列表打开时没有焦点"), [] {
+                        QWidget* f = QApplication::focusWidget();
+                        return f && f->objectName() == QStringLiteral("List1");
+                    }) &&
+                    w_.key(step, Qt::Key_Down) && w_.key(step, Qt::Key_Return) &&
+                    w_.reach(step, QStringLiteral("回车没有选定岗位类别"), [] {
+                        auto* list = qobject_cast<QListWidget*>(QApplication::activeModalWidget()->findChild<QListWidget*>(QStringLiteral("List1")));
+                        return list && list->isHidden() && QApplication::focusWidget() && QApplication::focusWidget()->isVisible();
+                    }) &&
+                    w_.tabTo(step, QStringLiteral("Text4")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, kPostName) &&
+                    w_.tabTo(step, QStringLiteral("Text2")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) &&
+                    w_.type(step, QStringLiteral("键盘操作")) && w_.tabTo(step, QStringLiteral("Check1")) && w_.key(step, Qt::Key_Space) &&
+                    w_.reach(step, QStringLiteral("批量添加后焦点不在岗位数"), [] {
+                        QWidget* f = QApplication::focusWidget();
+                        return f && f->objectName() == QStringLiteral("Text5");
+                    }) &&
+                    w_.type(step, QStringLiteral("2")) && w_.tabTo(step, QStringLiteral("cmdOk")) && w_.key(step, Qt::Key_Space);
+        });
+        w_.answer(step, QStringLiteral("岗位新增成功"));
+        if (!(w_.tabTo(step, QStringLiteral("cmdAdd")) && w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (!typed) {
+            w_.fail(step, QStringLiteral("编辑部门岗位没有按键走完"));
+            return false;
+        }
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 职能部门代号 = ? AND 岗位名称 = ?"), {kDept, kPostName}) != 2) {
+            w_.fail(step, QStringLiteral("两个岗位没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("岗位信息new"), 2}});
+    }
+
+    // 员工档案信息: the new department, 新增, the record's boxes, Alt+S; Ctrl+Tab to 主要社会关系, a relation
+    // added and saved.
+    bool employee()
+    {
+        const QString step = QStringLiteral("人事 step 4: 新增员工及社会关系");
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息"), QStringLiteral("员工档案")) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kDeptName) && w_.tabTo(step, QStringLiteral("comAdd")) &&
+              w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("员工信息编辑没有打开"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("txtNumber");
+              }) &&
+              w_.type(step, kStaff) && w_.tabTo(step, QStringLiteral("txtName")) && w_.type(step, QStringLiteral("李键")) &&
+              w_.tabTo(step, QStringLiteral("txtID")) && w_.type(step, QStringLiteral("110101199003074514")) &&
+              w_.tabTo(step, QStringLiteral("cobLB")) && w_.key(step, Qt::Key_Down) && w_.tabTo(step, QStringLiteral("Combo1")) &&
+              w_.key(step, Qt::Key_Down) && w_.tabTo(step, QStringLiteral("txtRZDate")) && w_.type(step, QStringLiteral("2024-06-01")) &&
+              w_.tabTo(step, QStringLiteral("txtGWXZ")) && w_.type(step, QStringLiteral("3500"))))
+            return false;
+        w_.answer(step, QStringLiteral("保存成功"));
+        if (!(w_.key(step, Qt::Key_S, Qt::AltModifier) && w_.allAnswered(step)))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 e INNER JOIN 岗位信息new p ON p.岗位代号 = e.岗位编号 "
+                                 "WHERE e.工号 = ? AND p.职能部门代号 = ?"),
+                  {kStaff, kDept}) != 1) {
+            w_.fail(step, QStringLiteral("员工没有存入新部门的岗位"));
+            return false;
+        }
+        // The relations' page by Ctrl+Tab, from the box the focus is in.
+        QWidget* editor = w_.screen(QStringLiteral("员工信息编辑"));
+        auto* tabs = editor ? editor->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr;
+        if (!tabs) {
+            w_.fail(step, QStringLiteral("员工信息编辑不在"));
+            return false;
+        }
+        if (!(w_.key(step, Qt::Key_Tab, Qt::ControlModifier) &&
+              w_.reach(step, QStringLiteral("Ctrl+Tab 没有换到主要社会关系"), [tabs] { return tabs->currentIndex() == 1; }) &&
+              w_.tabTo(step, QStringLiteral("comJAdd")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("txtJName")) &&
+              w_.type(step, QStringLiteral("李父")) && w_.tabTo(step, QStringLiteral("txtJGX")) && w_.type(step, QStringLiteral("父子")) &&
+              w_.press(step, QStringLiteral("comJSave"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 社会关系new WHERE 工号 = ? AND 姓名 = ?"), {kStaff, QStringLiteral("李父")}) != 1) {
+            w_.fail(step, QStringLiteral("社会关系没有存入"));
+            return false;
+        }
+        // The hire holds its post and is logged as a move into it.
+        return rowsAsAsked(step, {{QStringLiteral("员工档案"), 1},
+                                  {QStringLiteral("岗位员工new"), 1},
+                                  {QStringLiteral("员工岗位调动信息"), 1},
+                                  {QStringLiteral("社会关系new"), 1}});
+    }
+
+    inline static const QString kDept = QStringLiteral("K9");
+    inline static const QString kDeptName = QStringLiteral("键盘部");
+    inline static const QString kPostName = QStringLiteral("键盘员");
+    inline static const QString kStaff = QStringLiteral("K901");
+
+    KeyboardWalk& w_;
+    std::unique_ptr<Database> db_;
+    Census before_;
+};
+
+} // namespace
+
+bool DoThePersonnelByKeys(KeyboardWalk& walk)
+{
+    return PersonnelSteps(walk).run();
+}
