@@ -4,11 +4,14 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <map>
@@ -26,7 +29,7 @@ public:
     bool run()
     {
         before_ = census();
-        return department() && posts() && employee();
+        return department() && posts() && employee() && queryExported();
     }
 
 private:
@@ -208,6 +211,78 @@ private:
                                   {QStringLiteral("社会关系new"), 1}});
     }
 
+    // 人事信息查询: 部门名称 等于 the new department ticked in its panel by keys, 添加, 筛选; 输出EXCEL, a column unticked by Space in the
+    // chooser, the path typed, 确定. A query writes nothing.
+    bool queryExported()
+    {
+        const QString step = QStringLiteral("人事 step 5: 查询并导出");
+        if (!folder_.isValid()) {
+            w_.fail(step, QStringLiteral("没有临时文件夹"));
+            return false;
+        }
+        const auto choose = [this, step](const QString& box, const QString& text) {
+            if (!w_.tabTo(step, box))
+                return false;
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            for (int i = 0; combo && i < 200 && combo->currentText() != text; ++i)
+                if (!w_.key(step, Qt::Key_Down))
+                    return false;
+            if (combo && combo->currentText() == text)
+                return true;
+            w_.fail(step, QStringLiteral("%1 里方向键到不了 %2").arg(box, text));
+            return false;
+        };
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("人事信息查询"), QStringLiteral("人事信息查询")) &&
+              choose(QStringLiteral("Combo2"), QStringLiteral("部门名称")) &&
+              w_.tabTo(step, QStringLiteral("Label13")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("部门面板打开时焦点不在部门树"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("TreeView1") && f->isVisible();
+              }) &&
+              downTo(step, kDeptName) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Label14")) &&
+              w_.reach(step, QStringLiteral("确定后焦点没有回到…"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("Label13");
+              }) &&
+              w_.press(step, QStringLiteral("Image3")) && w_.press(step, QStringLiteral("Label1"))))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("人事信息查询"));
+        auto* grid = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        if (!w_.reach(step, QStringLiteral("筛选没有列出新员工"), [grid] { return grid->Rows() == 2; }))
+            return false;
+        const QString typed = folder_.filePath(QStringLiteral("staff-query"));
+        const QString written = typed + QStringLiteral(".xlsx");
+        FlexGrid* chooser = nullptr;
+        if (!(w_.press(step, QStringLiteral("Label9")) && w_.reach(step, QStringLiteral("导出窗口没有打开"), [&chooser] {
+                  for (QWidget* w : QApplication::topLevelWidgets())
+                      if (w->objectName() == QStringLiteral("frmToExcel") && w->isVisible()) {
+                          // The window manager's part: a new window gets the focus (xvfb runs none).
+                          w->activateWindow();
+                          chooser = w->findChild<FlexGrid*>(QStringLiteral("Grid1"));
+                          return true;
+                      }
+                  return false;
+              }) &&
+              w_.reach(step, QStringLiteral("导出窗口没有得到焦点"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->window()->objectName() == QStringLiteral("frmToExcel");
+              }) &&
+              w_.tabTo(step, QStringLiteral("Grid1"))))
+            return false;
+        const int col = chooser->Col();
+        if (!(w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("空格没有取消这一列"), [chooser, col] { return chooser->TextMatrix(1, col).isEmpty(); }) &&
+              w_.tabTo(step, QStringLiteral("Text1(0)")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, typed) &&
+              w_.press(step, QStringLiteral("Command2")) &&
+              w_.reach(step, QStringLiteral("没有写出 %1").arg(written), [written] { return QFileInfo(written).size() > 0; }) &&
+              w_.reach(step, QStringLiteral("导出后焦点没有回到人事信息查询"), [form] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && form->isAncestorOf(f);
+              })))
+            return false;
+        return rowsAsAsked(step, {});
+    }
+
     inline static const QString kDept = QStringLiteral("K9");
     inline static const QString kDeptName = QStringLiteral("键盘部");
     inline static const QString kPostName = QStringLiteral("键盘员");
@@ -216,6 +291,7 @@ private:
     KeyboardWalk& w_;
     std::unique_ptr<Database> db_;
     Census before_;
+    QTemporaryDir folder_;
 };
 
 } // namespace
