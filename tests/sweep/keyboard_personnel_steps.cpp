@@ -29,7 +29,7 @@ public:
     bool run()
     {
         before_ = census();
-        return department() && posts() && employee() && queryExported();
+        return department() && posts() && employee() && shiftAndTeam() && queryExported();
     }
 
 private:
@@ -211,11 +211,58 @@ private:
                                   {QStringLiteral("社会关系new"), 1}});
     }
 
+    static bool focused(const QString& name)
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->objectName() == name;
+    }
+
+    // 班次设置: 新增, code, name, the times typed, 保存. 班组设置: the new department from the ▼ picker by
+    // keys, 新增类别, code, name, 保存; the category from the tree, 新增班组, its boxes and colour, 保存.
+    bool shiftAndTeam()
+    {
+        const QString step = QStringLiteral("人事 step 5: 班次和班组");
+        if (!(openScreen(step, QStringLiteral("排班管理"), QStringLiteral("班次设置"), QStringLiteral("班次设置")) &&
+              w_.tabTo(step, QStringLiteral("Command7")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在班次代号"), [this] { return focused(QStringLiteral("Text3")); }) &&
+              w_.type(step, kShift) && w_.tabTo(step, QStringLiteral("Text4")) && w_.type(step, QStringLiteral("键盘班")) &&
+              w_.tabTo(step, QStringLiteral("DTPicker2")) && w_.type(step, QStringLiteral("08")) &&
+              w_.tabTo(step, QStringLiteral("DTPicker3")) && w_.type(step, QStringLiteral("17")) &&
+              w_.press(step, QStringLiteral("Command9"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 班次设置 WHERE 班次代号 = ? AND 班次名称 = ? AND 上班时间 = ? AND 下班时间 = ?"),
+                  {kShift, QStringLiteral("键盘班"), QStringLiteral("08:00:00"), QStringLiteral("17:00:00")}) != 1) {
+            w_.fail(step, QStringLiteral("班次没有按键入的时间存入"));
+            return false;
+        }
+        if (!(openScreen(step, QStringLiteral("排班管理"), QStringLiteral("班组设置"), QStringLiteral("班组设置")) &&
+              w_.tabTo(step, QStringLiteral("Command6")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [this] { return focused(QStringLiteral("TreeView2")); }) &&
+              downTo(step, kDeptName) && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定部门，焦点没有回到▼"), [this] {
+                  QWidget* dept = w_.screen(QStringLiteral("班组设置"))->findChild<QWidget*>(QStringLiteral("Text9"));
+                  return focused(QStringLiteral("Command6")) && dept->property("text").toString().contains(kDeptName);
+              }) &&
+              w_.press(step, QStringLiteral("Command7")) && w_.tabTo(step, QStringLiteral("Text1")) && w_.type(step, kCategory) &&
+              w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, QStringLiteral("键盘类")) && w_.press(step, QStringLiteral("Command2")) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kCategory) && w_.press(step, QStringLiteral("Command1")) &&
+              w_.tabTo(step, QStringLiteral("Text4")) && w_.type(step, kTeam) && w_.tabTo(step, QStringLiteral("Text5")) &&
+              w_.type(step, QStringLiteral("键盘组")) && w_.tabTo(step, QStringLiteral("Text6")) && w_.type(step, QStringLiteral("8")) &&
+              w_.tabTo(step, QStringLiteral("Text7")) && w_.type(step, QStringLiteral("1")) &&
+              w_.tabTo(step, QStringLiteral("Option1_0")) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command2"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 班组设置 WHERE 班组编号 = ?"), {kTeam}) != 1) {
+            w_.fail(step, QStringLiteral("班组没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("班次设置"), 1}, {QStringLiteral("班组类别"), 1}, {QStringLiteral("班组设置"), 1}});
+    }
+
     // 人事信息查询: 部门名称 等于 the new department ticked in its panel by keys, 添加, 筛选; 输出EXCEL, a column unticked by Space in the
     // chooser, the path typed, 确定. A query writes nothing.
     bool queryExported()
     {
-        const QString step = QStringLiteral("人事 step 5: 查询并导出");
+        const QString step = QStringLiteral("人事 step 6: 查询并导出");
         if (!folder_.isValid()) {
             w_.fail(step, QStringLiteral("没有临时文件夹"));
             return false;
@@ -287,6 +334,9 @@ private:
     inline static const QString kDeptName = QStringLiteral("键盘部");
     inline static const QString kPostName = QStringLiteral("键盘员");
     inline static const QString kStaff = QStringLiteral("K901");
+    inline static const QString kShift = QStringLiteral("K9");
+    inline static const QString kCategory = QStringLiteral("K9A");
+    inline static const QString kTeam = QStringLiteral("K9A1");
 
     KeyboardWalk& w_;
     std::unique_ptr<Database> db_;
