@@ -29,7 +29,7 @@ public:
     bool run()
     {
         before_ = census();
-        return department() && posts() && employee() && shiftAndTeam() && queryExported();
+        return department() && posts() && employee() && move() && shiftAndTeam() && queryExported();
     }
 
 private:
@@ -209,6 +209,74 @@ private:
                                   {QStringLiteral("岗位员工new"), 1},
                                   {QStringLiteral("员工岗位调动信息"), 1},
                                   {QStringLiteral("社会关系new"), 1}});
+    }
+
+    // 员工档案: the new employee's row, 入岗/调岗; the department from the "..." picker by keys, the other
+    // post by the arrows, 确定, "员工入岗/调岗处理成功，请核对！".
+    bool move()
+    {
+        const QString step = QStringLiteral("人事 step 4b: 调岗");
+        QWidget* browser = w_.screen(QStringLiteral("员工档案"));
+        if (!browser) {
+            w_.fail(step, QStringLiteral("员工档案不在"));
+            return false;
+        }
+        const QString held = db_->scalar(QStringLiteral("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = ?"), {kStaff}).toString();
+        // The record screen closed by its 关闭, the browser brought to the front by its menu item.
+        if (!(w_.press(step, QStringLiteral("Command5")) &&
+              w_.reach(step, QStringLiteral("员工信息编辑没有关闭"), [this] { return w_.screen(QStringLiteral("员工信息编辑")) == nullptr; }) &&
+              w_.runMenu(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息")) &&
+              w_.reach(step, QStringLiteral("员工档案没有得到焦点"), [browser] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && browser->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
+              rowOf(step, browser->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1")), kStaff) &&
+              w_.tabTo(step, QStringLiteral("comRG"))))
+            return false;
+        // 员工入岗 waits in its own loop: its keys are sent from there.
+        QString to;
+        bool typed = false;
+        w_.whenModal([this, step, held, &to, &typed] {
+            if (!(w_.tabTo(step, QStringLiteral("comOK")) && w_.key(step, Qt::Key_Return) &&
+                  w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [] { return focused(QStringLiteral("TreeView1")); }) &&
+                  downTo(step, kDeptName) && w_.key(step, Qt::Key_Return) && w_.tabTo(step, QStringLiteral("Combo1"))))
+                return;
+            auto* posts = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            for (int i = 0; posts && i < 10 && (posts->currentIndex() < 0 || posts->currentData().toString() == held); ++i)
+                if (!w_.key(step, Qt::Key_Down))
+                    return;
+            to = posts ? posts->currentData().toString() : QString();
+            typed = w_.tabTo(step, QStringLiteral("cmdSave")) && w_.key(step, Qt::Key_Space);
+        });
+        w_.answer(step, QStringLiteral("员工入岗/调岗处理成功"));
+        if (!(w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (!typed || to.isEmpty() || to == held ||
+            count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = ? AND 岗位编号 = ?"), {kStaff, to}) != 1) {
+            w_.fail(step, QStringLiteral("员工没有调到新岗位"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("岗位员工new"), 1}, {QStringLiteral("员工岗位调动信息"), 1}});
+    }
+
+    // In the focused grid, the arrows (each a click on the cell reached) until the current row holds `text`.
+    bool rowOf(const QString& step, FlexGrid* grid, const QString& text)
+    {
+        const auto here = [grid, text] {
+            for (int c = 0; c < grid->Cols(); ++c)
+                if (grid->Row() >= grid->FixedRows() && grid->TextMatrix(grid->Row(), c) == text)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 40 && !here(); ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        // Along the row and back: the row is chosen even when it was current already.
+        if (here())
+            return w_.key(step, Qt::Key_Right) && w_.key(step, Qt::Key_Left) && here();
+        w_.fail(step, QStringLiteral("方向键到不了 %1 的行").arg(text));
+        return false;
     }
 
     static bool focused(const QString& name)
