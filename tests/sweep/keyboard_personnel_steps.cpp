@@ -29,7 +29,7 @@ public:
     bool run()
     {
         before_ = census();
-        return department() && posts() && employee() && move() && shiftAndTeam() && queryExported();
+        return department() && posts() && employee() && move() && shiftAndTeam() && queryExported() && leave();
     }
 
 private:
@@ -260,7 +260,8 @@ private:
         return rowsAsAsked(step, {{QStringLiteral("岗位员工new"), 1}, {QStringLiteral("员工岗位调动信息"), 1}});
     }
 
-    // In the focused grid, the arrows (each a click on the cell reached) until the current row holds `text`.
+    // In the focused grid, the arrows up and then down (each a click on the cell reached) until the current
+    // row holds `text`.
     bool rowOf(const QString& step, FlexGrid* grid, const QString& text)
     {
         const auto here = [grid, text] {
@@ -270,13 +271,51 @@ private:
             return false;
         };
         for (int i = 0; i < 40 && !here(); ++i)
+            if (!w_.key(step, Qt::Key_Up))
+                return false;
+        for (int i = 0; i < 40 && !here(); ++i)
             if (!w_.key(step, Qt::Key_Down))
                 return false;
         // Along the row and back: the row is chosen even when it was current already.
         if (here())
             return w_.key(step, Qt::Key_Right) && w_.key(step, Qt::Key_Left) && here();
-        w_.fail(step, QStringLiteral("方向键到不了 %1 的行").arg(text));
+        QStringList rows;
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            rows << grid->TextMatrix(r, 1) + u'/' + grid->TextMatrix(r, 2);
+        w_.fail(step, QStringLiteral("方向键到不了 %1 的行（表中 %2）").arg(text, rows.join(u' ')));
         return false;
+    }
+
+    // 员工档案: the department chosen again (Space lists it anew), the employee's row, 离职; in its panel the kind and
+    // a reason typed, 确定, both questions answered 是.
+    bool leave()
+    {
+        const QString step = QStringLiteral("人事 step 7: 离职");
+        QWidget* browser = w_.screen(QStringLiteral("员工档案"));
+        if (!(w_.runMenu(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息")) &&
+              w_.reach(step, QStringLiteral("员工档案没有得到焦点"), [browser] {
+                  QWidget* f = QApplication::focusWidget();
+                  return browser && f && browser->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kDeptName) && w_.key(step, Qt::Key_Space) &&
+              w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
+              rowOf(step, browser->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1")), kStaff) &&
+              w_.tabTo(step, QStringLiteral("Command5")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("离职面板打开时没有焦点"), [browser] {
+                  QWidget* f = QApplication::focusWidget();
+                  auto* panel = browser->findChild<QWidget*>(QStringLiteral("Picture1"));
+                  return f && panel && panel->isVisible() && panel->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("Combo1")) && w_.type(step, QStringLiteral("辞职")) && w_.tabTo(step, QStringLiteral("Text2")) &&
+              w_.type(step, QStringLiteral("个人原因")) &&
+              w_.press(step, QStringLiteral("Command6"), {QStringLiteral("是否要将 ") + kStaff, QStringLiteral("确认是否要将 ") + kStaff})))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = ? AND 离岗日期 IS NULL"), {kStaff}) != 0) {
+            w_.fail(step, QStringLiteral("离职后仍在岗"));
+            return false;
+        }
+        // The leave is logged as a move out of the post.
+        return rowsAsAsked(step, {{QStringLiteral("员工岗位调动信息"), 1}});
     }
 
     static bool focused(const QString& name)
