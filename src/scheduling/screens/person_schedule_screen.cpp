@@ -265,6 +265,7 @@ void frm按人员排班调整::buildTop()
         TreeView1->raise();
     });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Label2_0, &QPushButton::clicked, this, [this] {
         if (!Picture2->isHidden())
             Picture2->hide();
