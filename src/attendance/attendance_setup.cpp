@@ -191,6 +191,18 @@ DaySet DayOwnership::daysCovered(qint64 memberId, qint64 unitId, const QString& 
     return out;
 }
 
+bool DayOwnership::otherRowCovers(const QString& staffNo, const QDate& day, qint64 unitId, const QString& postCode) const
+{
+    const auto person = people_.constFind(staffNo);
+    if (person == people_.cend() || !person->employment.contains(day))
+        return false;
+    for (const AttendanceMember& m : person->rows)
+        if (!(m.unitId == unitId && m.postCode == postCode) && (!m.start.isValid() || m.start <= day) &&
+            (!m.end.isValid() || m.end >= day))
+            return true;
+    return false;
+}
+
 Employment DayOwnership::employment(const QString& staffNo) const
 {
     const auto person = people_.constFind(staffNo);

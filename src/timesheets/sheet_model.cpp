@@ -759,8 +759,10 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
     for (const Held& h : held)
         for (const QDate& day : daysOf.value(h.staffNo))
             if (h.period.contains(day) && owners.holds(h.unitId, h.staffNo, h.postCode, day))
-                throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
-                                   .arg(h.staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
+                throw AppError(QStringLiteral("%1 %2 %3 的考勤属于已提交的考勤表 %4，不能再修改！")
+                                   .arg(h.staffNo,
+                                        TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {h.staffNo})).trimmed(),
+                                        day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk)
