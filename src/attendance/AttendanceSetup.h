@@ -139,6 +139,13 @@ public:
     // row (memberId) holds; a line stored without one holds those of the row of its unit and post.
     DaySet daysHeld(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
                     const std::vector<QDate>& days) const;
+    // The days of `days` the line's membership row (for a line without one, a row of its unit and post)
+    // covers while he is employed, whichever row holds them now.
+    DaySet daysCovered(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
+                       const std::vector<QDate>& days) const;
+    // Whether a row of the employee other than those of (unit, post) covers the day while he is employed:
+    // the day would go to that row's line once those rows leave it.
+    bool otherRowCovers(const QString& staffNo, const QDate& day, qint64 unitId, const QString& postCode) const;
     // The employee's employment dates as read with his rows (open at both ends when he has none).
     Employment employment(const QString& staffNo) const;
 

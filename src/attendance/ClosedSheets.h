@@ -28,15 +28,26 @@ struct ClosedSheetHits {
 };
 ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& entries);
 
+// Where the days a change takes off their lines go: to a line the change starts (a move), to the
+// employee's other membership rows as they stand (an end or delete of a row, a post left), or to no line
+// (he leaves the company). An approved sheet keeps its days whatever the change; it is mentioned only
+// where another line would otherwise take one of them.
+enum class DaysGoTo { NewLine, OtherRows, Nobody };
+
 // The employee's days from `from` on that a change would move or end, and the closed sheets holding any.
 struct ClosedDays {
-    QString staffNo;
+    QString staffNo;  // the employees as "工号 姓名", at most 20 and then their count
     QDate from;
     QStringList sheets;    // submitted or approved
     QStringList approved;  // those of them approved: their days stay on them
     bool any() const { return !sheets.isEmpty(); }
 };
-ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from);
+ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from, DaysGoTo goTo = DaysGoTo::NewLine);
+// The same for the lines of one post he leaves.
+ClosedDays PostClosedDaysFrom(Database& db, const QString& staffNo, const QString& postCode, const QDate& from, DaysGoTo goTo);
+// A membership row's start moved to `start`: the days between the old start and the new one change line
+// (to the row when earlier, away from it when later).
+ClosedDays MemberStartClosedDays(Database& db, qint64 id, const QDate& start);
 // The closed sheets holding days of the membership rows (员工考勤部门设置.ID), each from the later of its
 // start and `from` (when valid) to its end: what a change of those rows would change.
 // The entries' days as one change (the employees held and the earliest day).

@@ -234,8 +234,7 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDay
     if (hired.isValid() && start < hired)
         throw AppError(QStringLiteral("开始考勤日期不能早于员工的入职日期") + hired.toString(QStringLiteral("yyyy-MM-dd")));
     // The days between the old start and the new one change lines.
-    const QDate was = row->date(u"设置日期");
-    RequireClosedDaysAccepted(ClosedDaysFrom(db, row->text(u"员工编号"), was.isValid() ? std::min(was, start) : start), consent);
+    RequireClosedDaysAccepted(MemberStartClosedDays(db, id, start), consent);
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, id});
     tx.commit();
 }

@@ -74,12 +74,23 @@ ClosedLines ReadClosedLines(Database& db, const QStringList& staffNos, const QSt
     return out;
 }
 
-// At most 20 staff numbers, then how many in all.
-QString StaffText(const QStringList& staff)
+// At most 20 employees as "工号 姓名", then how many in all.
+QString StaffText(Database& db, const QStringList& staff)
 {
+    if (staff.isEmpty())
+        return {};
+    const QStringList shown = staff.mid(0, 20);
+    QHash<QString, QString> names;
+    db.scan(QStringLiteral("SELECT 工号, 姓名 FROM 员工档案 WHERE 工号 ") + TextListMatch(db), {TextListValue(db, shown)},
+            [&](const SqlRowView& r) { names.insert(r.text(0), r.text(1).trimmed()); });
+    QStringList named;
+    for (const QString& no : shown) {
+        const QString name = names.value(no);
+        named << (name.isEmpty() ? no : no + u' ' + name);
+    }
     if (staff.size() <= 20)
-        return staff.join(QStringLiteral("、"));
-    return staff.mid(0, 20).join(QStringLiteral("、")) + QStringLiteral("等共%1人").arg(staff.size());
+        return named.join(QStringLiteral("、"));
+    return named.join(QStringLiteral("、")) + QStringLiteral("等共%1人").arg(staff.size());
 }
 
 QString MonthText(const QDate& d)
@@ -91,9 +102,10 @@ QString MonthText(const QDate& d)
 
 namespace {
 
-// The closed sheets holding the entries on lines that `line` (unit, post) accepts; all when empty.
+// The closed sheets holding the entries on lines that `line` (unit, post) accepts; all when empty. An
+// approved sheet's day counts only where `goTo` gives it to another line.
 ClosedSheetHits HoldingOnLines(Database& db, const std::vector<StaffDate>& entries,
-                               const std::function<bool(qint64, const QString&)>& line)
+                               const std::function<bool(qint64, const QString&)>& line, DaysGoTo goTo = DaysGoTo::NewLine)
 {
     ClosedSheetHits out;
     if (entries.empty())
@@ -122,6 +134,11 @@ ClosedSheetHits HoldingOnLines(Database& db, const std::vector<StaffDate>& entri
         for (const Held& h : *it)
             if (h.period.contains(e.day) && (!line || line(h.unitId, h.postCode)) &&
                 (lines.counts(h.sheet, e.staffNo, e.day) || owners.holds(h.unitId, e.staffNo, h.postCode, e.day))) {
+                // The day stays on an approved sheet: nothing to ask unless another line would take it.
+                if (lines.approved[static_cast<size_t>(h.sheet)] &&
+                    (goTo == DaysGoTo::Nobody ||
+                     (goTo == DaysGoTo::OtherRows && !owners.otherRowCovers(e.staffNo, e.day, h.unitId, h.postCode))))
+                    continue;
                 ++out.held;
                 named[static_cast<size_t>(h.sheet)] = 1;
                 if (!out.staff.contains(e.staffNo))
@@ -152,7 +169,8 @@ namespace {
 // The closed sheets holding the employee's days from `from` to `to` (open when invalid), on the lines
 // `line` accepts (all when empty).
 ClosedSheetHits ClosedSheetsOver(Database& db, const QString& staffNo, const QDate& from, const QDate& to,
-                                 const std::function<bool(qint64, const QString&)>& line = {})
+                                 const std::function<bool(qint64, const QString&)>& line = {},
+                                 DaysGoTo goTo = DaysGoTo::NewLine)
 {
     if (!from.isValid() || (to.isValid() && to < from))
         return {};
@@ -163,7 +181,7 @@ ClosedSheetHits ClosedSheetsOver(Database& db, const QString& staffNo, const QDa
     std::vector<StaffDate> days;
     for (QDate d = from; d <= last; d = d.addDays(1))
         days.push_back({staffNo, d});
-    return HoldingOnLines(db, days, line);
+    return HoldingOnLines(db, days, line, goTo);
 }
 
 void AddSheets(ClosedDays& out, const ClosedSheetHits& hits)
@@ -178,17 +196,71 @@ void AddSheets(ClosedDays& out, const ClosedSheetHits& hits)
 
 } // namespace
 
-ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from)
+ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from, DaysGoTo goTo)
 {
     ClosedDays out{staffNo, from, {}, {}};
-    AddSheets(out, ClosedSheetsOver(db, staffNo, from, {}));
+    AddSheets(out, ClosedSheetsOver(db, staffNo, from, {}, {}, goTo));
+    if (out.any())
+        out.staffNo = StaffText(db, {staffNo});
+    return out;
+}
+
+ClosedDays PostClosedDaysFrom(Database& db, const QString& staffNo, const QString& postCode, const QDate& from, DaysGoTo goTo)
+{
+    ClosedDays out{staffNo, from, {}, {}};
+    AddSheets(out, ClosedSheetsOver(db, staffNo, from, {}, [&](qint64, const QString& p) { return p == postCode; }, goTo));
+    if (out.any())
+        out.staffNo = StaffText(db, {staffNo});
+    return out;
+}
+
+ClosedDays MemberStartClosedDays(Database& db, qint64 id, const QDate& start)
+{
+    ClosedDays out;
+    const auto r = db.row(QStringLiteral("SELECT 员工编号, 考勤ID, 岗位编号, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE ID = ?"), {id});
+    if (!r || !start.isValid())
+        return out;
+    const QString staffNo = r->text(u"员工编号");
+    const qint64 unitId = r->integer(u"考勤ID");
+    const QString post = r->text(u"岗位编号");
+    const QDate was = r->date(u"设置日期");
+    const QDate end = r->date(u"终止日期");
+    if (!was.isValid() || was < start) {
+        // Days leave the row: its own lines lose them, to his other rows where they cover them. A row
+        // without a start is looked at from the year before.
+        const QDate first = was.isValid() ? was : QDate(start.year() - 1, 1, 1);
+        const QDate last = end.isValid() ? std::min(end, start.addDays(-1)) : start.addDays(-1);
+        AddSheets(out, ClosedSheetsOver(db, staffNo, first, last,
+                                        [&](qint64 u, const QString& p) { return u == unitId && p == post; }, DaysGoTo::OtherRows));
+        out.from = first;
+    } else if (start < was) {
+        // Days come to the row: the lines holding them lose them (an approved sheet keeps its own), and a
+        // submitted sheet of the row's unit with his line gains them.
+        const QDate last = was.isValid() ? was.addDays(-1) : QDate();
+        AddSheets(out, ClosedSheetsOver(db, staffNo, start, last));
+        db.scan(QStringLiteral("SELECT DISTINCT s.考勤表编号, s.考勤年月, u.考勤截止日期, u.考勤类型名称 FROM 考勤表 s "
+                               "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
+                               "WHERE s.考勤ID = ? AND l.员工编号 = ? AND l.岗位编号 = ? AND s.提交日期 IS NOT NULL "
+                               "AND s.审批日期 IS NULL AND s.考勤年月 >= ? ORDER BY s.考勤年月, s.考勤表编号"),
+                {unitId, staffNo, post, MonthText(start)}, [&](const SqlRowView& row) {
+                    const QString month = row.text(1);
+                    const AttendancePeriod period =
+                        AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(), static_cast<int>(row.integer(2)));
+                    const QString name = QStringLiteral("%1（%2 %3）").arg(row.text(0), row.text(3), month);
+                    if (period.last >= start && (!last.isValid() || period.first <= last) && !out.sheets.contains(name))
+                        out.sheets << name;
+                });
+        out.from = start;
+    }
+    if (out.any())
+        out.staffNo = StaffText(db, {staffNo});
     return out;
 }
 
 ClosedDays ClosedDaysOf(Database& db, const std::vector<StaffDate>& entries)
 {
     const ClosedSheetHits hits = ClosedSheetsHolding(db, entries);
-    return ClosedDays{StaffText(hits.staff), hits.first, hits.sheets, hits.approved};
+    return ClosedDays{StaffText(db, hits.staff), hits.first, hits.sheets, hits.approved};
 }
 
 ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from, MembershipChange change)
@@ -209,8 +281,10 @@ ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, co
         // Only the lines of this row's unit and post hold its days.
         const qint64 unitId = r->integer(u"考勤ID");
         const QString post = r->text(u"岗位编号");
+        // Days the edit takes off the row go to his other rows where they cover them.
         ClosedSheetHits hits = ClosedSheetsOver(db, staffNo, start, r->date(u"终止日期"),
-                                                [&](qint64 u, const QString& p) { return u == unitId && p == post; });
+                                                [&](qint64 u, const QString& p) { return u == unitId && p == post; },
+                                                DaysGoTo::OtherRows);
         if (change == MembershipChange::Figures) {
             for (const QString& s : hits.approved)
                 hits.sheets.removeAll(s);
@@ -224,7 +298,7 @@ ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, co
             out.from = start;
         AddSheets(out, hits);
     }
-    out.staffNo = StaffText(staff);
+    out.staffNo = StaffText(db, staff);
     return out;
 }
 
@@ -276,7 +350,7 @@ ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<S
                 if (s.approved && !out.approved.contains(s.name))
                     out.approved << s.name;
             }
-    out.staffNo = StaffText(staff);
+    out.staffNo = StaffText(db, staff);
     return out;
 }
 

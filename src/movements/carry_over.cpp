@@ -171,6 +171,13 @@ void RequireDaysAfterAccepted(Database& db, const CarryOverContext& c, const QDa
     RequireClosedDaysAccepted(ClosedDaysFrom(db, c.staffNo, end.addDays(1)), c.closedDays);
 }
 
+// The same for a post left without a new line: its days go to his other rows, if any.
+void RequirePostDaysAfterAccepted(Database& db, const CarryOverContext& c, const QString& post, const QDate& end)
+{
+    LockClosedDays(db);
+    RequireClosedDaysAccepted(PostClosedDaysFrom(db, c.staffNo, post, end.addDays(1), DaysGoTo::OtherRows), c.closedDays);
+}
+
 } // namespace
 
 void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post)
@@ -181,7 +188,7 @@ void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QStrin
     if (!db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL"),
                   {c.staffNo, post})
             .isNull())
-        RequireDaysAfterAccepted(db, c, end);
+        RequirePostDaysAfterAccepted(db, c, post, end);
     终止员工考勤(db, post, c.staffNo, end);
 }
 

@@ -239,7 +239,9 @@ void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const Mai
 
 ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order)
 {
-    return ClosedDaysFrom(db, order.staffNo, LeavingEnd(order.date, order.attendThisMonth).addDays(1));
+    // No line starts: the days go to his other rows, if any.
+    return PostClosedDaysFrom(db, order.staffNo, order.post, LeavingEnd(order.date, order.attendThisMonth).addDays(1),
+                              DaysGoTo::OtherRows);
 }
 
 void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const ClosedDaysConsent& consent)

@@ -119,7 +119,8 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
 ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const ResignationRequest& request)
 {
     const QDate end = std::min(request.date, MembershipEndDate(request.date, request.attendThisMonth));
-    return ClosedDaysFrom(db, staffNo, end.addDays(1));
+    // He leaves the company: the days after go to no line.
+    return ClosedDaysFrom(db, staffNo, end.addDays(1), DaysGoTo::Nobody);
 }
 
 void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor)

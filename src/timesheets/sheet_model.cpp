@@ -673,15 +673,28 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
-    AssignLineDays(sheet, LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last));
+    const QStringList staff = sheet.staffNumbers();
+    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, sheet.period.first, sheet.period.last, sheet.sheetNumber,
+                                                       [&](QVariantList& p) {
+                                                           p << TextListValue(db, staff);
+                                                           return TextListMatch(db);
+                                                       });
+    approved.placeStoredLines(owners);
+    AssignLineDays(sheet, owners, approved);
 }
 
-void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners)
+void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved)
 {
     std::vector<QDate> days;
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));
     for (SheetLine& l : sheet.lines) {
+        l.approvedElsewhere = DaySet{};
+        if (!approved.empty())
+            for (const QDate& d : days)
+                if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
+                    l.approvedElsewhere.insert(d);
         l.ownedDays = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
         const Employment e = owners.employment(l.staffNo);
         if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
@@ -746,8 +759,10 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
     for (const Held& h : held)
         for (const QDate& day : daysOf.value(h.staffNo))
             if (h.period.contains(day) && owners.holds(h.unitId, h.staffNo, h.postCode, day))
-                throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
-                                   .arg(h.staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
+                throw AppError(QStringLiteral("%1 %2 %3 的考勤属于已提交的考勤表 %4，不能再修改！")
+                                   .arg(h.staffNo,
+                                        TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {h.staffNo})).trimmed(),
+                                        day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk)

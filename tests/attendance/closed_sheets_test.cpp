@@ -4,6 +4,7 @@
 #include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -61,20 +62,21 @@ TEST_F(ClosedSheetsTest, ASheetIsNamedOnlyWhenItHoldsADayOfTheChange)
         EXPECT_EQ(closed.sheets, c.sheets);
         EXPECT_EQ(closed.any(), !c.sheets.isEmpty());
     }
-    // A membership row reaches the sheets of its own days.
-    EXPECT_EQ(MembershipClosedDays(db(), {memberA}).sheets, QStringList{sheetA});
+    // A membership row reaches the sheets of its own days; the approved sheet's days stay on it when no
+    // other row would take them.
+    EXPECT_TRUE(MembershipClosedDays(db(), {memberA}).sheets.isEmpty());
     EXPECT_EQ(MembershipClosedDays(db(), {memberB}).sheets, QStringList{sheetB});
     EXPECT_TRUE(MembershipClosedDays(db(), {memberA}, QDate(2024, 3, 11)).sheets.isEmpty()) << "ended on the 10th";
     const ClosedDays both = MembershipClosedDays(db(), {memberA, memberB});
-    EXPECT_EQ(both.sheets, (QStringList{sheetA, sheetB}));
-    EXPECT_EQ(both.from, QDate(2024, 1, 1));
+    EXPECT_EQ(both.sheets, QStringList{sheetB});
+    EXPECT_EQ(both.from, QDate(2024, 3, 11));
     EXPECT_EQ(ClosedDaysQuestion(ClosedDaysFrom(db(), QStringLiteral("001"), QDate(2024, 3, 11))),
-              QStringLiteral("员工001自2024-03-11起的考勤已在已提交或已审批的考勤表中。\n"
+              QStringLiteral("员工001 甲自2024-03-11起的考勤已在已提交或已审批的考勤表中。\n"
                              "已提交：24030002（B组 202403）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。"
                              "\n\n是否继续？"));
     // An approved sheet cannot be sent back: the question says that its days stay on it.
     EXPECT_EQ(ClosedDaysQuestion(ClosedDaysFrom(db(), QStringLiteral("001"), QDate(2024, 3, 5))),
-              QStringLiteral("员工001自2024-03-05起的考勤已在已提交或已审批的考勤表中。\n"
+              QStringLiteral("员工001 甲自2024-03-05起的考勤已在已提交或已审批的考勤表中。\n"
                              "已提交：24030002（B组 202403）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n"
                              "已审批：24030001（A组 202403）。其中的日期仍计在这些考勤表中，不会计入其他考勤表。\n\n是否继续？"));
     // A flag or hours edit changes what a submitted sheet counts, never an approved sheet's days.
@@ -137,6 +139,50 @@ TEST_F(ClosedSheetsTest, EveryMembershipWriterRefusesClosedDaysWithoutConsent)
         EXPECT_EQ(rows(), before) << "nothing written";
         c.write(ClosedDaysConsent{refused->sheets});
         EXPECT_NE(rows(), before);
+    }
+}
+
+// The approved sheet is named only where the change would give one of its days to another line: a move
+// starts one, an end or a post left leaves them to his other rows (here a second post in B from the 5th
+// once it exists), a resignation to none. A submitted sheet is named when its lines' days change.
+TEST_F(ClosedSheetsTest, AnApprovedSheetIsNamedOnlyWhereAnotherLineWouldTakeItsDays)
+{
+    const QString sheetA = QStringLiteral("24030001（A组 202403）");
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    struct Case {
+        const char* what;
+        std::function<ClosedDays()> find;
+        QStringList sheets;
+    };
+    const std::vector<Case> before{
+        {"a move from the 5th", [&] { return ClosedDaysFrom(db(), "001", QDate(2024, 3, 5)); }, {sheetA, sheetB}},
+        {"A's post left from the 5th", [&] { return PostClosedDaysFrom(db(), "001", "PA", QDate(2024, 3, 5), DaysGoTo::OtherRows); }, {}},
+        {"B's post left from the 5th", [&] { return PostClosedDaysFrom(db(), "001", "PB", QDate(2024, 3, 5), DaysGoTo::OtherRows); },
+         {sheetB}},
+        {"a resignation from the 5th", [&] { return ClosedDaysFrom(db(), "001", QDate(2024, 3, 5), DaysGoTo::Nobody); }, {sheetB}},
+        {"A's row ended on the 4th", [&] { return MembershipClosedDays(db(), {memberA}, QDate(2024, 3, 5)); }, {}},
+        {"B's start moved to the 5th: his days come to B",
+         [&] { return MemberStartClosedDays(db(), memberB, QDate(2024, 3, 5)); }, {sheetA, sheetB}},
+        {"B's start moved to the 15th", [&] { return MemberStartClosedDays(db(), memberB, QDate(2024, 3, 15)); }, {sheetB}},
+        {"A's start moved to 1 March: January and February are no closed sheet's",
+         [&] { return MemberStartClosedDays(db(), memberA, QDate(2024, 3, 1)); }, {}},
+    };
+    for (const Case& c : before) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.find().sheets, c.sheets);
+    }
+    db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                             "VALUES (?, 'D2', 'PC', '001', '兼职岗位', ?)"),
+              {b, QDate(2024, 3, 5)});
+    const std::vector<Case> withSecondPost{
+        {"A's post left from the 5th", [&] { return PostClosedDaysFrom(db(), "001", "PA", QDate(2024, 3, 5), DaysGoTo::OtherRows); },
+         {sheetA}},
+        {"a resignation from the 5th", [&] { return ClosedDaysFrom(db(), "001", QDate(2024, 3, 5), DaysGoTo::Nobody); }, {sheetB}},
+        {"A's row ended on the 4th", [&] { return MembershipClosedDays(db(), {memberA}, QDate(2024, 3, 5)); }, {sheetA}},
+    };
+    for (const Case& c : withSecondPost) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.find().sheets, c.sheets);
     }
 }
 

@@ -284,24 +284,29 @@ TEST_F(PostMovementsTest, EveryMoveRefusesClosedDaysWithoutTheClerksConsent)
     context.staffNo = QStringLiteral("1001");
     context.date = QDate(2024, 3, 15);
     context.attendThisMonth = false;
+    const QStringList sheet{QStringLiteral("24030001（ 202403）")};
     struct Case {
         const char* what;
         std::function<void(const ClosedDaysConsent&)> write;
+        QStringList refused;
     };
     const std::vector<Case> cases{
-        {"a transfer", [&](const ClosedDaysConsent& c) { TransferPost(db(), moved, TransferKind::Main, stamp(), false, c); }},
+        {"a transfer", [&](const ClosedDaysConsent& c) { TransferPost(db(), moved, TransferKind::Main, stamp(), false, c); }, sheet},
         {"a main-post change",
-         [&](const ClosedDaysConsent& c) { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, c); }},
-        {"leaving a post",
+         [&](const ClosedDaysConsent& c) { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, c); }, sheet},
+        // The second post's row holds no day of the sheet (the main post's line does): nothing to ask.
+        {"leaving the second post",
          [&](const ClosedDaysConsent& c) {
              LeavePost(db(), CurrentClerkUser(),
                        LeaveOrder{QStringLiteral("1001"), QStringLiteral("P2"), QDate(2024, 3, 15), QStringLiteral("调离"), false}, c);
-         }},
+         },
+         {}},
         {"the carry-over's attendance step",
          [&](const ClosedDaysConsent& c) {
              context.closedDays = c;
              考勤位置变更(db(), context, QStringLiteral("P3"), QStringLiteral("P1"), QStringLiteral("主要岗位"));
-         }},
+         },
+         sheet},
     };
     const QStringList before = attendanceRows("1001");
     for (const Case& c : cases) {
@@ -313,7 +318,11 @@ TEST_F(PostMovementsTest, EveryMoveRefusesClosedDaysWithoutTheClerksConsent)
         } catch (const ClosedDaysRefused& e) {
             refused = e.closed().sheets;
         }
-        EXPECT_EQ(refused, QStringList{QStringLiteral("24030001（ 202403）")});
+        EXPECT_EQ(refused, c.refused);
+        if (refused.isEmpty()) {
+            EXPECT_NE(attendanceRows("1001"), before);
+            continue;
+        }
         EXPECT_EQ(attendanceRows("1001"), before) << "nothing written";
         c.write(ClosedDaysConsent{refused});
         EXPECT_NE(attendanceRows("1001"), before);

@@ -287,7 +287,7 @@ TEST_F(SubmissionRace, AMembershipStartMovedIntoTheMonth)
             EXPECT_EQ(firstCounted(), moved) << "the sheet went in with the moved start";
         } else {
             // The days from the earlier of the two starts change line: named from there.
-            EXPECT_TRUE(answers[1].startsWith(QStringLiteral("员工A自"))) << answers[1].toStdString();
+            EXPECT_TRUE(answers[1].startsWith(QStringLiteral("员工A 员工A自"))) << answers[1].toStdString();
             EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
             EXPECT_EQ(firstCounted(), counted);
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE ID = ?"), {rowA}), start);

@@ -430,8 +430,7 @@ void frm员工考勤部门设置::editorEnter()
             if (!day)
                 return Plain(QStringLiteral("开始考勤日期非法"));
             // Days between the old and the new start change line.
-            const std::optional<ClosedDaysConsent> consent =
-                AskClosedDays(ClosedDaysFrom(MainConnection(), m.staffNo, m.start.isValid() ? std::min(m.start, *day) : *day));
+            const std::optional<ClosedDaysConsent> consent = AskClosedDays(MemberStartClosedDays(MainConnection(), m.id, *day));
             if (!consent)
                 return;
             m.revision = ChangeShownMember(MainConnection(), m, [&] { SetMemberStart(MainConnection(), m.id, *day, *consent); });

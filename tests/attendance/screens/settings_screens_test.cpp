@@ -349,7 +349,7 @@ TEST_F(SettingsScreensTest, AddingAMemberIntoASubmittedSheetsDaysAsksFirst)
         dialogs().clear();
         dialogs().answer(MsgResult::No);
         click(&form, button);
-        EXPECT_TRUE(dialogs().messages().value(0).startsWith(QStringLiteral("员工E2自2024-05-20起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（")));
+        EXPECT_TRUE(dialogs().messages().value(0).startsWith(QStringLiteral("员工E2 员工E2自2024-05-20起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（")));
         EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = 'E2'"), 0);
         EXPECT_EQ(rows(&form, "MSFlexGrid2"), 2);
     }

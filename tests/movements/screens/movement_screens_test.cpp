@@ -239,7 +239,7 @@ TEST_F(MovementScreensTest, AMoveIntoDaysOfASubmittedSheetAsksFirst)
     db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 11, '202403', ?, 1, 0)",
               {QDateTime(QDate(2024, 3, 14), QTime(9, 0))});
     db().exec("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24030001', '1001', 'P1')");
-    const QString question = QStringLiteral("员工1001自2024-03-15起的考勤已在已提交或已审批的考勤表中。\n已提交：24030001（生产组 202403）。"
+    const QString question = QStringLiteral("员工1001 张三自2024-03-15起的考勤已在已提交或已审批的考勤表中。\n已提交：24030001（生产组 202403）。"
                                             "继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n\n是否继续？");
     for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
         SCOPED_TRACE(answer == MsgResult::Yes ? "yes" : "no");

@@ -233,7 +233,7 @@ TEST_F(PersonScheduleScreenTest, ADayOfASubmittedSheetIsAskedAboutBeforeItIsSche
         dialogs().answer(answer);
         click(&form, "Label2(2)");
         EXPECT_EQ(dialogs().messages().value(0),
-                  QStringLiteral("员工E1自2024-05-06起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（一组 202405）。"
+                  QStringLiteral("员工E1 员工E1自2024-05-06起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（一组 202405）。"
                                  "继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n\n是否继续？"));
         EXPECT_EQ(rowsOf("E1"), answer == MsgResult::Yes ? 1 : 0);
     }

@@ -491,7 +491,7 @@ TEST_F(ScheduleScreenTest, PlanAndSaveAMonth)
 TEST_F(ScheduleScreenTest, ChangesIntoASubmittedSheetsDaysAskFirst)
 {
     onSubmittedMay(submittedMay(), QStringLiteral("E1"), QStringLiteral("P1"));
-    const QString question = QStringLiteral("员工E1自2024-05-0%1起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（一组 202405）。"
+    const QString question = QStringLiteral("员工E1 员工E1自2024-05-0%1起的考勤已在已提交或已审批的考勤表中。\n已提交：24050001（一组 202405）。"
                                             "继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。\n\n是否继续？");
     frm排班设置 form;
     choose(&form, "Combo1", 0);
