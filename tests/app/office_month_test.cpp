@@ -27,7 +27,10 @@ struct Worker {
     const char* name;
     std::vector<Stretch> stretches;  // moves before the sheets are built, boxes unticked
     bool team = false;               // on the workshop team's rotation
-    int paidDays = 21;               // March's working days, or the rotation's days
+    // His working days (March's 21, or the rotation's) as the approved sheets count them: on a day line,
+    // or on a line at 综合工时, which counts each day's 7 hours (08:00-17:00 less the break).
+    int onDayLines = 0;
+    int onHoursLines = 21;
 };
 
 // A two-on two-off rotation from March 1st.
@@ -37,13 +40,14 @@ const std::vector<Worker>& Workers()
 {
     static const std::vector<Worker> all{
         {"5001", "孙甲", {{1, "P11", Unit::Office}}},
-        // Away to the office on the 11th and back to his workshop post on the 25th: two lines of P21.
-        {"5002", "孙乙", {{1, "P21", Unit::Workshop}, {11, "P12", Unit::Office}, {25, "P21", Unit::Workshop}}},
+        // Away to the office on the 11th and back to his workshop post on the 25th: two lines of P21
+        // (1-10 and 25-31: 6 + 5 days), the office's 10 between.
+        {"5002", "孙乙", {{1, "P21", Unit::Workshop}, {11, "P12", Unit::Office}, {25, "P21", Unit::Workshop}}, false, 11, 10},
         {"5003", "孙丙", {{1, "P13", Unit::Office}}},
-        {"5004", "孙丁", {{1, "P22", Unit::Workshop}}, true, 16},
-        // Moved to the office on the 20th after the workshop's sheet was submitted (是).
-        {"5005", "孙戊", {{1, "P23", Unit::Workshop}}},
-        // Moved to the workshop on the 25th after the office's sheet was approved (是).
+        {"5004", "孙丁", {{1, "P22", Unit::Workshop}}, true, 16, 0},
+        // Moved to the office on the 20th after the workshop's sheet was submitted (是): 13 days there.
+        {"5005", "孙戊", {{1, "P23", Unit::Workshop}}, false, 13, 8},
+        // Moved to the workshop on the 25th after the office's sheet was approved (是): his days stay there.
         {"5006", "孙己", {{1, "P14", Unit::Office}}},
     };
     return all;
@@ -258,7 +262,8 @@ TEST_F(OfficeMonth, EveryEmployeePaidEachWorkingDayOnce)
                                      {units[QStringLiteral("K1")]}))
         EXPECT_DOUBLE_EQ(r.number(u"工时标准"), 166.64) << r.text(u"员工编号").toStdString();
 
-    // ---- April 5th: the payslip pays each employee's days once: 餐补 20 a day attended.
+    // ---- April 5th: the payslip pays each employee's working days once: 餐补 20 a day attended (an hour
+    // on an hours line).
     at(QDate(2024, 4, 5));
     EXPECT_TRUE(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")).empty())
         << DaysCountedTwiceNotice(ApprovedDaysCountedTwice(db(), QStringLiteral("202403"))).toStdString();
@@ -275,7 +280,11 @@ TEST_F(OfficeMonth, EveryEmployeePaidEachWorkingDayOnce)
         const PayslipRow* row = rowOf(calc.sheet(), QString::fromLatin1(w.staffNo));
         ASSERT_NE(row, nullptr);
         EXPECT_DOUBLE_EQ(amountOf(*row, "0001"), 5000);
-        EXPECT_DOUBLE_EQ(amountOf(*row, "0002"), w.paidDays * 20.0) << "paid days against " << w.paidDays;
+        int working = 0;
+        for (int day = 1; day <= 31; ++day)
+            working += works(w, day) ? 1 : 0;
+        ASSERT_EQ(w.onDayLines + w.onHoursLines, working);
+        EXPECT_DOUBLE_EQ(amountOf(*row, "0002"), (w.onDayLines + 7 * w.onHoursLines) * 20.0);
     }
 }
 
