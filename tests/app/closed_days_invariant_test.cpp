@@ -185,15 +185,18 @@ protected:
         return out;
     }
 
-    // The March days the sheet's lines hold now, each through its own membership row.
+    // The March days the sheet's lines hold now, each through its own membership row while employed.
     std::set<std::pair<QString, QDate>> heldNow(const QString& number)
     {
         std::set<std::pair<QString, QDate>> out;
-        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期 FROM 考勤表详细 d "
-                                                        "JOIN 员工考勤部门设置 m ON m.ID = d.成员ID WHERE d.考勤表编号 = ?"),
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期, e.离职日期 FROM 考勤表详细 d "
+                                                        "JOIN 员工考勤部门设置 m ON m.ID = d.成员ID "
+                                                        "JOIN 员工档案 e ON e.工号 = d.员工编号 WHERE d.考勤表编号 = ?"),
                                          {number})) {
             const QDate from = std::max(r.date(u"设置日期"), kMarch1);
-            const QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
+            QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
+            if (!r.value(u"离职日期").isNull())
+                end = std::min(end, r.date(u"离职日期"));
             for (QDate d = from; d <= end; d = d.addDays(1))
                 out.insert({r.text(u"员工编号"), d});
         }
@@ -286,6 +289,17 @@ TEST_F(ClosedDaysInvariant, NoWriterLeavesADayOnTwoApprovedLinesOrAStaleSheetApp
              r.category = QStringLiteral("辞职");
              r.attendThisMonth = false;
              r.payThisMonth = false;
+             BrowserActor hr;
+             hr.rights = BrowserRights::Hr;
+             RecordResignation(db(), r, hr, c);
+         }},
+        {"a resignation on the 15th with the month kept", Change::LineDays,
+         [&](const ClosedDaysConsent& c) {
+             ResignationRequest r;
+             r.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '3001'")).toLongLong();
+             r.rowPost = QStringLiteral("P21");
+             r.date = d15;
+             r.category = QStringLiteral("辞职");
              BrowserActor hr;
              hr.rights = BrowserRights::Hr;
              RecordResignation(db(), r, hr, c);
