@@ -139,6 +139,10 @@ public:
     // row (memberId) holds; a line stored without one holds those of the row of its unit and post.
     DaySet daysHeld(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
                     const std::vector<QDate>& days) const;
+    // The days of `days` the line's membership row (for a line without one, a row of its unit and post)
+    // covers while he is employed, whichever row holds them now.
+    DaySet daysCovered(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
+                       const std::vector<QDate>& days) const;
     // The employee's employment dates as read with his rows (open at both ends when he has none).
     Employment employment(const QString& staffNo) const;
 

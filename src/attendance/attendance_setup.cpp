@@ -171,6 +171,26 @@ DaySet DayOwnership::daysHeld(qint64 memberId, qint64 unitId, const QString& sta
     return out;
 }
 
+DaySet DayOwnership::daysCovered(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
+                                 const std::vector<QDate>& days) const
+{
+    DaySet out;
+    const auto person = people_.constFind(staffNo);
+    if (person == people_.cend())
+        return out;
+    for (const QDate& day : days) {
+        if (!person->employment.contains(day))
+            continue;
+        for (const AttendanceMember& m : person->rows)
+            if ((memberId != 0 ? m.id == memberId : m.unitId == unitId && m.postCode == postCode) &&
+                (!m.start.isValid() || m.start <= day) && (!m.end.isValid() || m.end >= day)) {
+                out.insert(day);
+                break;
+            }
+    }
+    return out;
+}
+
 Employment DayOwnership::employment(const QString& staffNo) const
 {
     const auto person = people_.constFind(staffNo);

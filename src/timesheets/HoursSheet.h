@@ -76,12 +76,15 @@ struct HoursLine {
     // The days of the period this line's own membership row holds (DayOwnership), once worked out; they
     // replace the dates above.
     std::optional<DaySet> ownedDays;
+    DaySet approvedElsewhere;  // days an approved sheet already counts: they stay there
     HoursFigures figures;    // empty: Null
     std::map<QString, double> items;  // item code -> quantity
     std::vector<HoursDay> days;       // one per day of the period once punches are read
 
     bool memberOn(const QDate& d) const
     {
+        if (approvedElsewhere.count(d))
+            return false;
         if (ownedDays)
             return ownedDays->count(d) > 0;
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);

@@ -3,6 +3,7 @@
 // employee with a record per day of the period. No widgets: the sheet grid and the matching grid draw it.
 #pragma once
 
+#include "attendance/ApprovedDays.h"
 #include "attendance/AttendanceSetup.h"
 #include "platform/TypedText.h"
 #include "shell/ClerkUser.h"
@@ -108,6 +109,7 @@ struct SheetLine {
     // The days of the period this line's own membership row holds (DayOwnership), once worked out; they
     // replace the dates above.
     std::optional<DaySet> ownedDays;
+    DaySet approvedElsewhere;  // days an approved sheet already counts: they stay there, none is this line's
     bool mainPost = true;      // 岗位情况 is not 兼职岗位
     std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
     LineQuantities quantities;
@@ -118,6 +120,8 @@ struct SheetLine {
     double nightColumn() const { return quantities.hasNightItems ? quantities.nightShifts : nights; }
     bool memberOn(const QDate& d) const
     {
+        if (approvedElsewhere.count(d))
+            return false;
         if (ownedDays)
             return ownedDays->count(d) > 0;
         return dated(d);
@@ -128,7 +132,7 @@ struct SheetLine {
     }
     // A day of the line's person on this line: one it holds, or one its dates cover that another line of
     // his (a main post beside this second one) holds.
-    bool personsDay(const QDate& d) const { return dated(d) || memberOn(d); }
+    bool personsDay(const QDate& d) const { return !approvedElsewhere.count(d) && (dated(d) || memberOn(d)); }
 };
 
 // The line that holds an employee's day, among his lines (in the sheet's order, day or hours lines): the
@@ -318,7 +322,8 @@ int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate&
 // line's, and each line's dates are narrowed to his employment. One read for the whole sheet.
 void AssignLineDays(Database& db, AttendanceSheet& sheet);
 // The same from the membership rows read (they must hold every line's staff).
-void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners);
+// A day an approved sheet already counts (ApprovedSheetDays) is left to it: no line here takes it.
+void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved);
 
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
 // row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).

@@ -443,6 +443,9 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
                MembershipInForceCondition(year, month, p, QStringLiteral("u")) + more + u')';
     };
     DayOwnership owners;
+    // The days approved sheets already count stay there: read before the rest, placed with the owners.
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, s.period.first, s.period.last, {},
+                                                       [&](QVariantList& p) { return unitStaff(p, {}); });
     PeriodSchedule schedule;
     std::optional<LineItemSums> sums;
     const bool daysToRead = s.dayCount() > 0;
@@ -473,7 +476,8 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     // and a member on any day of its period (a hire of the next month, a leaver of the month before) has
     // no line.
     const auto finalLines = [&] {
-        AssignLineDays(s, owners);
+        approved.placeStoredLines(owners);
+        AssignLineDays(s, owners, approved);
         std::erase_if(s.lines, [&](const SheetLine& l) {
             for (int j = 0; j < s.dayCount(); ++j)
                 if (l.personsDay(s.dayDate(j)))

@@ -5,6 +5,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "platform/TypedText.h"
 
 #include <QHash>
@@ -142,8 +143,20 @@ void AssignHoursLineDays(Database& db, HoursSheet& s)
     std::vector<QDate> days;
     for (QDate d = s.period.first; d.isValid() && d <= s.period.last; d = d.addDays(1))
         days.push_back(d);
-    for (HoursLine& l : s.lines)
+    // A day an approved sheet already counts stays there.
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, s.period.first, s.period.last, s.number, [&](QVariantList& p) {
+        p << TextListValue(db, staff);
+        return TextListMatch(db);
+    });
+    approved.placeStoredLines(owners);
+    for (HoursLine& l : s.lines) {
         l.ownedDays = owners.daysHeld(l.memberId, s.unitId, l.staffNo, l.postCode, days);
+        l.approvedElsewhere = DaySet{};
+        if (!approved.empty())
+            for (const QDate& d : days)
+                if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
+                    l.approvedElsewhere.insert(d);
+    }
 }
 
 } // namespace

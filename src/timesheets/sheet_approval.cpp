@@ -3,6 +3,7 @@
 #include "timesheets/SheetModel.h"
 #include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
+#include "attendance/ApprovedDays.h"
 #include "platform/Database.h"
 
 #include <algorithm>
@@ -116,26 +117,44 @@ struct CountedDay {
     }
 };
 
-// The days the sheet's lines hold now, by the membership rows.
+// The days the sheet's lines hold now: those of each line's own membership row, less the days another
+// approved sheet already counts (they stay there).
 std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet)
 {
     std::set<CountedDay> out;
     if (!sheet.period.first.isValid() || !sheet.period.last.isValid())
         return out;
-    std::vector<std::pair<QString, QString>> lines;
+    struct Line {
+        QString staffNo;
+        QString postCode;
+        qint64 memberId = 0;
+    };
+    std::vector<Line> lines;
     QStringList staff;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工编号, 岗位编号 FROM 考勤表详细 WHERE 考勤表编号 = ?"), {sheet.number})) {
-        lines.emplace_back(r.text(u"员工编号"), r.text(u"岗位编号"));
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工编号, 岗位编号, 成员ID FROM 考勤表详细 WHERE 考勤表编号 = ?"), {sheet.number})) {
+        lines.push_back({r.text(u"员工编号"), r.text(u"岗位编号"), r.integer(u"成员ID")});
         staff << r.text(u"员工编号");
     }
     staff.removeDuplicates();
     if (staff.isEmpty())
         return out;
     const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
-    for (const auto& [staffNo, post] : lines)
-        for (QDate d = sheet.period.first; d <= sheet.period.last; d = d.addDays(1))
-            if (owners.holds(sheet.unitId, staffNo, post, d))
-                out.insert({staffNo, post, d});
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, sheet.period.first, sheet.period.last, sheet.number,
+                                                       [&](QVariantList& p) {
+                                                           p << sheet.number;
+                                                           return QStringLiteral("IN ") + kLineStaff;
+                                                       });
+    approved.placeStoredLines(owners);
+    std::vector<QDate> days;
+    for (QDate d = sheet.period.first; d <= sheet.period.last; d = d.addDays(1))
+        days.push_back(d);
+    for (const Line& l : lines) {
+        const DaySet held = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
+        for (const QDate& d : days)
+            // A line holds a day as its own row's: the approved sheet's count is of that row's kind.
+            if (held.count(d) && !approved.takes(l.staffNo, d, l.postCode, true))
+                out.insert({l.staffNo, l.postCode, d});
+    }
     return out;
 }
 

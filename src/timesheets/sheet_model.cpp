@@ -673,15 +673,28 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
-    AssignLineDays(sheet, LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last));
+    const QStringList staff = sheet.staffNumbers();
+    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, sheet.period.first, sheet.period.last, sheet.sheetNumber,
+                                                       [&](QVariantList& p) {
+                                                           p << TextListValue(db, staff);
+                                                           return TextListMatch(db);
+                                                       });
+    approved.placeStoredLines(owners);
+    AssignLineDays(sheet, owners, approved);
 }
 
-void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners)
+void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved)
 {
     std::vector<QDate> days;
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));
     for (SheetLine& l : sheet.lines) {
+        l.approvedElsewhere = DaySet{};
+        if (!approved.empty())
+            for (const QDate& d : days)
+                if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
+                    l.approvedElsewhere.insert(d);
         l.ownedDays = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
         const Employment e = owners.employment(l.staffNo);
         if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))

@@ -1,5 +1,7 @@
 #include "sheet_approval_fixture.h"
 
+#include "attendance/ApprovedDays.h"
+
 #include "timesheets/DayResults.h"
 
 namespace {
@@ -453,10 +455,55 @@ TEST_F(MovedAfterSubmission, ADayOfAnApprovedSheetGoesOnNoOtherSheet)
     submit();
     ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
     moveE1();
+    // A line stored over those days goes in without them: they stay counted on the approved sheet.
     const qint64 second = sheet2();
-    EXPECT_EQ(messageOf([&] { submit(second); }),
-              QStringLiteral("以下日期已计入已审批的考勤表00000001，不能再计入考勤表00000002：\n"
-                             "E1 员工E1：2024-03-20至2024-03-31\n请重新生成该月的考勤表。"));
-    EXPECT_EQ(sheetState(second), "未提交");
+    submit(second);
+    EXPECT_EQ(sheetState(second), "审批中");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = '00000002'"), 0);
+    EXPECT_EQ(DecideAttendanceSheetStep(db(), decisionOn(second, "00000002", true)), SheetDecisionOutcome::Approved);
     EXPECT_EQ(marked("E1", QDate(2024, 3, 25)), 1) << "still the approved sheet's";
+}
+
+// E1's K1 row ended on the 25th and K1's sheet was approved; a move into K2 dated the 20th was answered 是.
+// K2's new sheet leaves the 20th to the 25th on the approved sheet, whether its days were recorded at its
+// submission or (an older sheet) are those its line's row covers, goes in and is approved: each day once.
+TEST_F(MovedAfterSubmission, ANewSheetLeavesApprovedDaysWhereTheyAreAndGoesIn)
+{
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "days recorded" : "an older sheet");
+        if (!recorded) {
+            TearDown();
+            SetUp();
+        }
+        post("P8", "D1", "", 0);
+        db().exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (202403, 2, '双休日')"));
+        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'E1'"), {QDate(2024, 3, 25)});
+        scheduleDay("E1", QDate(2024, 3, 28));
+        submit();
+        ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
+        if (!recorded)
+            db().exec(QStringLiteral("DELETE FROM 考勤表计入日期"));
+        db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                 "VALUES (?, 'D1', 'P8', 'E1', '主要岗位', ?)"),
+                  {unit2, QDate(2024, 3, 20)});
+
+        AttendanceSheet built = BuildMonthSheet(db(), unit2, 2024, 3, false);
+        ASSERT_EQ(built.lines.size(), 1u);
+        const SheetLine& line = built.lines.front();
+        EXPECT_EQ(line.staffNo, "E1");
+        EXPECT_DOUBLE_EQ(line.baseAttendance, 1) << "the 28th; the 25th stays on the approved sheet";
+        for (const auto& [day, his] : std::vector<std::pair<QDate, bool>>{
+                 {QDate(2024, 3, 20), false}, {QDate(2024, 3, 25), false}, {QDate(2024, 3, 26), true}, {QDate(2024, 3, 31), true}}) {
+            EXPECT_EQ(line.memberOn(day), his) << day.toString().toStdString();
+            EXPECT_EQ(line.days[size_t(built.dayIndexOf(day))].outsideRange, !his) << day.toString().toStdString();
+        }
+        EXPECT_EQ(LineOfDay(built, "E1", QDate(2024, 3, 22)), -1);
+
+        SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+        submit(built.sheetId);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 日期 <= ?", {built.sheetNumber, QDate(2024, 3, 25)}), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ?", {built.sheetNumber}), 6);
+        EXPECT_EQ(DecideAttendanceSheetStep(db(), decisionOn(built.sheetId, built.sheetNumber, true)), SheetDecisionOutcome::Approved);
+        EXPECT_TRUE(ApprovedDaysCountedTwice(db(), "202403").empty());
+    }
 }
