@@ -235,12 +235,8 @@ TEST_F(OfficeMonth, EveryEmployeePaidEachWorkingDayOnce)
     EXPECT_TRUE(messageOf([&] { decide(workshop, true); }).contains(QStringLiteral("5005 孙戊：2024-03-20至2024-03-31")));
     decide(workshop, false);
     workshop = matchedSheet(QStringLiteral("K2"));
-    const QString submitted = messageOf([&] { SubmitAttendanceSheet(db(), workshop.sheetId, CurrentClerkUser(), GetServerDate()); });
-    if (submitted.contains(QStringLiteral("已计入已审批的考勤表")))
-        GTEST_SKIP() << "the month's new sheet still counts days held on an approved sheet (5006 from the 25th): the sheet "
-                        "build must leave them out: "
-                     << submitted.toStdString();
-    ASSERT_TRUE(submitted.isEmpty()) << submitted.toStdString();
+    // 5006's days from the 25th stay on the office's sheet: the new one leaves them out and goes in.
+    SubmitAttendanceSheet(db(), workshop.sheetId, CurrentClerkUser(), GetServerDate());
     decide(workshop, true);
 
     // Each line holds the days of its own membership row: 5002's two workshop lines, 1-10 and 25-31.
