@@ -219,16 +219,12 @@ protected:
         return out;
     }
 
-    void everyWriter(bool officeOnHours, QStringList* twiceNoted = nullptr);
+    void everyWriter(bool officeOnHours);
 
-    // twiceNoted: where days counted twice are noted instead of failing (a fault known elsewhere).
-    void expectInvariant(const std::set<QString>& approvedNow, QStringList* twiceNoted)
+    void expectInvariant(const std::set<QString>& approvedNow)
     {
         const QString twice = DaysCountedTwiceNotice(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")));
-        if (twiceNoted && !twice.isEmpty())
-            *twiceNoted << twice;
-        else
-            EXPECT_TRUE(twice.isEmpty()) << twice.toStdString();
+        EXPECT_TRUE(twice.isEmpty()) << twice.toStdString();
         std::map<std::pair<QString, QDate>, QStringList> counters;
         for (const auto& [number, days] : approvedCounts())
             for (const auto& day : days)
@@ -247,7 +243,7 @@ protected:
 
 // Each writer of the table, into a submitted and into an approved workshop sheet; officeOnHours: the
 // office keeps an hours sheet instead of a day sheet.
-void ClosedDaysInvariant::everyWriter(bool officeOnHours, QStringList* twiceNoted)
+void ClosedDaysInvariant::everyWriter(bool officeOnHours)
 {
     company();
     if (officeOnHours)
@@ -456,7 +452,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours, QStringList* twiceNote
             if (stale)
                 EXPECT_FALSE(approvedNow.count(k2->number)) << "a sheet whose days changed was approved";
             SCOPED_TRACE(refusals.join(u'\n').toStdString());
-            expectInvariant(approvedNow, twiceNoted);
+            expectInvariant(approvedNow);
         }
 }
 
@@ -467,13 +463,7 @@ TEST_F(ClosedDaysInvariant, NoWriterLeavesADayOnTwoApprovedLinesOrAStaleSheetApp
 
 TEST_F(ClosedDaysInvariant, TheSameWithTheOfficeOnAnHoursSheet)
 {
-    QStringList twice;
-    everyWriter(true, &twice);
-    if (!twice.isEmpty())
-        GTEST_SKIP() << "the hours sheet still counts days an approved sheet holds: its line of an employee moved in after "
-                        "the workshop's sheet was approved keeps the month's attendance (21) whatever days its own "
-                        "membership row holds, less those the approved sheet counts:\n"
-                     << twice.join(u'\n').toStdString();
+    everyWriter(true);
 }
 } // namespace
 
