@@ -117,7 +117,17 @@ TEST_F(ScreensTest, AShiftSavedOverAnotherWorkstationsIsRefusedAndTheTypingKept)
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("中班"));
     EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), QStringLiteral("早班"));
 
+    // Choosing it again over the typing asks: 否 keeps the typing, 是 shows the stored shift.
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        clickNode(&form, "TreeView1", QStringLiteral("BD"));
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenShiftQuestion});
+        EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), answer == MsgResult::No ? QStringLiteral("早班") : QStringLiteral("中班"));
+    }
+    dialogs().clear();
     clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed, nothing asked";
     type(&form, "Text4", QStringLiteral("早班"));
     click(&form, "Command9");
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("早班"));
@@ -505,6 +515,33 @@ TEST_F(ScheduleScreenTest, ChangesIntoASubmittedSheetsDaysAskFirst)
     click(&form, "Command17");
     EXPECT_EQ(dialogs().messages().value(0), question.arg(1));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 休假 = 1")), 0);
+}
+
+// Days clicked and not saved are asked about before a month, a category or a refresh loads over them:
+// 否 keeps them and the choice shown, 是 loads; nothing clicked, nothing asked.
+TEST_F(ScheduleScreenTest, ALoadOverClickedDaysAsksFirst)
+{
+    frm排班设置 form;
+    choose(&form, "Combo1", 0);
+    auto* month = control<QDateEdit>(&form, "DTPicker1");
+    clickCell(&form, "MSFlexGrid1", 2, 3);  // A, day slot, the 1st
+    ASSERT_TRUE(form.plan().isPlanned(0, 1));
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    month->setDate(QDate(2024, 6, 1));
+    dialogs().answer(MsgResult::No);
+    click(&form, "Command9");
+    EXPECT_EQ(dialogs().messages(), QStringList(2, kReopenPlanQuestion));
+    EXPECT_EQ(month->date(), QDate(2024, 5, 1));
+    EXPECT_TRUE(form.plan().isPlanned(0, 1));
+
+    dialogs().answer(MsgResult::Yes);
+    click(&form, "Command9");
+    EXPECT_FALSE(form.plan().isPlanned(0, 1));
+    dialogs().clear();
+    month->setDate(QDate(2024, 6, 1));
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_EQ(form.plan().month(), 6);
 }
 
 TEST_F(ScheduleScreenTest, TimeSlotPanel)
