@@ -23,9 +23,9 @@ namespace {
 
 const QString kNoRight = QStringLiteral("你无权处理工资发放");
 
-void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
+void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk, const QDate& today)
 {
-    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, GetServerDate(db).date()))
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, today))
         throw AppError(kNoRight);
 }
 
@@ -482,12 +482,12 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
 
 } // namespace
 
-void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk)
+void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
+                   const QDateTime& now)
 {
-    const QDateTime now = GetServerDate(db);
     const QDate today = now.date();
     Transaction tx(db);
-    RequireClerk(db, typeCode, clerk);
+    RequireClerk(db, typeCode, clerk, today);
     // Nothing written since the computation began, by this connection or another (which cannot write
     // until this transaction ends): the untaxed income is what it counted, and needs no check.
     const bool unchanged = !run.unchanged.isEmpty() && db.unchangedSince() == run.unchanged;
@@ -717,7 +717,7 @@ QString CardLimitRefusal(const QString& staffNo, const QString& name, double lim
 } // namespace
 
 void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSave>& rows, bool toRoster,
-                  const QString& typeCode, const ClerkUser& clerk)
+                  const QString& typeCode, const ClerkUser& clerk, const QDate& today)
 {
     if (const QString m = CheckCardRows(rows); !m.isEmpty())
         throw AppError(m);
@@ -729,7 +729,7 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
             throw AppError(QStringLiteral("员工%1 %2的卡号中只能输入数字，请核对").arg(r.staffNo, r.name));
     }
     Transaction tx(db);
-    RequireClerk(db, typeCode, clerk);
+    RequireClerk(db, typeCode, clerk, today);
     // Locks the payslip's row: a confirmation cannot slip in between.
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = NULL WHERE 工资单编号 = ? AND 审批通过 = 1 "
                                "AND 提交财务日期 IS NULL"),
@@ -764,11 +764,11 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     tx.commit();
 }
 
-int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk)
+int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk,
+                  const QDateTime& now)
 {
-    const QDateTime now = GetServerDate(db);
     Transaction tx(db);
-    RequireClerk(db, typeCode, clerk);
+    RequireClerk(db, typeCode, clerk, now.date());
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = ? WHERE 工资单编号 = ? AND 审批通过 = 1 "
                                "AND 审批日期 IS NOT NULL AND 提交财务日期 IS NULL"),
                 {now, slipNo}) != 1)

@@ -75,9 +75,9 @@ struct ScheduleRecords {
 
 // Who may use the editor: the '排班设置' right (or the super user) gives every department, an attendance
 // clerk his unit's live scope departments, anyone else none. Says nothing.
-SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk);
+SchedulingScope SchedulingEditorScope(Database& db, const ClerkUser& clerk, const QDate& today);
 // Throws unless the clerk's post may schedule the department.
-void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode);
+void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode, const QDate& today);
 
 // Categories: every position category ordered by the length of its code, then the code; those of a
 // department's active posts ordered by code.
@@ -163,7 +163,7 @@ inline const QString kPersonDaysChangedMessage = QStringLiteral("该员工的排
 // of no days (a first schedule written without reading one) checks nothing.
 // Checks the days it changes as GuardScheduleChange does.
 void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days,
-                    const ClosedDaysConsent& consent = {});
+                    const QDate& today, const ClosedDaysConsent& consent = {});
 
 // A shift of the department-shift grid: the current shifts, marked when the department offers them.
 struct DepartmentShiftLine {
@@ -178,6 +178,7 @@ struct ShiftOfferChange {
 };
 // Stores the marks in one transaction: a marked shift not offered is added, an unmarked offered one
 // removed, both by department and code.
-ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines);
+ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines,
+                                      const QDate& today);
 // A line of the shift lists: code and name padded to six, then "HH:MM-HH:MM".
 QString ShiftOfferText(const CatalogueShift& shift);

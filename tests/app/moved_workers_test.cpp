@@ -203,7 +203,7 @@ protected:
                         {staffNo, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
             }
         for (auto& [dept, days] : byDept)
-            SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{dept, {}, 0, {}}, days);  // over no day read
+            SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{dept, {}, 0, {}}, days, today());  // over no day read
     }
 
     // The clock file of March: each working day's punches of the shift worked that day. A night ends on the

@@ -49,8 +49,10 @@ const QString kMark = QStringLiteral("✔");
 // writer finds them and checks them again inside its save.
 bool SaveDays(const ScheduleRecords& shown, const std::vector<PersonScheduleDay>& days)
 {
+    // Read once: the trial save and the save after the question see the same day.
+    const QDate today = Today();
     return SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
-        SavePersonDays(MainConnection(), CurrentClerkUser(), shown, days, consent);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), shown, days, today, consent);
     });
 }
 
@@ -263,6 +265,7 @@ void frm按人员排班调整::buildTop()
         TreeView1->raise();
     });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Label2_0, &QPushButton::clicked, this, [this] {
         if (!Picture2->isHidden())
             Picture2->hide();
@@ -510,13 +513,14 @@ void frm按人员排班调整::opening()
 {
     Guarded([&] {
         Database& db = MainConnection();
+        const QDate today = Today();
         catalogue_ = LoadShiftCatalogue(db);
         WaitCursor wait;
         if (CurrentPostHasRight(db, kRightScheduling)) {
             scope_.kind = SchedulingScope::Kind::AllDepartments;
             FillDepartmentTree(TreeView1, DepartmentTree::Load(db, SiblingOrder::Code));
-        } else if (获取考勤ID(db, CurrentClerkUser())) {
-            scope_ = LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), Today());
+        } else if (获取考勤ID(db, CurrentClerkUser(), today)) {
+            scope_ = LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), today);
             fillFlatTree();
         } else {
             // Neither: nothing can be chosen.
@@ -529,7 +533,6 @@ void frm按人员排班调整::opening()
             MSFlexGrid1->setRows(0);
             return;
         }
-        const QDate today = Today();
         rangeBusy_ = true;
         shownFirst_ = QDate(today.year(), today.month(), 1);
         shownLast_ = QDate(today.year(), today.month(), today.daysInMonth());
@@ -1258,6 +1261,6 @@ void frm按人员排班调整::保存部门班次()
                                      [](const DepartmentShiftLine& l) { return l.marked != l.offered; });
     if (!changed || dept_.isEmpty())
         return;
-    Guarded([&] { SaveDepartmentShifts(MainConnection(), CurrentClerkUser(), dept_, shiftLines_); });
+    Guarded([&] { SaveDepartmentShifts(MainConnection(), CurrentClerkUser(), dept_, shiftLines_, Today()); });
     获取部门班次();
 }

@@ -251,6 +251,7 @@ void frm按人员排班设置::buildUi()
 
     connect(Command1, &QPushButton::clicked, this, [this] { TreeView1->setVisible(TreeView1->isHidden()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Check1, &QCheckBox::clicked, this, [this](bool on) {
         for (int i = 0; i < List7->count(); ++i)
             List7->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);

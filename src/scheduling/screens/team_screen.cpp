@@ -4,6 +4,7 @@
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/screens/Colors.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/Connections.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"
@@ -159,6 +160,8 @@ frm班组设置::frm班组设置(QWidget* parent) : Form(parent)
         deptTree_->raise();
     });
     connect(deptTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { takeDepartment(n); });
+    // A picker taken by a double-click: the arrows choose, Enter takes, Esc closes.
+    TakeKeysWhileShown(deptTree_, [this] { deptTree_->hide(); });
     connect(addCategory_, &QPushButton::clicked, this, [this] { newCategory(); });
     connect(addTeam_, &QPushButton::clicked, this, [this] { newTeam(); });
     connect(save, &QPushButton::clicked, this, [this] { Guarded([&] { activePanel_ == 1 ? 保存类别() : 保存组(); }); });

@@ -395,7 +395,7 @@ TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
     EXPECT_TRUE(MayKeepTeamsOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
     EXPECT_TRUE(MayKeepMembersOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
     EXPECT_TRUE(MayScheduleDepartment(db(), CurrentClerkUser(), QStringLiteral("D2")));
-    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser()), unit);
+    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser(), fixedNow().date()), unit);
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
 }
 
