@@ -826,9 +826,17 @@ void frm按人员排班调整::gridClick()
         }
         return;
     }
+    // A day editor closed by its own button has let its typing go.
+    if (const QString typed = dayValues(); !typed.isEmpty() && typed != shownDayValues_ && !Dialogs::Ask(kReopenDayQuestion)) {
+        // The typed times stay, and so does the day they were typed for.
+        g->setRow(editRow_);
+        g->setCol(editCol_);
+        return;
+    }
     Picture4->hide();
     Picture5->hide();
     Picture1->hide();
+    shownDayValues_.clear();
     Label6_28->setText(QStringLiteral("0"));
     Label7_9->setText(QStringLiteral("0"));
     const int row = g->Row(), col = g->Col();
@@ -845,6 +853,19 @@ void frm按人员排班调整::gridClick()
         统一排班内容显示();
     else
         排班内容显示();
+}
+
+QString frm按人员排班调整::dayValues() const
+{
+    const bool uniform = !Picture1->isHidden();
+    if (!uniform && Picture4->isHidden())
+        return {};
+    QStringList v{(uniform ? Check6 : Check5)->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                  uniform ? uniformShift_ : editShift_};
+    for (const QLineEdit* e : uniform ? std::vector<QLineEdit*>{Label7[1], Label7[2], Label7[3], Label7[4], Label7[5]}
+                                      : std::vector<QLineEdit*>{Label6[1], Label6[3], Label6[4], Label6[5], Label6[7]})
+        v << e->text();
+    return v.join(u'|');
 }
 
 void frm按人员排班调整::gridScrolled()
@@ -910,6 +931,7 @@ void frm按人员排班调整::排班内容显示()
     fillTimes(false, cell, d);
     Label6_9->setText(cell.班组编号 + u' ' + cell.班组名称);
     placeBeside(Picture4, editRow_, editCol_);
+    shownDayValues_ = dayValues();
 }
 
 void frm按人员排班调整::restDayToggled(bool uniform)
@@ -1035,6 +1057,7 @@ void frm按人员排班调整::保存工作时间()
         if (!SaveDays(load_, days))
             return;
         reloadStaff(days);
+        shownDayValues_ = dayValues();
     });
 }
 
@@ -1058,6 +1081,7 @@ void frm按人员排班调整::统一排班内容显示()
         重新列表();
     }
     placeBeside(Picture1, editRow_, editCol_);
+    shownDayValues_ = dayValues();
 }
 
 void frm按人员排班调整::重新列表()
@@ -1112,6 +1136,7 @@ void frm按人员排班调整::统一排班保存()
         if (!SaveDays(load_, days))
             return;
         reloadStaff(days);
+        shownDayValues_ = dayValues();
     });
     placeBeside(Picture1, editRow_, editCol_);
 }

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -614,6 +615,48 @@ TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
     dialogs().clear();
     form->Command1[0]->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供"));
+}
+
+// A click that hides the pay panel over its typing (a department, a type, the whole type's listing)
+// asks first: 否 keeps the panel and its typing, 是 goes on. Nothing typed, nothing asked.
+TEST_F(RosterScreenTest, HidingThePayPanelOverTypingAsksFirst)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 3, 1));
+    open();
+    const std::pair<const char*, std::function<void()>> clicks[] = {
+        {"department", [this] {
+             for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+                 if ((*it)->text(0).startsWith(QStringLiteral("D1 ")))
+                     emit form->TreeView1->itemClicked(*it, 0);
+         }},
+        {"type", [this] { emit form->TreeView2->itemClicked(form->TreeView2->topLevelItem(0), 0); }},
+        {"whole type", [this] { form->Command13->click(); }},
+    };
+    for (const auto& [what, leave] : clicks) {
+        SCOPED_TRACE(what);
+        chooseType();
+        form->RosterCurrentRow = 1;
+        form->Picture3->Command5_Click();
+        ASSERT_FALSE(form->Picture3->isHidden());
+        form->Picture3->Text13->setText(QStringLiteral("6222"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        leave();
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenPayQuestion});
+        EXPECT_FALSE(form->Picture3->isHidden());
+        EXPECT_EQ(form->Picture3->Text13->text(), QStringLiteral("6222"));
+        dialogs().answer(MsgResult::Yes);
+        leave();
+        EXPECT_TRUE(form->Picture3->isHidden());
+
+        chooseType();
+        form->RosterCurrentRow = 1;
+        form->Picture3->Command5_Click();
+        dialogs().clear();
+        leave();
+        EXPECT_FALSE(dialogs().messages().contains(kReopenPayQuestion));
+        EXPECT_TRUE(form->Picture3->isHidden());
+    }
 }
 
 TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)

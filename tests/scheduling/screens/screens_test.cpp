@@ -287,6 +287,48 @@ TEST_F(ScreensTest, TeamsAndCategories)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 终止日期 IS NULL")), 0);
 }
 
+// A click on another category or team over typed input asks first, naming what is typed into: 否 keeps
+// the typing and the node it belongs to, 是 shows the clicked record as stored. Nothing typed, nothing asked.
+TEST_F(ScreensTest, OpeningATeamOrCategoryOverTypedInputAsksFirst)
+{
+    category(QStringLiteral("C1"));
+    category(QStringLiteral("C2"));
+    const QString a = QStringLiteral("C %1").arg(team(QStringLiteral("A")));
+    const QString b = QStringLiteral("C %1").arg(team(QStringLiteral("B")));
+    struct Case {
+        QString shown, other;
+        const char* box;
+        QString question;
+    };
+    for (const Case& c : {Case{QStringLiteral("P C1"), QStringLiteral("P C2"), "Text2", kReopenTeamCategoryQuestion},
+                          Case{a, b, "Text5", kReopenTeamQuestion}}) {
+        SCOPED_TRACE(c.box);
+        frm班组设置 form;
+        auto* tree = control<QTreeWidget>(&form, "TreeView1");
+        auto* box = control<QLineEdit>(&form, c.box);
+        clickNode(&form, "TreeView1", c.other);
+        const QString other = box->text();
+        clickNode(&form, "TreeView1", c.shown);
+        const QString stored = box->text();
+        ASSERT_NE(stored, other);
+        type(&form, c.box, QStringLiteral("改过的名称"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        clickNode(&form, "TreeView1", c.other);
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_EQ(box->text(), QStringLiteral("改过的名称"));
+        EXPECT_EQ(NodeKey(tree->currentItem()), c.shown);
+
+        dialogs().answer(MsgResult::Yes);
+        clickNode(&form, "TreeView1", c.other);
+        EXPECT_EQ(box->text(), other);
+        dialogs().clear();
+        clickNode(&form, "TreeView1", c.shown);
+        EXPECT_TRUE(dialogs().messages().isEmpty());
+        EXPECT_EQ(box->text(), stored);
+    }
+}
+
 TEST_F(ScreensTest, TeamMembership)
 {
     category(QStringLiteral("C1"));
