@@ -185,8 +185,10 @@ inline const QString kMemberChangedMessage = QStringLiteral("该员工的考勤�
 // Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
 // when the row was edited since it was listed; returns the row's revision after the change.
 qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change);
+// "以下员工的考勤设置已被其他用户修改，请重新打开后再保存：" and the rows, at most 20, then a count.
+QString MembersChangedMessage(const std::vector<MemberListRow>& changed);
 // The same for several rows at once (the list's bulk actions): refused whole when any of them was edited
-// since; the rows' revisions after the change, in the order given.
+// or deleted since, naming those (MembersChangedMessage); the rows' revisions after the change, in the order given.
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
                                        const std::function<void()>& change);
 void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent = {});
