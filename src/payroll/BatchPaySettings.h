@@ -7,6 +7,7 @@
 #include "payroll/PayItems.h"
 #include "payroll/PayStructures.h"
 #include "formulas/ScriptEvaluator.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -121,7 +122,7 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
                           const std::vector<StructureLine>& lines);
 // What "保存公式" is told when another workstation changed the formula since it was read.
 inline const QString kDailyWageFormulaChangedMessage =
-    QStringLiteral("该工资结构的日工资计算公式已被其他用户修改，请重新打开后再保存");
+    ChangedByOtherMessage(QStringLiteral("工资结构的日工资计算公式"));
 // "保存公式": the structure chosen by its ID, over the formula `shown` (as ReadDailyWageFormula read it);
 // an empty text stores Null. Refuses a structure gone and a formula no longer the one read.
 void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& shown, const QString& formula);
