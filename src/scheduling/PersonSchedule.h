@@ -4,6 +4,7 @@
 #pragma once
 
 #include "attendance/ClosedSheets.h"
+#include "platform/Revision.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/SchedulingScope.h"
 
@@ -156,7 +157,7 @@ int ContinuationSource(int point, int current, int target);
 std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int row, const std::vector<int>& chosen,
                                                 int point, int current);
 
-inline const QString kPersonDaysChangedMessage = QStringLiteral("该员工的排班已被其他用户修改，请重新打开后再保存");
+inline const QString kPersonDaysChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的排班"));
 // Writes the days in one transaction after checking the user may schedule the department; an employee's
 // day given twice is written once. Refused whole when a day is under attendance approval, and with
 // kPersonDaysChangedMessage when a day's row no longer holds what `shown` (the editor's load) read; a load

@@ -5,6 +5,7 @@
 #include "timesheets/SheetModel.h"
 
 #include "platform/AppError.h"
+#include "platform/Revision.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -150,7 +151,7 @@ struct StoredSheetLine {
 std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const QStringList& lineColumns,
                                      const std::vector<StoredSheetLine>& lines, const std::vector<SheetItem>& items);
 // What a save is told when another workstation saved the sheet since it was opened.
-inline const QString kSheetChangedMessage = QStringLiteral("该考勤表已被其他用户修改，请重新打开后再保存");
+inline const QString kSheetChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤表"));
 // Counts the sheet's revision up inside the caller's transaction, when it is still the one the screen
 // opened (`opened`); returns the new one. Throws AppError(kSheetChangedMessage) when it is not.
 qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened);

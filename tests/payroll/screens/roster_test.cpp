@@ -243,6 +243,25 @@ TEST_F(RosterTest, AddingIsOnceForAHoldingEvenFromTwoConnections)
     EXPECT_THROW(AddToRoster(db(), {"T1", QDate(2024, 7, 1), false}, fresh, {"D2", "PX", "X"}, today), AppError);
 }
 
+// A newcomer list read before another workstation moved one of them adds nobody and names him; read
+// again, it adds the rest.
+TEST_F(RosterTest, AListReadBeforeAMoveAddsNothingAndNamesTheEmployee)
+{
+    onPost("E01", "P01", "D1");
+    const qint64 moved = onPost("E02", "P02", "D1");
+    const std::vector<NewEmployee> fresh = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::StaffNo);
+    ASSERT_EQ(fresh.size(), 2u);
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 岗位员工ID = ?", {QDate(2024, 5, 10), moved});
+    const QString refusal = messageOf([&] { AddToRoster(db(), {"T1", QDate(2024, 5, 1), false}, fresh, clerk(), today); });
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("以下员工的岗位已被其他用户修改"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("E02")) && !refusal.contains(QStringLiteral("E01"))) << refusal.toStdString();
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 0);
+    const std::vector<NewEmployee> again = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::StaffNo);
+    const std::vector<qint64> ids = AddToRoster(db(), {"T1", QDate(2024, 5, 1), false}, again, clerk(), today);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 IS NOT NULL")), 1);
+}
+
 TEST_F(RosterTest, StoppingRefusesAnEndBeforeTheStartAndAnEndedMembership)
 {
     const qint64 id = member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 3, 10));
