@@ -274,7 +274,8 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
     };
 
     // What a writer changes: figures of a line, which days the sheet's lines hold, or days of no line yet.
-    enum class Change { Figures, LineDays, NewLine };
+    // Dropped: days leave the line for no other line, so an approved sheet simply keeps them and nobody is asked.
+    enum class Change { Figures, LineDays, Dropped, NewLine };
     struct Case {
         const char* what;
         Change change;
@@ -297,12 +298,12 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              change.payThisMonth = false;
              ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, true, c);
          }},
-        {"leaving the last post", Change::LineDays,
+        {"leaving the last post", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
              LeavePost(db(), CurrentClerkUser(),
                        LeaveOrder{QStringLiteral("3001"), QStringLiteral("P21"), d15, QStringLiteral("调离"), false}, c);
          }},
-        {"a resignation on the 15th", Change::LineDays,
+        {"a resignation on the 15th", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
              ResignationRequest r;
              r.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '3001'")).toLongLong();
@@ -315,7 +316,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              hr.rights = BrowserRights::Hr;
              RecordResignation(db(), r, hr, c);
          }},
-        {"a resignation on the 15th with the month kept", Change::LineDays,
+        {"a resignation on the 15th with the month kept", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
              ResignationRequest r;
              r.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '3001'")).toLongLong();
@@ -326,11 +327,11 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              hr.rights = BrowserRights::Hr;
              RecordResignation(db(), r, hr, c);
          }},
-        {"a membership start moved to the 10th", Change::LineDays,
+        {"a membership start moved to the 10th", Change::Dropped,
          [&](const ClosedDaysConsent& c) { SetMemberStart(db(), memberRow("3001"), QDate(2024, 3, 10), c); }},
-        {"a membership ended on the 20th", Change::LineDays,
+        {"a membership ended on the 20th", Change::Dropped,
          [&](const ClosedDaysConsent& c) { EndMembers(db(), {memberRow("3001")}, QDate(2024, 3, 20), c); }},
-        {"a membership deleted", Change::LineDays, [&](const ClosedDaysConsent& c) { DeleteMember(db(), memberRow("3001"), c); }},
+        {"a membership deleted", Change::Dropped, [&](const ClosedDaysConsent& c) { DeleteMember(db(), memberRow("3001"), c); }},
         {"a member added from the 10th", Change::NewLine,
          [&](const ClosedDaysConsent& c) {
              std::vector<CandidateRow> chosen;
@@ -440,7 +441,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
                 refusal = e.message();
                 EXPECT_EQ(stored(), before) << "a refused write left changes";
             }
-            if (c.change != Change::Figures) {
+            if (c.change == Change::LineDays || c.change == Change::NewLine || (c.change == Change::Dropped && closed == Closed::Submitted)) {
                 EXPECT_FALSE(refusal.isEmpty()) << "days of a closed sheet changed without a word";
             }
 
@@ -448,7 +449,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
             if (!consent.sheets.isEmpty())
                 messageOf([&] { c.write(consent); });
             const std::optional<SheetState> k2 = liveSheet(QStringLiteral("K2"));
-            const bool stale = k2 && k2->submitted && !k2->approved && !consent.sheets.isEmpty() && c.change == Change::LineDays;
+            const bool stale = k2 && k2->submitted && !k2->approved && !consent.sheets.isEmpty() && (c.change == Change::LineDays || c.change == Change::Dropped);
             const QStringList refusals = carryToApproval(approvedNow, officeOnHours);
             if (stale) {
                 EXPECT_FALSE(approvedNow.count(k2->number)) << "a sheet whose days changed was approved";

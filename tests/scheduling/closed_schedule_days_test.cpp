@@ -172,7 +172,10 @@ TEST_F(ClosedScheduleDaysTest, EveryWriterCalledWithoutItsScreenRefusesClosedDay
         }
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->sheets, QStringList{may});
-        EXPECT_EQ(refused->staffNo, c.staff);
+        QStringList named;  // the refusal names each employee by number and name
+        for (const QString& no : c.staff.split(u'、'))
+            named << no + QStringLiteral(" 员工") + no;
+        EXPECT_EQ(refused->staffNo, named.join(u'、'));
         EXPECT_EQ(refused->from, c.first);
         EXPECT_EQ(allRows(), stored) << "nothing written";
         // Another sheet's consent is no consent for this one.
@@ -208,7 +211,7 @@ TEST_F(ClosedScheduleDaysTest, NewMembersNameTheUnitsClosedSheetsFromTheirFirstD
     EXPECT_FALSE(NewMembersClosedDays(db(), unit, {{QStringLiteral("N1"), QDate(2024, 6, 1)}}).any());
     const ClosedDays both =
         NewMembersClosedDays(db(), unit, {{QStringLiteral("N1"), QDate(2024, 5, 20)}, {QStringLiteral("N2"), QDate(2024, 5, 20)}});
-    EXPECT_EQ(both.staffNo, QStringLiteral("N1")) << "N2 is hired after May";
+    EXPECT_EQ(both.staffNo, QStringLiteral("N1 员工N1")) << "N2 is hired after May";
     EXPECT_EQ(both.from, QDate(2024, 5, 20));
     EXPECT_EQ(both.sheets, QStringList{may});
 }
