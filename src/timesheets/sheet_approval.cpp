@@ -199,10 +199,11 @@ QString DaysText(Database& db, const std::map<QString, std::set<QDate>>& days)
 
 // The refusal naming days that approved sheets already count.
 QString ApprovedDaysRefusal(Database& db, const QStringList& sheets, const QString& number,
-                            const std::map<QString, std::set<QDate>>& days)
+                            const std::map<QString, std::set<QDate>>& days,
+                            const QString& advice = QStringLiteral("请重新生成该月的考勤表。"))
 {
-    return QStringLiteral("以下日期已计入已审批的考勤表%1，不能再计入考勤表%2：\n%3\n请重新生成该月的考勤表。")
-        .arg(sheets.join(QStringLiteral("、")), number, DaysText(db, days));
+    return QStringLiteral("以下日期已计入已审批的考勤表%1，不能再计入考勤表%2：\n%3\n%4")
+        .arg(sheets.join(QStringLiteral("、")), number, DaysText(db, days), advice);
 }
 
 // Refuses when a day among `days` is counted on another approved sheet: a day stays on the approved sheet
@@ -233,9 +234,10 @@ void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const st
 
 // Refuses when a line's figures, as its lines were last written, count a day another approved sheet counts
 // now (approved after the sheet was built, or given to it by a membership change): they would pay the day
-// twice. A new build of the month leaves such days out. Lines written before their days were kept have
-// nothing to compare and go in as they are.
-void RefuseStaleSavedDays(Database& db, const StoredSheet& sheet, const ApprovedSheetDays& approved)
+// twice. A new build of the month leaves such days out (a submitted sheet is refused first). Lines written
+// before their days were kept have nothing to compare and go in as they are.
+void RefuseStaleSavedDays(Database& db, const StoredSheet& sheet, const ApprovedSheetDays& approved,
+                          const QString& advice = QStringLiteral("请重新生成该月的考勤表。"))
 {
     if (approved.empty())
         return;
@@ -259,7 +261,7 @@ void RefuseStaleSavedDays(Database& db, const StoredSheet& sheet, const Approved
                     }
             });
     if (!stale.empty())
-        throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, stale));
+        throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, stale, advice));
 }
 
 // Sets 员工工作时间表.审批 on the days given, a run of days of an employee at a time.
@@ -390,7 +392,8 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     if (d.agreed && counted) {
         // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
         // would pay what another line now holds, or miss what this one now holds.
-        const std::set<CountedDay> now = DaysHeldNow(db, *sheet);
+        ApprovedSheetDays approvedElsewhere;
+        const std::set<CountedDay> now = DaysHeldNow(db, *sheet, &approvedElsewhere);
         std::map<QString, std::set<QDate>> changed;
         for (const CountedDay& c : *counted)
             if (!now.count(c))
@@ -403,6 +406,8 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
                                           "请审批不同意，然后重新生成该月的考勤表。")
                                .arg(sheet->number, DaysText(db, changed)));
         RefuseDaysOfApprovedSheets(db, *sheet, *counted);
+        // Another sheet approved since this one went in may count days its figures count.
+        RefuseStaleSavedDays(db, *sheet, approvedElsewhere, QStringLiteral("请审批不同意，然后重新生成该月的考勤表。"));
     }
     ApprovalDecision stamp;
     stamp.deptCode = d.deptCode;
