@@ -80,6 +80,23 @@
 // SQLite x_load 1.46, 2.44 and 3.12 with 1, 6 and 12 taxed months (payout 1.2, 2.4, 2.3 s against 0.7-1.0 s;
 // 2.93 and 1.59 in two other runs at 12); PostgreSQL 4.49, 2.52 and 3.06 (payout 1.2-1.4 s against
 // 0.3-0.5 s; 2.60 and 3.58 at 12). Not measured at 20,000 staff, where the target is.
+// Then on PostgreSQL, from the server's log with the plans (auto_explain): the computation's read of the
+// two payslips' 620,000 item rows 1.4-3.9 s, most of it reading their pages cold (180-230 MB, after the
+// VACUUM and CHECKPOINT each side starts from) and the sums; the save's list of lines to stamp 0.76 s (a
+// probe of every line's items for an untaxed row, and the lines of every month found by their staff
+// numbers); the stamp with its returned sums 1.9-3.1 s against the baseline's two UPDATEs 2.0-2.6 s; the
+// confirmation's read of the cost rows 0.7-1.9 s (the first read after the stamp: it prunes every page
+// stamped and writes out the buffers the stamp dirtied) and its COPY 0.9-1.0 s, as the baseline's. Now the
+// tax item's mark is worked out once per item row on PostgreSQL too (the join to the one tax item SQLite
+// had: in the select list PostgreSQL worked it out again at each of its six uses), the lines to stamp are
+// those of the payslips read again inside the save (0.22 s), and the lines' new amounts are joined within
+// the payslip. At 20,000 staff, on two cores of its own (taskset), the machine otherwise loaded (load
+// average 12-17): PostgreSQL x_load 2.47 with 12 taxed months run alone (payout 8.9 s against 3.6 s),
+// 2.86 and 3.01 with 1 and 6 beside SQLite runs on the same cores; SQLite alone 2.13, 2.05 and 2.11 with
+// 1, 6 and 12 (payout 4.15-4.24 s against 1.97-2.07 s; 45 minutes earlier, before these changes, 1.56,
+// 1.83 and 1.52: payout 4.06-4.41 s against 2.22-2.82 s, the baseline's spread deciding). Not within 2x
+// on PostgreSQL: beyond the baseline's writes the payout reads every item row of the payslips twice (the
+// computation, the confirmation), each a cold read of pages the baseline never reads (x_work 1.40-1.57).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -293,8 +310,8 @@ void PrintPlans(Database& db, const PayoutWorld& w)
     Reset(db, w.stats.slipNo);
     Settle(db);
     const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
-    SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
-    ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
+    SavePayoutTax(db, run, w.stats.typeCode, w.clerk, GetServerDate(db));
+    ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk, GetServerDate(db));
     SetStatementTrace({});
 }
 
@@ -332,6 +349,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         std::vector<SqlRow> costRows;
         auto program = [&] {
             ProgramRun r;
+            // Read once per action, as the screen does, before what is measured.
+            const QDateTime now = GetServerDate(db);
             const qint64 statementsBefore = db.statementCount();
             const qint64 tripsBefore = db.roundTripCount();
             QElapsedTimer t;
@@ -340,9 +359,9 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             capture.emplace();
             const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
             r.tax = t.nsecsElapsed() / 1e9;
-            SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
+            SavePayoutTax(db, run, w.stats.typeCode, w.clerk, now);
             r.save = t.nsecsElapsed() / 1e9;
-            r.costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
+            r.costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk, now);
             r.payout = t.nsecsElapsed() / 1e9;
             reads = capture->reads();
             capture.reset();

@@ -6,6 +6,7 @@
 #include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
 #include "organisation/OrgCommon.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QHash>
@@ -49,7 +50,7 @@ struct UnitFields {
 };
 // Checks and inserts in one transaction; "已存在相同编号的考勤类型，请重新输入！" while a live unit has the number.
 qint64 CreateAttendanceUnit(Database& db, const UnitFields& f);
-inline const QString kUnitChangedMessage = QStringLiteral("该考勤类型已被其他用户修改，请重新打开后再保存");
+inline const QString kUnitChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤类型"));
 // Rewrites the live unit with the key (its number stays) as listed at `openedRevision`;
 // "未找到相同编号的考勤类型，无法进行修改！" when it is ended or gone, kUnitChangedMessage when another save
 // came between.
@@ -77,7 +78,7 @@ struct ScopeChoice {
     QSet<QString> postCategories;    // chosen, of all categories
     QSet<QString> staffCategories;
 };
-inline const QString kScopeChangedMessage = QStringLiteral("该考勤类型的考勤范围已被其他用户修改，请重新打开后再保存");
+inline const QString kScopeChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤类型的考勤范围"));
 // Writes the difference to the rows in force now, in one transaction: a chosen entry without a row gets
 // one dated `today`, a shown entry left out has its row ended today. Refused with kScopeChangedMessage
 // when the rows in force are no longer those the panel read. Returns the rows written.
@@ -111,7 +112,7 @@ struct ClerkRow {
 std::vector<ClerkRow> LoadClerks(Database& db, qint64 unitId, bool withEnded);
 // 姓名 is the post's holder now, read from the database.
 qint64 AddClerk(Database& db, qint64 unitId, const QString& postCode, const QDate& start);
-inline const QString kClerkChangedMessage = QStringLiteral("该考勤人员已被其他用户修改，请重新打开后再保存");
+inline const QString kClerkChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤人员"));
 // The clerk `shown` (as LoadClerks read it) gets the post and start. A changed post takes its holder now;
 // the same post keeps the stored name. kClerkChangedMessage when the row no longer holds the post and
 // dates read.
@@ -131,7 +132,7 @@ struct PathStep {
 std::vector<PathStep> LoadApprovalPath(Database& db, qint64 unitId);
 // Appends a step numbered after the stored ones.
 qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, const QString& postCode);
-inline const QString kApprovalStepChangedMessage = QStringLiteral("该审批环节已被其他用户修改，请重新打开后再保存");
+inline const QString kApprovalStepChangedMessage = ChangedByOtherMessage(QStringLiteral("审批环节"));
 // The step `shown` (as LoadApprovalPath read it) gets the department and post; kApprovalStepChangedMessage
 // when it no longer holds those read.
 void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode);
@@ -181,12 +182,14 @@ void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag
                    const ClosedDaysConsent& consent = {});
 void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours, const ClosedDaysConsent& consent = {});
 void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent = {});
-inline const QString kMemberChangedMessage = QStringLiteral("该员工的考勤设置已被其他用户修改，请重新打开后再保存");
+inline const QString kMemberChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的考勤设置"));
 // Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
 // when the row was edited since it was listed; returns the row's revision after the change.
 qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change);
+// "以下员工的考勤设置已被其他用户修改，请重新打开后再保存：" and the rows, at most 20, then a count.
+QString MembersChangedMessage(const std::vector<MemberListRow>& changed);
 // The same for several rows at once (the list's bulk actions): refused whole when any of them was edited
-// since; the rows' revisions after the change, in the order given.
+// or deleted since, naming those (MembersChangedMessage); the rows' revisions after the change, in the order given.
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
                                        const std::function<void()>& change);
 void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent = {});
@@ -221,19 +224,19 @@ std::vector<AttendanceCategory> LoadAttendanceCategories(Database& db);
 // Codes hold no blank and are unique regardless of case. Insert refusals name the clash; an update of a
 // row removed meanwhile says so.
 void AddAttendanceItem(Database& db, const AttendanceItem& item);
-inline const QString kItemChangedMessage = QStringLiteral("该考勤项目已被其他用户修改，请重新打开后再保存");
+inline const QString kItemChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤项目"));
 // Rewrites the item of shown.code, refused with kItemChangedMessage when it no longer holds what was shown.
 void UpdateAttendanceItem(Database& db, const AttendanceItem& shown, const AttendanceItem& item);
 // Refused while hand entries, day items, sheet records, the hours mapping or pay items use the code.
 void DeleteAttendanceItem(Database& db, const QString& code);
 void AddAttendanceCategory(Database& db, const AttendanceCategory& c);
-inline const QString kCategoryChangedMessage = QStringLiteral("该考勤类别已被其他用户修改，请重新打开后再保存");
+inline const QString kCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤类别"));
 // The same for a category (kCategoryChangedMessage).
 void UpdateAttendanceCategory(Database& db, const AttendanceCategory& shown, const AttendanceCategory& c);
 // Refused while items belong to the category.
 void DeleteAttendanceCategory(Database& db, const QString& code, const QString& name);
 int LoadSystemCutOffDay(Database& db);
-inline const QString kCutOffDayChangedMessage = QStringLiteral("该考勤截止日期已被其他用户修改，请重新打开后再保存");
+inline const QString kCutOffDayChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤截止日期"));
 // Stores the day while the stored one is still `shownDay` as LoadSystemCutOffDay read it
 // (kCutOffDayChangedMessage otherwise).
 void SaveSystemCutOffDay(Database& db, int shownDay, int day);
@@ -252,7 +255,7 @@ inline const QString kHoursSettingSavedElsewhereMessage =
 // already.
 void AddHoursSettings(Database& db, const QString& deptCode, const QStringList& categoryCodes, const QDate& start,
                       const QString& operatorNo);
-inline const QString kHoursSettingChangedMessage = QStringLiteral("该按工时考勤设置已被其他用户修改，请重新打开后再保存");
+inline const QString kHoursSettingChangedMessage = ChangedByOtherMessage(QStringLiteral("按工时考勤设置"));
 // Ends the live pair listed as set on `shownStart` on `end`, refused before its 设置日期, and with
 // kHoursSettingChangedMessage when the live pair now holds another 设置日期; false when no live pair was found.
 bool EndHoursSetting(Database& db, const QString& deptCode, const QString& categoryCode, const QDate& shownStart,
@@ -271,7 +274,7 @@ std::vector<QuantityMapping> LoadQuantityMappings(Database& db);
 // Add: refused when the quantity is mapped ("已存在相同项目名称，不能重复设置！"); returns true when written.
 bool AddQuantityMapping(Database& db, const QString& quantity, const QString& itemCode, const QString& remark,
                         const QString& operatorNo);
-inline const QString kMappingChangedMessage = QStringLiteral("该工时项目的对应设置已被其他用户修改，请重新打开后再保存");
+inline const QString kMappingChangedMessage = ChangedByOtherMessage(QStringLiteral("工时项目的对应设置"));
 // Rewrites shown.quantity's mapping while it still maps the item and remark shown (kMappingChangedMessage
 // otherwise); false when it has none.
 bool UpdateQuantityMapping(Database& db, const QuantityMapping& shown, const QString& itemCode, const QString& remark,
@@ -285,7 +288,7 @@ struct PeriodDays {
     int first = 1, last = 31;
 };
 std::optional<PeriodDays> LoadPeriodDays(Database& db);
-inline const QString kPeriodChangedMessage = QStringLiteral("该考勤期设置已被其他用户修改，请重新打开后再保存");
+inline const QString kPeriodChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤期设置"));
 inline const QString kPeriodSavedElsewhereMessage = QStringLiteral("考勤期设置已由其他工作站保存，本次未保存，请重新打开后再保存");
 // Stores the days while the stored ones are still those `shown` as LoadPeriodDays read them
 // (kPeriodChangedMessage otherwise; kPeriodSavedElsewhereMessage when none was shown and one is stored now).
@@ -297,7 +300,7 @@ struct LateEarlyLimit {
     int minutes = 0;
 };
 std::vector<LateEarlyLimit> LoadLateEarlyLimits(Database& db);
-inline const QString kLimitChangedMessage = QStringLiteral("该时限设置已被其他用户修改，请重新打开后再保存");
+inline const QString kLimitChangedMessage = ChangedByOtherMessage(QStringLiteral("时限设置"));
 // Insert (shown.id 0) or rewrite of shown.id while it holds the name and minutes shown
 // (kLimitChangedMessage otherwise); refused when another row has the name ("选择的名称在列表中已存在！").
 qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& shown, const LateEarlyLimit& limit);

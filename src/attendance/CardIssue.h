@@ -2,6 +2,8 @@
 // which writes 员工档案.员工卡号 and the card history (员工考勤卡信息, keyed by 员工档案.工号) together.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 
@@ -41,6 +43,6 @@ std::optional<QString> CurrentHolderOfCode(Database& db, const QString& code, qi
 // holder. The start may not lie after today nor before an earlier holder's end or the start of a row the
 // issue ends (AppError). Refused with kCardChangedMessage when the employee's 员工卡号 is no longer
 // `shownCode` (as listed, trimmed).
-inline const QString kCardChangedMessage = QStringLiteral("该员工的考勤卡已被其他用户修改，请重新打开后再保存");
+inline const QString kCardChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的考勤卡"));
 void IssueCard(Database& db, qint64 staffId, const QString& shownCode, const QString& code, const QDate& start,
                const QDate& today);

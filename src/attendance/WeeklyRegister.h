@@ -4,6 +4,7 @@
 
 #include "attendance/HandEntries.h"
 #include "organisation/Categories.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -62,7 +63,7 @@ struct RegisterDayRow {
     std::vector<HandEntry> entries;  // none: one "正常" row of quantity 1
     std::vector<HandEntry> shown;    // the day's entries as the week was read
 };
-inline const QString kRegisterChangedMessage = QStringLiteral("该员工的考勤记录已被其他用户修改，请重新打开后再保存");
+inline const QString kRegisterChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的考勤记录"));
 // In one transaction, after checking that the user still keeps the unit and that the day's own month is
 // not locked (AppError with the message): replaces each employee's hand entries of the day. Refused with
 // kRegisterChangedMessage when an employee's entries of the day are no longer those shown.

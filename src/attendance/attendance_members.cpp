@@ -2,8 +2,10 @@
 #include "attendance/ClosedSheets.h"
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/TextList.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -239,28 +241,42 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDay
     tx.commit();
 }
 
+QString MembersChangedMessage(const std::vector<MemberListRow>& changed)
+{
+    QStringList rows;
+    for (const MemberListRow& m : changed)
+        rows << QStringLiteral("%1 %2（%3 %4）").arg(m.staffNo, m.name, m.postCode, m.postName);
+    return ListedRowsChangedMessage(QStringLiteral("以下员工的考勤设置已被其他用户修改，请重新打开后再保存："), rows);
+}
+
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
                                        const std::function<void()>& change)
 {
     Transaction tx(db);
-    // Each row is touched (the database raises its revision) only while it holds the revision listed, so
-    // that a row another workstation edited since is found by the count; the rows stay locked until the commit.
-    for (size_t from = 0; from < shown.size(); from += kIdChunk) {
-        const size_t n = std::min(kIdChunk, shown.size() - from);
-        QStringList terms;
-        SqlParams params;
-        for (size_t i = from; i < from + n; ++i) {
-            terms << QStringLiteral("(ID = ? AND 修订号 = ?)");
-            params << shown[i].id << shown[i].revision;
-        }
-        if (db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 修订号 = 修订号 WHERE ") + terms.join(QStringLiteral(" OR ")),
-                    params) != static_cast<int>(n)) {
-            for (size_t i = from; i < from + n; ++i)
-                if (db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE ID = ?"), {shown[i].id}).isNull())
-                    throw AppError(QStringLiteral("该员工的考勤设置已被删除！"));
-            throw AppError(kMemberChangedMessage);
-        }
+    // The listed rows are locked (in ID order, as every caller takes them) and each must still hold the
+    // revision listed: one row listed is refused as a single edit is, a list names every row that
+    // changed or went since.
+    std::vector<qint64> order;
+    order.reserve(shown.size());
+    for (const MemberListRow& m : shown)
+        order.push_back(m.id);
+    std::sort(order.begin(), order.end());
+    QHash<qint64, qint64> stored;
+    for (size_t from = 0; from < order.size(); from += kIdChunk) {
+        const size_t n = std::min(kIdChunk, order.size() - from);
+        const SqlParams params(order.begin() + static_cast<qsizetype>(from), order.begin() + static_cast<qsizetype>(from + n));
+        db.forEach(QStringLiteral("SELECT ID, 修订号 FROM 员工考勤部门设置 WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) +
+                       QStringLiteral(") ORDER BY ID") + db.forUpdate(),
+                   params, [&](const SqlRow& r) { stored.insert(r.integer(u"ID"), r.integer(u"修订号")); });
     }
+    std::vector<MemberListRow> changed;
+    for (const MemberListRow& m : shown)
+        if (!stored.contains(m.id) || stored.value(m.id) != m.revision)
+            changed.push_back(m);
+    if (shown.size() == 1 && !changed.empty())
+        throw AppError(stored.contains(shown.front().id) ? kMemberChangedMessage : QStringLiteral("该员工的考勤设置已被删除！"));
+    if (!changed.empty())
+        throw AppError(MembersChangedMessage(changed));
     change();
     std::vector<qint64> ids;
     ids.reserve(shown.size());
@@ -316,14 +332,8 @@ void refuseMovedCandidates(Database& db, const std::vector<CandidateRow>& candid
     for (const CandidateRow& c : candidates)
         if (!holding.contains(key(c.staffNo, c.postCode, c.deptCode, c.mainPost)))
             moved << QStringLiteral("%1 %2（%3 %4）").arg(c.staffNo, c.name, c.postCode, c.postName);
-    moved.removeDuplicates();
-    if (moved.isEmpty())
-        return;
-    constexpr qsizetype kShown = 20;
-    QString text = QStringLiteral("以下员工的岗位已被其他用户修改，请重新打开后再添加：\n") + moved.mid(0, kShown).join(u'\n');
-    if (moved.size() > kShown)
-        text += QStringLiteral("\n……另有%1人").arg(moved.size() - kShown);
-    throw AppError(text);
+    if (!moved.isEmpty())
+        throw AppError(ListedRowsChangedMessage(QStringLiteral("以下员工的岗位已被其他用户修改，请重新打开后再添加："), moved));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // is guarded by the state it expects.
 #pragma once
 
+#include "platform/Revision.h"
 #include "shell/ApprovalSteps.h"
 
 #include <QDate>
@@ -70,10 +71,10 @@ struct SavedForm {
 inline const QString kNoTitleMessage = QStringLiteral("请输入标题");
 inline const QString kFormChangedMessage = QStringLiteral("该表单的状态已被其他用户改变，请刷新后再试！");
 // A header saved over one another workstation saved since this one showed it.
-inline const QString kFormEditedElsewhereMessage = QStringLiteral("该表单已被其他用户修改，请重新打开后再保存");
+inline const QString kFormEditedElsewhereMessage = ChangedByOtherMessage(QStringLiteral("表单"));
 // Lines saved or deleted over lines another workstation saved or deleted since this one showed them.
 inline const QString kLinesEditedElsewhereMessage =
-    QStringLiteral("该表单的人员清单已被其他用户修改，请重新打开后再保存");
+    ChangedByOtherMessage(QStringLiteral("表单的人员清单"));
 
 // The first save: numbers the form (largest 流水号 + 1, skipping taken numbers, retried on a clash of the
 // unique 编号) and stores the header with zero totals. An empty department (the super user's) stores Null.

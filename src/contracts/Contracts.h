@@ -3,6 +3,8 @@
 // Every action that writes more than one row runs in one transaction and re-checks the state it changes.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -67,7 +69,7 @@ std::optional<Contract> LoadContract(Database& db, qint64 id);
 // Adds an unsubmitted contract; a number already taken is refused. Returns its ID.
 qint64 AddContract(Database& db, const ContractFields& fields, const QString& operatorNo, const QDateTime& now);
 // What a save is told when another workstation changed the contract's terms since it was opened.
-inline const QString kContractChangedMessage = QStringLiteral("该合同已被其他用户修改，请重新打开后再保存");
+inline const QString kContractChangedMessage = ChangedByOtherMessage(QStringLiteral("合同"));
 // Rewrites the terms of the employee's contract as it was opened (`opened`: its id and terms then) while it is
 // unsubmitted or returned and its terms are still those (kContractChangedMessage otherwise); its number and
 // employee stay.

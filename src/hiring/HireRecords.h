@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "staff/SubRecords.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_lists.h"
@@ -25,7 +26,7 @@ inline const QString kStillEmployed = QStringLiteral("身份证编号相同的�
 inline const QString kPostTaken = QStringLiteral("岗位%1已被占用或已为其他录用人员预留，请重新选择岗位！");
 inline const QString kItemLocked = QStringLiteral("该记录已提交审批，审批结束或退回修改前不能修改！");
 inline const QString kItemLost = QStringLiteral("该记录已不存在，请刷新后再试！");
-inline const QString kItemChangedElsewhere = QStringLiteral("该记录已被其他用户修改，请重新打开后再保存");
+inline const QString kItemChangedElsewhere = ChangedByOtherMessage(QStringLiteral("记录"));
 
 // "LS-" and the staged row's ID in at least six digits.
 QString ProvisionalNumber(qint64 stagedId);

@@ -564,7 +564,7 @@ int DeleteLookupValue(Database& db, const ClerkUser& clerk, const QString& kind,
     int deleted = 0;
     for (const LookupEntry& e : LookupEntries(db, kind))
         if (e.text == value) {
-            DeleteLookupEntry(db, e.id);
+            DeleteLookupEntry(db, e.id, e.revision);
             ++deleted;
         }
     t.commit();

@@ -17,6 +17,7 @@ struct StaffNumberRule {
     QString name;           // 编码类别名称
     int composition = 0;    // 编码规则 0..6
     QString mask = QStringLiteral("0000");  // 流水号位数
+    qint64 revision = 0;    // 修订号 as read; a save refuses a rule changed since
 };
 
 // By category code.
@@ -28,11 +29,13 @@ inline const QString kCategoryCodeDigitsOnly = QStringLiteral("类别代码只�
 // Adds a rule; refuses an empty category code, one with other characters than digits or one another rule
 // has, a missing name and a mask that is not made of zeros. A rule of composition 0 or 1 gets its single detail row. Returns the rule's ID.
 qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule);
-// Saves composition and mask of a rule (name and code stay); throws when it was deleted meanwhile.
-void SaveStaffNumberRule(Database& db, qint64 id, int composition, const QString& mask);
+// Saves composition and mask of a rule (name and code stay); throws when it was deleted or changed since
+// it was read at revision. Returns the rule's new revision.
+qint64 SaveStaffNumberRule(Database& db, qint64 id, qint64 revision, int composition, const QString& mask);
 // Changes a rule's composition in one transaction; with deleteDetails its detail rows go, counters and
-// all. Compositions 0 and 1 then get their single detail row.
-void ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails);
+// all. Compositions 0 and 1 then get their single detail row. Refuses a rule changed since rule.revision;
+// returns the new revision.
+qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails);
 // Deletes the rule (by its ID) with its detail rows, and unties its categories, in one transaction.
 void DeleteStaffNumberRule(Database& db, qint64 id);
 // The single detail row of compositions 0 and 1, made when it is missing.

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 namespace {
 
@@ -13,6 +14,14 @@ QString checkedValue(Database& db, const QString& kind, const QString& value)
     if (db.row(QStringLiteral("SELECT ID FROM 编辑列表信息 WHERE Index_Text = ? AND NewAdd_Text = ?"), {kind, v}))
         throw AppError(QStringLiteral("新增信息已存在！"));
     return v;
+}
+
+// Why a write keyed by ID and revision touched no row.
+[[noreturn]] void refuseStale(Database& db, qint64 id)
+{
+    if (db.row(QStringLiteral("SELECT ID FROM 编辑列表信息 WHERE ID = ?"), {id}))
+        throw AppError(ChangedByOtherMessage(QStringLiteral("信息")));
+    throw AppError(QStringLiteral("该信息已被删除，请重新选择!"));
 }
 
 } // namespace
@@ -34,8 +43,10 @@ const std::vector<LookupTab>& LookupTabs()
 std::vector<LookupEntry> LookupEntries(Database& db, const QString& kind)
 {
     std::vector<LookupEntry> out;
-    db.forEach(QStringLiteral("SELECT ID, NewAdd_Text FROM 编辑列表信息 WHERE Index_Text = ? ORDER BY ID"), {kind},
-               [&](const SqlRow& r) { out.push_back(LookupEntry{r.integer(u"ID"), r.text(u"NewAdd_Text")}); });
+    db.forEach(QStringLiteral("SELECT ID, NewAdd_Text, 修订号 FROM 编辑列表信息 WHERE Index_Text = ? ORDER BY ID"), {kind},
+               [&](const SqlRow& r) {
+                   out.push_back(LookupEntry{r.integer(u"ID"), r.text(u"NewAdd_Text"), r.integer(u"修订号")});
+               });
     return out;
 }
 
@@ -54,13 +65,14 @@ qint64 AddLookupEntry(Database& db, const QString& kind, const QString& value)
     }
 }
 
-void UpdateLookupEntry(Database& db, qint64 id, const QString& kind, const QString& value)
+void UpdateLookupEntry(Database& db, qint64 id, qint64 revision, const QString& kind, const QString& value)
 {
     try {
         Transaction t(db);
         const QString v = checkedValue(db, kind, value);
-        if (db.exec(QStringLiteral("UPDATE 编辑列表信息 SET NewAdd_Text = ?, Index_Text = ? WHERE ID = ?"), {v, kind, id}) != 1)
-            throw AppError(QStringLiteral("该信息已被删除，请重新选择!"));
+        if (db.exec(QStringLiteral("UPDATE 编辑列表信息 SET NewAdd_Text = ?, Index_Text = ? WHERE ID = ? AND 修订号 = ?"),
+                    {v, kind, id, revision}) != 1)
+            refuseStale(db, id);
         t.commit();
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
@@ -69,8 +81,8 @@ void UpdateLookupEntry(Database& db, qint64 id, const QString& kind, const QStri
     }
 }
 
-void DeleteLookupEntry(Database& db, qint64 id)
+void DeleteLookupEntry(Database& db, qint64 id, qint64 revision)
 {
-    if (db.exec(QStringLiteral("DELETE FROM 编辑列表信息 WHERE ID = ?"), {id}) != 1)
-        throw AppError(QStringLiteral("该信息已被删除，请重新选择!"));
+    if (db.exec(QStringLiteral("DELETE FROM 编辑列表信息 WHERE ID = ? AND 修订号 = ?"), {id, revision}) != 1)
+        refuseStale(db, id);
 }

@@ -3,6 +3,7 @@
 #include "organisation/StaffNumbers.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/TextChecks.h"
 
 namespace {
@@ -29,12 +30,24 @@ void ensureSingleRow(Database& db, const QString& categoryCode)
         db.exec(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码) VALUES (?)"), {categoryCode});
 }
 
+// Writes the rule's columns while it still stands at the revision read; returns the new revision.
+qint64 updateRule(Database& db, qint64 id, qint64 revision, const QString& assignments, const SqlParams& values)
+{
+    if (db.exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET %1 WHERE ID = ? AND 修订号 = ?").arg(assignments),
+                values + SqlParams{id, revision}) == 1)
+        return NextRevision(revision);
+    if (db.row(QStringLiteral("SELECT ID FROM 员工工号编码规则名称 WHERE ID = ?"), {id}))
+        throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则")));
+    throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
+}
+
 } // namespace
 
 std::vector<StaffNumberRule> StaffNumberRules(Database& db)
 {
     std::vector<StaffNumberRule> out;
-    db.forEach(QStringLiteral("SELECT ID, 编码类别名称, 类别码, 编码规则, 流水号位数 FROM 员工工号编码规则名称 ORDER BY 类别码"),
+    db.forEach(QStringLiteral("SELECT ID, 编码类别名称, 类别码, 编码规则, 流水号位数, 修订号 FROM 员工工号编码规则名称 "
+                              "ORDER BY 类别码"),
                {}, [&](const SqlRow& r) {
                    StaffNumberRule rule;
                    rule.id = r.integer(u"ID");
@@ -43,6 +56,7 @@ std::vector<StaffNumberRule> StaffNumberRules(Database& db)
                    rule.composition = static_cast<int>(r.integer(u"编码规则"));
                    if (!r.isNull(u"流水号位数"))
                        rule.mask = r.text(u"流水号位数");
+                   rule.revision = r.integer(u"修订号");
                    out.push_back(rule);
                });
     return out;
@@ -77,26 +91,25 @@ qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule)
     }
 }
 
-void SaveStaffNumberRule(Database& db, qint64 id, int composition, const QString& mask)
+qint64 SaveStaffNumberRule(Database& db, qint64 id, qint64 revision, int composition, const QString& mask)
 {
     checkMask(mask);
     checkComposition(composition);
-    if (db.exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ?, 流水号位数 = ? WHERE ID = ?"),
-                {composition, mask, id}) != 1)
-        throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
+    return updateRule(db, id, revision, QStringLiteral("编码规则 = ?, 流水号位数 = ?"), {composition, mask});
 }
 
-void ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails)
+qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails)
 {
     checkComposition(composition);
     Transaction t(db);
+    // The rule first: its row lock keeps a rival save out while the details go.
+    const qint64 revision = updateRule(db, rule.id, rule.revision, QStringLiteral("编码规则 = ?"), {composition});
     if (deleteDetails)
         db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {rule.categoryCode});
-    if (db.exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ? WHERE ID = ?"), {composition, rule.id}) != 1)
-        throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
     if (composition <= 1)
         ensureSingleRow(db, rule.categoryCode);
     t.commit();
+    return revision;
 }
 
 void DeleteStaffNumberRule(Database& db, qint64 id)

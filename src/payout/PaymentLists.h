@@ -58,7 +58,7 @@ PaymentLists BuildPaymentLists(Database& db, const QStringList& slips, const Cle
 // Stores the payment, its lists and the stamps in one transaction and returns its number; does nothing
 // for lists already paid. Refuses when a payslip was paid meanwhile (nothing written). 支付人 is the
 // user's name, "超级用户" for the super user.
-QString ConfirmPayment(Database& db, PaymentLists& lists, const ClerkUser& clerk);
+QString ConfirmPayment(Database& db, PaymentLists& lists, const ClerkUser& clerk, const QDate& today);
 // The payment number of a serial in the month of `day`: "YYYYMM-00000042".
 QString PaymentNumber(const QDate& day, qint64 serial);
 

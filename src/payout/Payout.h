@@ -84,8 +84,9 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
 // untaxed income changed since the computation (nothing written, a new computation is asked for): what
 // its stamp takes is checked against what the computation counted, unless nothing at all was written to
-// the database since (SQLite).
-void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk);
+// the database since (SQLite). `now` is the server's time the screen read for the action.
+void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
+                   const QDateTime& now);
 
 // The editable cells of one employee row (the card and transfer data), as texts, one per editable column
 // of the line in the table's order.
@@ -129,7 +130,7 @@ QString CheckCardRows(const std::vector<CardSave>& rows);
 // Writes the lines (and, with toRoster, the roster entries) in one transaction; refuses a payslip confirmed
 // meanwhile and a card amount above net pay less transfer.
 void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSave>& rows, bool toRoster,
-                  const QString& typeCode, const ClerkUser& clerk);
+                  const QString& typeCode, const ClerkUser& clerk, const QDate& today);
 
 // A payslip whose income tax was never settled while its taxed employees have taxable lines not yet
 // taxed: its confirmation asks UnsettledTaxQuestion first (confirming stays allowed).
@@ -139,4 +140,5 @@ QString UnsettledTaxQuestion(const QString& slipNo);
 // Books the payslip's personnel costs and stamps 提交财务日期 in one transaction. Refuses a payslip no
 // longer approved or already confirmed, and a line whose card amount exceeds max(0, net − transfer).
 // Returns the number of cost rows.
-int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk);
+int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk,
+                  const QDateTime& now);

@@ -157,12 +157,11 @@ QString StorePayment(Database& db, const PaymentLists& lists, const ClerkUser& c
 
 } // namespace
 
-QString ConfirmPayment(Database& db, PaymentLists& lists, const ClerkUser& clerk)
+QString ConfirmPayment(Database& db, PaymentLists& lists, const ClerkUser& clerk, const QDate& today)
 {
     if (!lists.paymentNo.isEmpty())
         return lists.paymentNo;
     RequireClerkPostRight(db, kRightPayout, clerk, kNoPayoutRight);
-    const QDate today = GetServerDate(db).date();
     for (int attempt = 0;; ++attempt) {
         StoredIds ids;
         try {

@@ -23,9 +23,9 @@ namespace {
 
 const QString kNoRight = QStringLiteral("你无权处理工资发放");
 
-void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
+void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk, const QDate& today)
 {
-    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, GetServerDate(db).date()))
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, today))
         throw AppError(kNoRight);
 }
 
@@ -68,18 +68,15 @@ QString TaxItemMark(const Database& db, const QString& code)
     return QStringLiteral("CASE WHEN ") + db.trimmedNoCaseEquals(code) + QStringLiteral(" THEN 1 ELSE 0 END");
 }
 
-// Item rows with their tax-item mark t. SQLite, which flattens the subselect, compares once per row in the
-// condition of a join to the one tax item; PostgreSQL repeats the comparison at every use of t, and a
-// fence against that (OFFSET 0) would keep its workers from sharing the pass, which costs more. Binds the
-// tax item, then what the condition binds.
+// Item rows with their tax-item mark t, the code compared once per row in the condition of a join to the
+// one tax item: used in several sums, a mark worked out in the select list would be worked out again at
+// each use (PostgreSQL folds the subselect into the sums), a fence against that (OFFSET 0) keeping its
+// workers from sharing the pass. Binds the tax item, then what the condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
-    if (!db.fencesSubselects())
-        return QStringLiteral("(SELECT ") + columns +
-               QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
-               db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
-    return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
-           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(")");
+    return QStringLiteral("(SELECT ") + columns +
+           QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
+           db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
 }
 
 QDate MonthEnd(const QString& month)
@@ -482,12 +479,12 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
 
 } // namespace
 
-void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk)
+void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
+                   const QDateTime& now)
 {
-    const QDateTime now = GetServerDate(db);
     const QDate today = now.date();
     Transaction tx(db);
-    RequireClerk(db, typeCode, clerk);
+    RequireClerk(db, typeCode, clerk, today);
     // Nothing written since the computation began, by this connection or another (which cannot write
     // until this transaction ends): the untaxed income is what it counted, and needs no check.
     const bool unchanged = !run.unchanged.isEmpty() && db.unchangedSince() == run.unchanged;
@@ -526,21 +523,24 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     // PostgreSQL groups these lines, and then what the stamp returns, in memory in one piece, not in
     // batches written to disk and read back.
     db.allowLargeJoins();
-    // Every line whose item rows the settlement writes, once: the lines whose untaxed pay it stamps (of
-    // the employees taxed here, on approved payslips up to the month) and this payslip's with a tax item.
+    // Every line whose item rows the settlement writes, once: the lines of the employees taxed here on
+    // the payslips that may hold untaxed pay (read again inside this transaction: one approved since the
+    // computation is stamped too, and the check below refuses the save) and this payslip's with a tax
+    // item. A line is not first searched for untaxed rows: the stamp passes over its items all the same.
     // Keyed by the line: SQLite's UPDATE joined to it then finds a line's row by its key.
+    const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
     db.createScratchTable(QStringLiteral("计税盖章明细"),
                           QStringLiteral("明细ID INTEGER PRIMARY KEY, 员工编号 VARCHAR(50), 盖章 INTEGER, 工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
+    SqlParams stampParams(slips.begin(), slips.end());
+    stampParams << run.slipNo;
     db.exec(QStringLiteral("INSERT INTO 计税盖章明细 (明细ID, 员工编号, 盖章, 工资项目编号, 税额) "
                            "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
                            "SELECT d.明细ID, d.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
-                           "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM 工资单明细 d JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
-                           "WHERE s.计税完毕 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
-                           "AND EXISTS (SELECT 1 FROM 工资单项目明细 i WHERE i.明细ID = d.明细ID AND i.计税项 = 1 AND i.计税日期 IS NULL) "
-                           "AND d.员工编号 IN (") + kTaxedStaffOfSlip +
+                           "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM 工资单明细 d WHERE d.工资单编号 IN (") +
+                BoundList(slips.size()) + QStringLiteral(") AND d.员工编号 IN (") + kTaxedStaffOfSlip +
                 QStringLiteral(") UNION ALL SELECT 明细ID, NULL, 0, 工资项目编号, 税额 FROM 计税后工资单明细 "
                                "WHERE 工资项目编号 IS NOT NULL) x GROUP BY 明细ID"),
-            {run.month, run.slipNo});
+            stampParams);
     db.analyzeScratchTable(QStringLiteral("计税盖章明细"));
 
     // Stamps and tax item amounts in one pass over the item rows; what it stamps is checked against what
@@ -568,7 +568,8 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
 
     db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
                            "所得税 = COALESCE(s.所得税, 工资单明细.所得税) FROM 计税后工资单明细 s "
-                           "WHERE 工资单明细.明细ID = s.明细ID"));
+                           "WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+            {run.slipNo});
     // The payslips read for untaxed pay that hold none now are passed over from here on: only their lines
     // the stamp did not take are looked at, the others have every taxable row stamped. Only a submitted
     // payslip is marked: it takes no new rows.
@@ -717,7 +718,7 @@ QString CardLimitRefusal(const QString& staffNo, const QString& name, double lim
 } // namespace
 
 void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSave>& rows, bool toRoster,
-                  const QString& typeCode, const ClerkUser& clerk)
+                  const QString& typeCode, const ClerkUser& clerk, const QDate& today)
 {
     if (const QString m = CheckCardRows(rows); !m.isEmpty())
         throw AppError(m);
@@ -729,7 +730,7 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
             throw AppError(QStringLiteral("员工%1 %2的卡号中只能输入数字，请核对").arg(r.staffNo, r.name));
     }
     Transaction tx(db);
-    RequireClerk(db, typeCode, clerk);
+    RequireClerk(db, typeCode, clerk, today);
     // Locks the payslip's row: a confirmation cannot slip in between.
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = NULL WHERE 工资单编号 = ? AND 审批通过 = 1 "
                                "AND 提交财务日期 IS NULL"),
@@ -764,11 +765,11 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     tx.commit();
 }
 
-int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk)
+int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk,
+                  const QDateTime& now)
 {
-    const QDateTime now = GetServerDate(db);
     Transaction tx(db);
-    RequireClerk(db, typeCode, clerk);
+    RequireClerk(db, typeCode, clerk, now.date());
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = ? WHERE 工资单编号 = ? AND 审批通过 = 1 "
                                "AND 审批日期 IS NOT NULL AND 提交财务日期 IS NULL"),
                 {now, slipNo}) != 1)

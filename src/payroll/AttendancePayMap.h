@@ -2,6 +2,8 @@
 // items that feed it, each with a formula and a precision. The payslip reads them with the formula engine.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,7 @@ QString CheckAttendancePayFormula(FormulaEngine& engine, const QStringList& atte
 qint64 AddAttendancePayRow(Database& db, const QString& structureCode, const QString& itemCode,
                            const QString& attendanceCode, const QString& formula, const QString& precision);
 // What a save is told when another workstation changed the row since the screen read it.
-inline const QString kAttendancePayRowChangedMessage = QStringLiteral("该对应考勤项目已被其他用户修改，请重新打开后再保存");
+inline const QString kAttendancePayRowChangedMessage = ChangedByOtherMessage(QStringLiteral("对应考勤项目"));
 // Formula and precision of the row `opened` (as read); refuses a row gone meanwhile and one that no longer
 // holds what was read (kAttendancePayRowChangedMessage).
 void UpdateAttendancePayRow(Database& db, const AttendancePayRow& opened, const QString& formula, const QString& precision);

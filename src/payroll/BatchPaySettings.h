@@ -7,6 +7,7 @@
 #include "payroll/PayItems.h"
 #include "payroll/PayStructures.h"
 #include "formulas/ScriptEvaluator.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -23,6 +24,7 @@ struct BatchMember {
     QString staffNo;
     QString name;
     double lastYearAverage = 0;  // 上年月平均工资 as listed
+    QString structure;           // 工资结构 as listed (empty for none)
 };
 
 struct BatchOutcome {
@@ -32,6 +34,11 @@ struct BatchOutcome {
 };
 
 inline const QString kBadStartMonthMessage = QStringLiteral("新标准执行日期非法");
+// Every run first locks the listed memberships and refuses the whole run, naming them, when one is no
+// longer the employee's or (but for the uniform set-up, which skips them) on the structure listed: another
+// workstation changed it since. A membership gone fails the run naming its member.
+inline const QString kBatchMembersChangedHead = QStringLiteral("以下员工的工资设置已被其他用户修改，请重新打开后再处理：");
+
 // Six digits naming a real month.
 bool ValidStartMonth(const QString& text);
 
@@ -115,7 +122,7 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
                           const std::vector<StructureLine>& lines);
 // What "保存公式" is told when another workstation changed the formula since it was read.
 inline const QString kDailyWageFormulaChangedMessage =
-    QStringLiteral("该工资结构的日工资计算公式已被其他用户修改，请重新打开后再保存");
+    ChangedByOtherMessage(QStringLiteral("工资结构的日工资计算公式"));
 // "保存公式": the structure chosen by its ID, over the formula `shown` (as ReadDailyWageFormula read it);
 // an empty text stores Null. Refuses a structure gone and a formula no longer the one read.
 void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& shown, const QString& formula);

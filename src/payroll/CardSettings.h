@@ -1,6 +1,8 @@
 // A roster membership's bank card, transfer and tax settings (the pay panel's Frame6).
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 
@@ -34,7 +36,7 @@ std::optional<QString> CheckCardSettings(const CardSettings& s);
 // Whether another membership of the employee carries 计税 (asked about before the save moves it).
 bool TaxedInAnotherMembership(Database& db, const QString& staffNo, qint64 membershipId);
 // What a save is told when another workstation changed the settings since they were shown.
-inline const QString kCardSettingsChangedMessage = QStringLiteral("该员工的卡号设置已被其他用户修改，请重新打开后再保存");
+inline const QString kCardSettingsChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的卡号设置"));
 // Writes the settings over `shown` (as LoadCardSettings read them); with 计税 ticked the employee's other
 // memberships lose theirs in the same transaction. Throws AppError when the membership is gone, and
 // kCardSettingsChangedMessage when it no longer holds what was shown.

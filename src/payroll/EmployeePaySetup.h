@@ -5,6 +5,7 @@
 #include "payroll/PayStructures.h"
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QSet>
@@ -18,7 +19,7 @@ class Database;
 inline const QString kNoAttendanceScopeMessage = QStringLiteral("未设置考勤范围，无法进行薪资与考勤设置！");
 // A save of the set-up the screen showed, refused: another workstation completed the membership since, or
 // gave the holding one.
-inline const QString kPaySetupChangedMessage = QStringLiteral("该员工的薪资设置已被其他用户修改，请重新打开后再保存");
+inline const QString kPaySetupChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的薪资设置"));
 inline const QString kPaySetupExistsMessage = QStringLiteral("该员工在此岗位已有薪资设置，请刷新后再试！");
 inline const QString kHoldingLostMessage = QStringLiteral("该员工已不在此岗位或岗位已撤销，无法进行薪资与考勤设置！");
 inline const QString kStructureWithoutLinesMessage = QStringLiteral("出现新工资结构未设置任何工资项目的错误，请向有关人员咨询");

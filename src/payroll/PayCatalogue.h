@@ -2,6 +2,8 @@
 // Every writer runs in one transaction and checks, inside it, the rows it relies on.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,8 +47,8 @@ std::optional<PayItem> ReadPayItem(Database& db, const QString& code);
 // Refuses an empty code or name, a taken code (any case), the reserved "GDS".
 void AddPayCategory(Database& db, const PayCategory& category);
 // What a save is told when another workstation changed the category or item since the screen read it.
-inline const QString kPayCategoryChangedMessage = QStringLiteral("该工资分类已被其他用户修改，请重新打开后再保存");
-inline const QString kPayItemDefinitionChangedMessage = QStringLiteral("该工资项目已被其他用户修改，请重新打开后再保存");
+inline const QString kPayCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("工资分类"));
+inline const QString kPayItemDefinitionChangedMessage = ChangedByOtherMessage(QStringLiteral("工资项目"));
 // Name, remark and flag of the category `opened` (as read) as `category` gives them; refuses an empty name,
 // a category gone meanwhile, and one that no longer holds what was read (kPayCategoryChangedMessage).
 void UpdatePayCategory(Database& db, const PayCategory& opened, const PayCategory& category);
@@ -66,7 +68,7 @@ void DeletePayItem(Database& db, const QString& code);
 
 // The items in display order.
 std::vector<PayItem> ReadDisplayOrder(Database& db);
-inline const QString kDisplayOrderChangedMessage = QStringLiteral("该显示顺序已被其他用户修改，请重新打开后再保存");
+inline const QString kDisplayOrderChangedMessage = ChangedByOtherMessage(QStringLiteral("显示顺序"));
 // Stores 顺序 1..n for the codes and clears it for every other item, in one transaction, over the order
 // `shown` (the codes as ReadDisplayOrder read them); an empty list writes nothing; a code twice is refused,
 // and an order no longer the one read (kDisplayOrderChangedMessage).

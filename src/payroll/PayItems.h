@@ -4,6 +4,8 @@
 // current row in place. Rows are never deleted.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 
@@ -70,7 +72,7 @@ PayItemEdit PayItemEditOf(const QString& amountText, const QString& monthText, c
 // The message when the row to change is no longer the current row (another workstation changed it).
 extern const QString kPayItemNotCurrentMessage;
 // The message when the current row no longer holds the values the screen showed.
-inline const QString kPayItemChangedMessage = QStringLiteral("该工资福利待遇已被其他用户修改，请重新打开后再保存");
+inline const QString kPayItemChangedMessage = ChangedByOtherMessage(QStringLiteral("工资福利待遇"));
 
 // Closes the current row `id` on the first day of edit.month and inserts its successor with every other
 // column copied and today as 设置日期. Returns the successor's ID. Throws AppError (nothing written) when

@@ -3,6 +3,8 @@
 // so renaming a structure keeps it in use. Every writer is one transaction that re-checks the use inside.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 
@@ -55,9 +57,9 @@ bool PayStructureInUse(Database& db, const QString& structureCode);
 qint64 AddPayStructure(Database& db, const QString& code, const QString& name, const QString& remark,
                        const QString& minimumWage);
 // What a save is told when another workstation changed the structure, or its lines, since they were read.
-inline const QString kPayStructureChangedMessage = QStringLiteral("该工资结构已被其他用户修改，请重新打开后再保存");
+inline const QString kPayStructureChangedMessage = ChangedByOtherMessage(QStringLiteral("工资结构"));
 inline const QString kStructureLinesChangedMessage =
-    QStringLiteral("该工资结构的工资项目已被其他用户修改，请重新打开后再保存");
+    ChangedByOtherMessage(QStringLiteral("工资结构的工资项目"));
 // Name, remark and minimum wage of the structure `opened` (as read); refuses what the add refuses, a
 // structure gone meanwhile and one that no longer holds what was read (kPayStructureChangedMessage).
 // Returns the structure as stored.

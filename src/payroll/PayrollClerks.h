@@ -3,6 +3,7 @@
 // one service, each with its own match on the user.
 #pragma once
 
+#include "platform/Revision.h"
 #include "shell/ClerkUser.h"
 
 #include <QDate>
@@ -51,7 +52,7 @@ std::vector<PayrollClerk> OpenClerksOfType(Database& db, const QString& typeCode
 qint64 AddPayrollClerk(Database& db, const QString& typeCode, const QString& deptCode, const QString& postCode,
                        const QString& staffNo, const QDate& start);
 // What ending or deleting a listed clerk is told when another workstation ended it, or deleted it, since.
-inline const QString kPayrollClerkChangedMessage = QStringLiteral("该工资事务处理人已被其他用户修改，请重新打开后再保存");
+inline const QString kPayrollClerkChangedMessage = ChangedByOtherMessage(QStringLiteral("工资事务处理人"));
 inline const QString kPayrollClerkGoneMessage = QStringLiteral("该工资事务处理人已被其他用户删除，请刷新后再试！");
 // Sets 终止日期 of the clerk in force; refuses one ended (kPayrollClerkChangedMessage) or deleted meanwhile.
 void EndPayrollClerk(Database& db, qint64 id, const QDate& today);

@@ -48,6 +48,7 @@ struct NewEmployee {
     QString account;            // 银行账号L
     QString transfer;           // 划账金额 as text, empty when Null
     QString postCategory;
+    QDate left;                 // 离岗日期 of the holding as listed; invalid while held
 };
 
 // The scopes of a type: department codes, employee categories and position categories as (code, name).
@@ -90,7 +91,9 @@ bool MayHandlePayslipType(Database& db, const QString& typeCode, const ClerkUser
 // date, or on the holding's start when that is later. A holding that has ended (a leaver's) gets a
 // membership that ends on its leave date and starts no later than that, in the leave month at the
 // latest. Each holding is re-checked inside the transaction: no open membership of it, and none in force
-// in or after the start month (another workstation may have added it); such holdings are skipped. With `taxed` the new rows get 计税 = 1 and
+// in or after the start month (another workstation may have added it); such holdings are skipped. A holding
+// that is gone, or whose employee, post or leave date is no longer the one listed (a move since the listing),
+// refuses the whole add, naming those employees. With `taxed` the new rows get 计税 = 1 and
 // the employee's other memberships lose it (the caller asked first). Returns the new 对应ID per employee,
 // 0 for a skipped one.
 struct AddRequest {

@@ -2,6 +2,8 @@
 // deleted, only ended; its code stays taken. Every change of several rows is one transaction.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ PayslipType AddPayslipType(Database& db, const QString& code, const QString& nam
                            const QDate& start);
 // Name, remark and start of the type loaded; refuses one ended or gone meanwhile.
 // What a save is told when another workstation changed the type since the screen showed it.
-inline const QString kPayslipTypeChangedMessage = QStringLiteral("该工资单类型已被其他用户修改，请重新打开后再保存");
+inline const QString kPayslipTypeChangedMessage = ChangedByOtherMessage(QStringLiteral("工资单类型"));
 // Writes name, remark and start over the type as it was shown (`opened`: its id and the values then), only
 // while those are still what is stored (kPayslipTypeChangedMessage otherwise) and it is in force.
 PayslipType UpdatePayslipType(Database& db, const PayslipType& opened, const QString& name, const QString& remark,
@@ -45,7 +47,7 @@ struct PayslipTypeScope {
 };
 PayslipTypeScope ReadPayslipTypeScope(Database& db, const QString& typeCode);
 inline const QString kPayslipTypeScopeChangedMessage =
-    QStringLiteral("该工资单类型的适用范围已被其他用户修改，请重新打开后再保存");
+    ChangedByOtherMessage(QStringLiteral("工资单类型的适用范围"));
 // Replaces the type's three scopes `opened` (as read) in one transaction; kPayslipTypeScopeChangedMessage
 // when they no longer hold what was read.
 void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTypeScope& opened,
@@ -65,7 +67,7 @@ std::vector<PayrollPathStep> PayrollPathSteps(Database& db, const QString& typeC
 // Adds a step after the last one in force and numbers every step in force 1..n; needs both codes.
 qint64 AddPayrollPathStep(Database& db, const QString& typeCode, const QString& deptCode, const QString& postCode,
                           const QDate& today);
-inline const QString kPayrollPathStepChangedMessage = QStringLiteral("该审批环节已被其他用户修改，请重新打开后再保存");
+inline const QString kPayrollPathStepChangedMessage = ChangedByOtherMessage(QStringLiteral("审批环节"));
 // Gives the step `opened` (as read) another department and post; kPayrollPathStepChangedMessage when it no
 // longer holds the department and post read.
 void ChangePayrollPathStep(Database& db, const PayrollPathStep& opened, const QString& deptCode, const QString& postCode);

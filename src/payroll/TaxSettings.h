@@ -3,6 +3,8 @@
 // serve the payslip and the payout; the writers serve the settings screen.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QString>
 
 #include <optional>
@@ -42,7 +44,7 @@ void CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& br
 // Adds a checked bracket; returns its ID.
 qint64 AddTaxBracket(Database& db, const TaxBracket& bracket);
 // What a save is told when another workstation changed the bracket since it was shown.
-inline const QString kTaxBracketChangedMessage = QStringLiteral("该税级已被其他用户修改，请重新打开后再保存");
+inline const QString kTaxBracketChangedMessage = ChangedByOtherMessage(QStringLiteral("税级"));
 // Changes the bracket `shown` (as read) to `bracket` (same id); throws when it was deleted meanwhile, and
 // kTaxBracketChangedMessage when it no longer holds what was shown.
 void UpdateTaxBracket(Database& db, const TaxBracket& shown, const TaxBracket& bracket);
@@ -50,8 +52,8 @@ void UpdateTaxBracket(Database& db, const TaxBracket& shown, const TaxBracket& b
 void DeleteTaxBracket(Database& db, qint64 id);
 
 // What a save is told when another workstation changed the setting since the screen read it.
-inline const QString kTaxThresholdChangedMessage = QStringLiteral("该起征基数已被其他用户修改，请重新打开后再保存");
-inline const QString kTaxItemChangedMessage = QStringLiteral("该个调税对应工资项目已被其他用户修改，请重新打开后再保存");
+inline const QString kTaxThresholdChangedMessage = ChangedByOtherMessage(QStringLiteral("起征基数"));
+inline const QString kTaxItemChangedMessage = ChangedByOtherMessage(QStringLiteral("个调税对应工资项目"));
 // Stores the threshold as typed, blanks removed, over the setting `shown` (as ReadSystemSetting read it);
 // refuses text that is no number ("请输入数字"), a negative one, and a setting changed since it was read.
 void SaveTaxThreshold(Database& db, const std::optional<QString>& shown, const QString& typed);

@@ -6,6 +6,7 @@
 #include "payroll/PayrollRules.h"
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/StillHolds.h"
 #include "platform/TypedText.h"
 
@@ -55,6 +56,46 @@ void forEachKeyChunk(Database& db, const QString& sql, const QVariantList& keys,
         const qsizetype n = std::min(kChunk, keys.size() - from);
         db.forEach(sql.arg(BoundList(n)), keys.mid(from, n), fn);
     }
+}
+
+// Under the listed memberships' locks, taken in 对应ID order: each still stands for the employee and (with
+// checkStructure) on the structure listed. A membership gone fails the run by the member's name later.
+void refuseChangedMembers(Database& db, const std::vector<BatchMember>& members, bool checkStructure)
+{
+    std::vector<qint64> ids = membershipsOf(members);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QVariantList keys;
+    for (qint64 id : ids)
+        keys << id;
+    QHash<qint64, std::pair<QString, QString>> stored;  // staff number, structure
+    forEachKeyChunk(db, QStringLiteral("SELECT 对应ID, 员工编号, 工资结构 FROM 工资单类型对应员工 WHERE 对应ID IN (%1) ORDER BY 对应ID") +
+                            db.forUpdate(),
+                    keys, [&](const SqlRow& r) {
+                        stored.insert(r.integer(u"对应ID"), {r.text(u"员工编号"), r.text(u"工资结构")});
+                    });
+    QStringList changed;
+    for (const BatchMember& m : members) {
+        const auto it = stored.constFind(m.membership);
+        if (it != stored.constEnd() && (it->first != m.staffNo || (checkStructure && it->second != m.structure)))
+            changed << batchMemberText(m);
+    }
+    if (!changed.isEmpty())
+        throw AppError(ListedRowsChangedMessage(kBatchMembersChangedHead, changed));
+}
+
+// A run over listed members: they are checked under their locks, and the run reads and writes in the
+// same transaction.
+BatchOutcome runOverListed(Database& db, const std::vector<BatchMember>& members, const std::function<BatchOutcome()>& run,
+                           bool checkStructure = true)
+{
+    if (members.empty())
+        return run();
+    Transaction t(db);
+    refuseChangedMembers(db, members, checkStructure);
+    BatchOutcome out = run();
+    t.commit();
+    return out;
 }
 
 // Current rows by membership (one per item: the schema keeps one current row per item).
@@ -301,7 +342,7 @@ std::optional<double> ComputeAdjustedAmount(const SingleItemAdjustment& a, doubl
     return RoundToPrecision(amount, a.precision);
 }
 
-BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember>& members,
+static BatchOutcome RunSingleItemAdjustmentListed(Database& db, const std::vector<BatchMember>& members,
                                      const SingleItemAdjustment& a, const QDate& today)
 {
     BatchOutcome out;
@@ -504,7 +545,7 @@ DailyWageNames DailyWageNamesOf(const std::vector<StructureLine>& lines)
     return d;
 }
 
-BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members, const QString& formulaText,
+static BatchOutcome RunDailyWageListed(Database& db, const std::vector<BatchMember>& members, const QString& formulaText,
                           const std::vector<StructureLine>& lines)
 {
     BatchOutcome out;
@@ -588,7 +629,7 @@ std::vector<StructureLine> CurrentStructureLines(Database& db, qint64 structureI
     return lines;
 }
 
-BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& members, qint64 structureId,
+static BatchOutcome AdoptStructureListed(Database& db, const std::vector<BatchMember>& members, qint64 structureId,
                             const QString& structureText, bool keep, const QString& month, const QDate& today)
 {
     const std::vector<StructureLine> lines = CurrentStructureLines(db, structureId);
@@ -694,7 +735,7 @@ std::vector<UniformCandidate> UniformSetupMembers(const std::vector<UniformCandi
     return out;
 }
 
-BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members, qint64 structureId,
+static BatchOutcome UniformSetupListed(Database& db, const std::vector<BatchMember>& members, qint64 structureId,
                           const QString& structureText, const QString& month, const QDate& today)
 {
     if (!ValidStartMonth(month))
@@ -763,4 +804,31 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
     writeBatch(batch, members, taken, QStringLiteral("该员工已设置工资结构"));
     t.commit();
     return out;
+}
+
+BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember>& members, const SingleItemAdjustment& a,
+                                     const QDate& today)
+{
+    return runOverListed(db, members, [&] { return RunSingleItemAdjustmentListed(db, members, a, today); });
+}
+
+BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members, const QString& formula,
+                          const std::vector<StructureLine>& lines)
+{
+    return runOverListed(db, members, [&] { return RunDailyWageListed(db, members, formula, lines); });
+}
+
+BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& members, qint64 structureId,
+                            const QString& structureText, bool keep, const QString& month, const QDate& today)
+{
+    return runOverListed(db, members,
+                         [&] { return AdoptStructureListed(db, members, structureId, structureText, keep, month, today); });
+}
+
+BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members, qint64 structureId,
+                          const QString& structureText, const QString& month, const QDate& today)
+{
+    // A member given a structure since the listing is skipped and named by the set-up itself.
+    return runOverListed(
+        db, members, [&] { return UniformSetupListed(db, members, structureId, structureText, month, today); }, false);
 }

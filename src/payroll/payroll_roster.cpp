@@ -4,6 +4,7 @@
 #include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/TypedText.h"
 #include "shell/Rights.h"
 
@@ -143,7 +144,7 @@ std::vector<NewEmployee> LoadNewEmployees(Database& db, const QString& typeCode,
     // membership of any type that has started by this month.
     QString sql =
         QStringLiteral("SELECT H.岗位员工ID, E.工号, E.姓名, E.员工类别, P.岗位名称, H.主要岗位, P.职能部门代号, P.岗位代号, "
-                       "E.劳务代理公司, E.银行账号L, E.划账金额, P.岗位类别代号 "
+                       "E.劳务代理公司, E.银行账号L, E.划账金额, P.岗位类别代号, H.离岗日期 "
                        "FROM 岗位员工new H "
                        "INNER JOIN 员工档案 E ON E.工号 = H.员工代号 "
                        "INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 WHERE ") +
@@ -177,6 +178,8 @@ std::vector<NewEmployee> LoadNewEmployees(Database& db, const QString& typeCode,
         x.account = r.text(u"银行账号L");
         x.transfer = AmountText(r.value(u"划账金额"));
         x.postCategory = r.text(u"岗位类别代号");
+        if (!r.isNull(u"离岗日期"))
+            x.left = r.date(u"离岗日期");
         out.push_back(std::move(x));
     });
     return out;
@@ -206,6 +209,45 @@ bool MayHandlePayslipType(Database& db, const QString& typeCode, const ClerkUser
            IsPayrollClerk(db, typeCode, ClerkMatch::Post, user, today);
 }
 
+namespace {
+
+// Under the listed holdings' locks (a move ends a holding by writing its row): each is still the one
+// listed, so a list read before another workstation's move adds nobody at a post he no longer holds.
+void refuseChangedHoldings(Database& db, const std::vector<NewEmployee>& employees)
+{
+    QStringList ids;
+    for (const NewEmployee& e : employees)
+        ids << QString::number(e.holdingId);
+    ids.removeDuplicates();
+    struct Held {
+        QString staffNo, postCode;
+        QDate left;
+    };
+    QHash<qint64, Held> stored;
+    for (qsizetype from = 0; from < ids.size(); from += 500) {
+        const QStringList part = ids.mid(from, 500);
+        SqlParams params;
+        for (const QString& id : part)
+            params << id.toLongLong();
+        db.forEach(QStringLiteral("SELECT 岗位员工ID, 员工代号, 岗位代号, 离岗日期 FROM 岗位员工new WHERE 岗位员工ID IN (") +
+                       BoundList(part.size()) + QStringLiteral(") ORDER BY 岗位员工ID") + db.forUpdate(),
+                   params, [&](const SqlRow& r) {
+                       stored.insert(r.integer(u"岗位员工ID"), Held{r.text(u"员工代号"), r.text(u"岗位代号"),
+                                                                  r.isNull(u"离岗日期") ? QDate() : r.date(u"离岗日期")});
+                   });
+    }
+    QStringList changed;
+    for (const NewEmployee& e : employees) {
+        const auto it = stored.constFind(e.holdingId);
+        if (it == stored.constEnd() || it->staffNo != e.staffNo || it->postCode != e.postCode || it->left != e.left)
+            changed << QStringLiteral("%1 %2（%3 %4）").arg(e.staffNo, e.name, e.postCode, e.postName);
+    }
+    if (!changed.isEmpty())
+        throw AppError(ListedRowsChangedMessage(QStringLiteral("以下员工的岗位已被其他用户修改，请重新打开后再添加："), changed));
+}
+
+} // namespace
+
 std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const std::vector<NewEmployee>& employees,
                                 const ClerkUser& user, const QDate& today)
 {
@@ -226,6 +268,7 @@ std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const s
             listed.add({qint64(i), employees[i].holdingId, employees[i].staffNo});
         listed.finish();
     }
+    refuseChangedHoldings(db, employees);
     // Per listed holding: its dates, the last end of its memberships and whether one is still open. A
     // membership never starts before its holding. A holding that has ended may be added too (a leaver is
     // paid for the days he worked): its membership ends with it, and starts no later than it ended.

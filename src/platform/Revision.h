@@ -21,6 +21,18 @@ inline QString ChangedByOtherMessage(const QString& what)
     return QStringLiteral("该%1已被其他用户修改，请重新打开后再保存").arg(what);
 }
 
+// A refusal of an action on rows listed earlier, some of which changed since: the head ("以下员工的…："),
+// then the rows that changed, each on its line, at most 20, then how many more.
+inline QString ListedRowsChangedMessage(const QString& head, QStringList rows)
+{
+    rows.removeDuplicates();
+    constexpr qsizetype kShown = 20;
+    QString text = head + u'\n' + rows.mid(0, kShown).join(u'\n');
+    if (rows.size() > kShown)
+        text += QStringLiteral("\n……另有%1人").arg(rows.size() - kShown);
+    return text;
+}
+
 // The tables whose rows carry a revision raised by the database.
 inline const QStringList& VersionedTables()
 {

@@ -7,6 +7,7 @@
 #include "organisation/DepartmentTree.h"
 #include "shell/ClerkUser.h"
 
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -80,4 +81,4 @@ ScopedTree PersonnelCostScope(Database& db, const ClerkUser& clerk);
 // The payroll summaries: the whole tree under the HR summaries' rule; else a flat list of the departments
 // served by the payslip types whose clerk (matched by staff number, rows in force today) the user is while
 // his staff record has no leaving date, each once, by code, without the departments below them.
-ScopedTree PayrollScope(Database& db, const ClerkUser& clerk);
+ScopedTree PayrollScope(Database& db, const ClerkUser& clerk, const QDate& today);

@@ -289,41 +289,76 @@ std::vector<PayslipPivotRow> withLookups(const std::vector<LookupApart>& lookups
     return out;
 }
 
-} // namespace
+// How one query is read, decided once from the query and the engine: the keys its statement carries
+// (those asked for, then those only read) and the way its rows are summed.
+struct PivotPlan {
+    explicit PivotPlan(const PayslipPivotQuery& query) : q(query) {}
 
-QString PayMonthText(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyyMM"));
-}
-
-std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQuery& q)
-{
-    std::vector<PayslipPivotRow> out;
-    if (q.departments.isEmpty())
-        return out;
+    const PayslipPivotQuery& q;
     // A long list (every department ticked) is read for the company and kept by code here.
-    const bool bound = q.departments.size() <= kMaxBoundDepartments;
-    const QSet<QString> kept = bound ? QSet<QString>() : QSet<QString>(q.departments.begin(), q.departments.end());
-
-    std::vector<PayslipKey> keys = q.keys;
-    const size_t shownKeys = keys.size();
+    bool bound = true;
+    QSet<QString> kept;
+    std::vector<PayslipKey> keys;
+    size_t shownKeys = 0;
     // The column the kept departments are compared with: a key already asked for, else one more.
     int keptColumn = -1;
-    if (!bound) {
-        const PayslipKey kept = q.departmentOf == PayslipDepartmentOf::Line ? PayslipKey::LineDepartment : PayslipKey::ItemDepartment;
-        const auto found = std::find(keys.begin(), keys.end(), kept);
-        keptColumn = static_cast<int>(found - keys.begin());
-        if (found == keys.end())
-            keys.push_back(kept);
+    unsigned joins = kNoJoin;
+    bool byMonth = false;  // a column per month, not per item
+    qsizetype n = 0;       // the value columns
+    // Joins by a code that is one of the keys.
+    unsigned byKey = 0;
+    // The item rows summed here as they come, the joins by a key read apart.
+    bool sumHere = false;
+    // The item sums made in an inner statement, the columns picked from them outside.
+    bool itemSums = false;
+    bool caseColumns = false;
+    bool itemRows = false;
+    // The joins made outside the inner statement (grouped), or read apart (summed here).
+    unsigned outside = 0;
+    // One month summed here: the keys of the line and its payslip, read once per line as rows of their own.
+    std::vector<int> lineKeys;
+    bool wrapped = false;  // an inner statement (g) with the joins outside it
+    // The staff record looked up once per line (summed here over the company).
+    bool staffByLine = false;
+
+    bool linesApart() const { return !lineKeys.empty(); }
+    bool isLineKey(int k) const { return std::find(lineKeys.begin(), lineKeys.end(), k) != lineKeys.end(); }
+    int keyCount() const { return static_cast<int>(keys.size()); }
+    // The columns after the keys: the values, the line count and totals, the line's ID.
+    int countColumn() const { return keyCount() + (caseColumns ? static_cast<int>(n) : 2); }
+    int lineColumn() const { return countColumn() + (q.lineCount ? 1 + (q.lineTotals ? 2 : 0) : 0); }
+    // Whether a join goes by a code that is one of the keys.
+    bool joinsByKey(const Lookup& l) const
+    {
+        return std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
+            return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
+        });
     }
-    unsigned joins = q.staffRecord || q.staffCategories ? kStaffJoin : kNoJoin;
+};
+
+PivotPlan planPivot(Database& db, const PayslipPivotQuery& q)
+{
+    PivotPlan p(q);
+    p.bound = q.departments.size() <= kMaxBoundDepartments;
+    if (!p.bound)
+        p.kept = QSet<QString>(q.departments.begin(), q.departments.end());
+    p.keys = q.keys;
+    p.shownKeys = p.keys.size();
+    if (!p.bound) {
+        const PayslipKey kept = q.departmentOf == PayslipDepartmentOf::Line ? PayslipKey::LineDepartment : PayslipKey::ItemDepartment;
+        const auto found = std::find(p.keys.begin(), p.keys.end(), kept);
+        p.keptColumn = static_cast<int>(found - p.keys.begin());
+        if (found == p.keys.end())
+            p.keys.push_back(kept);
+    }
+    p.joins = q.staffRecord || q.staffCategories ? kStaffJoin : kNoJoin;
     if (q.postRecord)
-        joins |= kPostJoin;
-    for (PayslipKey k : keys)
-        joins |= keyColumn(k).join;
-    const bool byMonth = !q.monthColumns.isEmpty();
-    const qsizetype n = byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
-    const bool coarseKeys = std::all_of(keys.begin(), keys.end(), [](PayslipKey k) {
+        p.joins |= kPostJoin;
+    for (PayslipKey k : p.keys)
+        p.joins |= keyColumn(k).join;
+    p.byMonth = !q.monthColumns.isEmpty();
+    p.n = p.byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
+    const bool coarseKeys = std::all_of(p.keys.begin(), p.keys.end(), [](PayslipKey k) {
         return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
                k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
     });
@@ -331,29 +366,24 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // engine's work was several times the read of the rows, and grouped per department the engine, taking the
     // lines' department for the item rows' as rare, sorted them. Every join is then made by a key, the codes
     // it goes by told apart as keys not shown, and read once per code.
-    const bool oneMonth = !byMonth && q.method != PivotMethod::ItemRows && q.fromMonth == q.toMonth &&
-                          !(joins & kMainPostJoin);
+    const bool oneMonth = !p.byMonth && q.method != PivotMethod::ItemRows && q.fromMonth == q.toMonth &&
+                          !(p.joins & kMainPostJoin);
     if (oneMonth)
         for (const Lookup& l : kLookups) {
-            if (!(joins & l.join) || std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
-                    return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
-                }))
+            if (!(p.joins & l.join) || p.joinsByKey(l))
                 continue;
             for (size_t k = 0; k < kKeyColumns.size(); ++k)
                 if (kKeyColumns[k].join == kNoJoin && qstrcmp(kKeyColumns[k].expr, l.code) == 0) {
-                    keys.push_back(static_cast<PayslipKey>(k));
+                    p.keys.push_back(static_cast<PayslipKey>(k));
                     break;
                 }
         }
     // Joins by a code that is one of the keys: a looked-up column depends on its code alone, so such a join
     // gives the same groups and sums made once per group as once per item row.
-    unsigned byKey = 0;
     bool apart = true;  // every such join can be read apart
     for (const Lookup& l : kLookups)
-        if ((joins & l.join) && std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
-                return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
-            })) {
-            byKey |= l.join;
+        if ((p.joins & l.join) && p.joinsByKey(l)) {
+            p.byKey |= l.join;
             apart = apart && l.table;
         }
     // Groups with many item rows per item (departments and months alone, or a range of months) are summed per
@@ -361,10 +391,10 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // engine's work several times the read's. Where GROUP BY sorts, sorting millions of rows costs the same
     // again, so there the item rows are summed here as they come (a line's rows one after another) and the
     // joins by a key read apart once per code. Groups about as many as the item rows are left to the method.
-    const bool manyRows = !byMonth && q.method != PivotMethod::ItemRows && (coarseKeys || q.fromMonth != q.toMonth);
-    const bool sumHere = apart && ((manyRows && GroupsBySorting(db)) || oneMonth);
+    const bool manyRows = !p.byMonth && q.method != PivotMethod::ItemRows && (coarseKeys || q.fromMonth != q.toMonth);
+    p.sumHere = apart && ((manyRows && GroupsBySorting(db)) || oneMonth);
     PivotMethod method = q.method;
-    if (sumHere)
+    if (p.sumHere)
         method = PivotMethod::ItemRows;
     else if (manyRows && !coarseKeys)
         method = PivotMethod::GroupByItem;
@@ -373,32 +403,60 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // engine groups by hashing, so are the groups of many item rows each (a year by employee): a row per
     // employee comes in one exchange, where a row per employee and item through a cursor kept the grouping
     // from the server's parallel workers.
-    const bool itemSums = !byMonth && n > 0 && method != PivotMethod::ItemRows &&
-                          (coarseKeys || (manyRows && !sumHere && !GroupsBySorting(db)));
-    const bool caseColumns = byMonth || itemSums || method == PivotMethod::CaseColumns;
-    const bool itemRows = !caseColumns && method == PivotMethod::ItemRows;
+    p.itemSums = !p.byMonth && p.n > 0 && method != PivotMethod::ItemRows &&
+                 (coarseKeys || (manyRows && !p.sumHere && !GroupsBySorting(db)));
+    p.caseColumns = p.byMonth || p.itemSums || method == PivotMethod::CaseColumns;
+    p.itemRows = !p.caseColumns && method == PivotMethod::ItemRows;
 
     // Grouped runs sum the payslip rows per code in an inner statement (g) and make the joins by a key once
     // per group outside it; summed here, those joins are read apart after the rows.
-    const unsigned outside = itemRows && !sumHere ? 0u : byKey;
+    p.outside = p.itemRows && !p.sumHere ? 0u : p.byKey;
     // One month summed here: the keys of the line and its payslip come once per line, as rows of their own in
     // the same statement, and the item rows carry only the line's ID and their own keys (the line's columns
     // read again on each of its sixty item rows made SQLite's statement nearly twice the plain read).
-    std::vector<int> lineKeys;
-    if (sumHere && oneMonth)
-        for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
-            const PayslipKey key = keys[static_cast<size_t>(k)];
-            if (!(keyColumn(key).join & outside) && !ofItemRow(key))
-                lineKeys.push_back(k);
+    if (p.sumHere && oneMonth)
+        for (int k = 0; k < p.keyCount(); ++k) {
+            const PayslipKey key = p.keys[static_cast<size_t>(k)];
+            if (!(keyColumn(key).join & p.outside) && !ofItemRow(key))
+                p.lineKeys.push_back(k);
         }
-    const bool linesApart = !lineKeys.empty();
-    const auto isLineKey = [&](int k) { return std::find(lineKeys.begin(), lineKeys.end(), k) != lineKeys.end(); };
-    const bool wrapped = (outside != 0 && !sumHere) || itemSums;
+    p.wrapped = (p.outside != 0 && !p.sumHere) || p.itemSums;
+    // Summed here over the company, a staff record wanted only to be there is looked up once per line, by the
+    // line's staff number, and apart for the rare item row of another staff number: joined to every item row
+    // it made the engine's read half as long again.
+    p.staffByLine = p.sumHere && !p.bound && (p.joins & kStaffJoin) && !(p.outside & kStaffJoin) && !q.staffCategories &&
+                    std::none_of(p.keys.begin(), p.keys.end(), [](PayslipKey k) { return keyColumn(k).join & kStaffJoin; });
+    return p;
+}
+
+// The columns a row of its own carries after the value columns: Null in the line count and totals.
+void addNullCounts(const PayslipPivotQuery& q, QStringList& columns)
+{
+    if (q.lineCount)
+        columns << QStringLiteral("NULL");
+    if (q.lineCount && q.lineTotals)
+        columns << QStringLiteral("NULL") << QStringLiteral("NULL");
+}
+
+// The ticked departments compared with `column`, when they are bound.
+void addDepartmentFilter(const PivotPlan& p, const QString& column, QString& sql, SqlParams& params)
+{
+    if (!p.bound)
+        return;
+    sql += QStringLiteral(" AND %1 IN (%2)").arg(column, BoundList(p.q.departments.size()));
+    for (const QString& d : p.q.departments)
+        params << d;
+}
+
+// The statement over the item rows: the keys, the value columns, the joins and conditions, grouped or not.
+QString itemRowsStatement(const PivotPlan& p, SqlParams& params)
+{
+    const PayslipPivotQuery& q = p.q;
     // The grouped columns of the inner statement; without a wrap, the key columns themselves.
     QStringList grouped;
     QStringList inner;
     auto innerColumn = [&](const QString& expr) {
-        if (!wrapped)
+        if (!p.wrapped)
             return expr;
         qsizetype i = grouped.indexOf(expr);
         if (i < 0) {
@@ -409,49 +467,44 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         return QStringLiteral("g.b%1").arg(i);
     };
     QStringList keyExprs;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const PayslipKey k = keys[i];
+    for (size_t i = 0; i < p.keys.size(); ++i) {
+        const PayslipKey k = p.keys[i];
         const QString expr = QString::fromUtf8(keyColumn(k).expr);
-        if (keyColumn(k).join & outside)
-            keyExprs << (sumHere ? QStringLiteral("NULL") : expr);
-        else if (isLineKey(static_cast<int>(i)))
+        if (keyColumn(k).join & p.outside)
+            keyExprs << (p.sumHere ? QStringLiteral("NULL") : expr);
+        else if (p.isLineKey(static_cast<int>(i)))
             keyExprs << QStringLiteral("NULL");
         else
             keyExprs << innerColumn(expr);
     }
-    if (!wrapped)
+    if (!p.wrapped)
         grouped = keyExprs;
-    // Summed here over the company, a staff record wanted only to be there is looked up once per line, by the
-    // line's staff number, and apart for the rare item row of another staff number: joined to every item row
-    // it made the engine's read half as long again.
-    const bool staffByLine = sumHere && !bound && (joins & kStaffJoin) && !(outside & kStaffJoin) && !q.staffCategories &&
-                             std::none_of(keys.begin(), keys.end(), [](PayslipKey k) { return keyColumn(k).join & kStaffJoin; });
     QString innerJoins, outerJoins;
     for (const Lookup& l : kLookups) {
-        if (!(joins & l.join) || (staffByLine && l.join == kStaffJoin))
+        if (!(p.joins & l.join) || (p.staffByLine && l.join == kStaffJoin))
             continue;
         const QString code = QString::fromUtf8(l.code);
-        if (!(outside & l.join))
+        if (!(p.outside & l.join))
             innerJoins += QString::fromUtf8(l.on).arg(code);
-        else if (!sumHere)
+        else if (!p.sumHere)
             outerJoins += QString::fromUtf8(l.on).arg(innerColumn(code));
     }
 
-    SqlParams params;
     QStringList values;  // the value columns as the inner statement writes them, and as read outside
     QStringList valuesOutside;
-    if (byMonth) {
+    const qsizetype n = p.n;
+    if (p.byMonth) {
         for (qsizetype i = 0; i < n; ++i) {
             values << QStringLiteral("SUM(CASE WHEN S.年月 = ? THEN 工资单项目明细.金额 ELSE 0 END) AS m%1").arg(i + 1);
             valuesOutside << QStringLiteral("g.m%1").arg(i + 1);
             params << q.monthColumns[i];
         }
-    } else if (itemSums) {
+    } else if (p.itemSums) {
         values << QStringLiteral("工资单项目明细.工资项目编号 AS 项目") << QStringLiteral("SUM(工资单项目明细.金额) AS 金额");
         for (qsizetype i = 0; i < n; ++i)
             valuesOutside << QStringLiteral("SUM(CASE WHEN g.项目 = ? THEN g.金额 ELSE 0 END) AS c%1").arg(i + 1);
         params += PivotParams(q.items);
-    } else if (caseColumns) {
+    } else if (p.caseColumns) {
         if (n > 0)
             values << PivotColumns(PivotSource::PayslipItems, n);
         for (qsizetype i = 0; i < n; ++i)
@@ -459,302 +512,364 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         params += PivotParams(q.items);
     } else {
         values << QStringLiteral("工资单项目明细.工资项目编号 AS 项目")
-               << (itemRows ? QStringLiteral("工资单项目明细.金额") : QStringLiteral("SUM(工资单项目明细.金额) AS 金额"));
+               << (p.itemRows ? QStringLiteral("工资单项目明细.金额") : QStringLiteral("SUM(工资单项目明细.金额) AS 金额"));
         valuesOutside << QStringLiteral("g.项目") << QStringLiteral("g.金额");
     }
     QStringList select = keyExprs;
-    select << (wrapped ? valuesOutside : values);
-    if (q.lineCount)
-        select << QStringLiteral("NULL AS 人数");
-    if (q.lineCount && q.lineTotals)
-        select << QStringLiteral("NULL AS 应发金额") << QStringLiteral("NULL AS 实发金额");
+    select << (p.wrapped ? valuesOutside : values);
+    addNullCounts(q, select);
     // Summed here, the line of each item row last: within a line only the item row's own keys can differ.
-    if (sumHere)
+    if (p.sumHere)
         select << QStringLiteral("L.明细ID");
-    if (wrapped)
+    if (p.wrapped)
         inner << values;
     // CROSS JOIN keeps SQLite's order of tables as written: the line's staff record before its item rows.
-    const QString from = staffByLine ? QStringLiteral(" FROM 工资单 S CROSS JOIN 工资单明细 L ON L.工资单编号 = S.工资单编号"
-                                                      " LEFT JOIN 员工档案 E ON E.工号 = L.员工编号"
-                                                      " CROSS JOIN 工资单项目明细 ON 工资单项目明细.明细ID = L.明细ID")
-                                     : QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
-                                                      " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
-    QString sql = QStringLiteral("SELECT ") + (wrapped ? inner : select).join(QStringLiteral(", ")) + from + innerJoins;
+    const QString from = p.staffByLine ? QStringLiteral(" FROM 工资单 S CROSS JOIN 工资单明细 L ON L.工资单编号 = S.工资单编号"
+                                                        " LEFT JOIN 员工档案 E ON E.工号 = L.员工编号"
+                                                        " CROSS JOIN 工资单项目明细 ON 工资单项目明细.明细ID = L.明细ID")
+                                       : QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
+                                                        " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
+    QString sql = QStringLiteral("SELECT ") + (p.wrapped ? inner : select).join(QStringLiteral(", ")) + from + innerJoins;
     sql += QStringLiteral(" WHERE S.年月 >= ? AND S.年月 <= ? AND ") + countedPayslips(QStringLiteral("S"), q.approval);
     params << q.fromMonth << q.toMonth;
-    if (staffByLine)
+    if (p.staffByLine)
         sql += QStringLiteral(" AND (工资单项目明细.员工编号 = L.员工编号 AND E.工号 IS NOT NULL OR 工资单项目明细.员工编号 <> L.员工编号"
                               " AND EXISTS (SELECT 1 FROM 员工档案 E3 WHERE E3.工号 = 工资单项目明细.员工编号))");
     addCardFilter(q, QStringLiteral("L"), sql, params);
-    if (!(outside & kStaffJoin) && q.staffCategories)
+    if (!(p.outside & kStaffJoin) && q.staffCategories)
         sql += QStringLiteral(" AND ") + categoryCondition(q, QStringLiteral("E"), params);
     if (q.itemCondition) {
         sql += QStringLiteral(" AND 工资单项目明细.工资项目编号 IN (%1)").arg(BoundList(static_cast<qsizetype>(q.items.size())));
         for (const PayItemColumn& item : q.items)
             params << item.code;
     }
-    if (bound) {
-        sql += QStringLiteral(" AND %1 IN (%2)").arg(departmentColumn(q.departmentOf), BoundList(q.departments.size()));
-        for (const QString& d : q.departments)
-            params << d;
-    }
+    addDepartmentFilter(p, departmentColumn(q.departmentOf), sql, params);
     if (q.departmentOf == PayslipDepartmentOf::ItemAndLine)
         sql += QStringLiteral(" AND L.部门编号 = 工资单项目明细.部门编号");
     QStringList groupBy = grouped;
-    if (!caseColumns || itemSums)
+    if (!p.caseColumns || p.itemSums)
         groupBy << QStringLiteral("工资单项目明细.工资项目编号");
-    if (!groupBy.isEmpty() && !itemRows)
+    if (!groupBy.isEmpty() && !p.itemRows)
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
-    if (wrapped) {
+    if (p.wrapped) {
         sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql +
               QStringLiteral(") g") + outerJoins;
-        if ((outside & kStaffJoin) && q.staffCategories)
+        if ((p.outside & kStaffJoin) && q.staffCategories)
             sql += QStringLiteral(" WHERE ") + categoryCondition(q, QStringLiteral("E"), params);
-        if (itemSums)
+        if (p.itemSums)
             sql += QStringLiteral(" GROUP BY ") + keyExprs.join(QStringLiteral(", "));
     }
-    // The line counts come as rows of their own in the same statement (a join of the counts made one
-    // engine read every month's item rows): the department first and last, Null elsewhere, the count last.
-    if (q.lineCount) {
-        QStringList countSelect{QStringLiteral("L2.部门编号")};
-        for (size_t k = 1; k < keys.size(); ++k)
-            countSelect << (static_cast<int>(k) == keptColumn ? QStringLiteral("L2.部门编号") : QStringLiteral("NULL"));
-        const qsizetype valueColumns = caseColumns ? n : 2;
-        for (qsizetype i = 0; i < valueColumns; ++i)
-            countSelect << QStringLiteral("NULL");
-        countSelect << QStringLiteral("COUNT(L2.员工编号)");
-        if (q.lineTotals)
-            countSelect << QStringLiteral("SUM(L2.应发金额)") << QStringLiteral("SUM(L2.实发金额)");
-        if (sumHere)
-            countSelect << QStringLiteral("NULL");
-        sql += QStringLiteral(" UNION ALL SELECT ") + countSelect.join(QStringLiteral(", ")) +
-               QStringLiteral(" FROM 工资单明细 L2 INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号");
-        if (q.staffCategories)
-            sql += QStringLiteral(" INNER JOIN 员工档案 E2 ON E2.工号 = L2.员工编号");
-        sql += QStringLiteral(" WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") + countedPayslips(QStringLiteral("S2"), q.approval);
-        params << q.fromMonth << q.toMonth;
-        addCardFilter(q, QStringLiteral("L2"), sql, params);
-        if (q.staffCategories)
-            sql += QStringLiteral(" AND ") + categoryCondition(q, QStringLiteral("E2"), params);
-        if (bound) {
-            sql += QStringLiteral(" AND L2.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
-            for (const QString& d : q.departments)
-                params << d;
-        }
-        sql += QStringLiteral(" GROUP BY L2.部门编号");
-    }
-    // Summed here, each join by a key reads its table as rows of its own: the code in its key's column, what
-    // it gives in theirs, no item code and the join's number as the amount.
-    std::vector<LookupApart> apartRows = sumHere ? lookupsApart(keys, outside) : std::vector<LookupApart>();
+    return sql;
+}
+
+// The line counts as rows of their own in the same statement (a join of the counts made one engine read
+// every month's item rows): the department first and last, Null elsewhere, the count last.
+QString lineCountRows(const PivotPlan& p, SqlParams& params)
+{
+    const PayslipPivotQuery& q = p.q;
+    QStringList countSelect{QStringLiteral("L2.部门编号")};
+    for (size_t k = 1; k < p.keys.size(); ++k)
+        countSelect << (static_cast<int>(k) == p.keptColumn ? QStringLiteral("L2.部门编号") : QStringLiteral("NULL"));
+    const qsizetype valueColumns = p.caseColumns ? p.n : 2;
+    for (qsizetype i = 0; i < valueColumns; ++i)
+        countSelect << QStringLiteral("NULL");
+    countSelect << QStringLiteral("COUNT(L2.员工编号)");
+    if (q.lineTotals)
+        countSelect << QStringLiteral("SUM(L2.应发金额)") << QStringLiteral("SUM(L2.实发金额)");
+    if (p.sumHere)
+        countSelect << QStringLiteral("NULL");
+    QString sql = QStringLiteral(" UNION ALL SELECT ") + countSelect.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM 工资单明细 L2 INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号");
+    if (q.staffCategories)
+        sql += QStringLiteral(" INNER JOIN 员工档案 E2 ON E2.工号 = L2.员工编号");
+    sql += QStringLiteral(" WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") + countedPayslips(QStringLiteral("S2"), q.approval);
+    params << q.fromMonth << q.toMonth;
+    addCardFilter(q, QStringLiteral("L2"), sql, params);
+    if (q.staffCategories)
+        sql += QStringLiteral(" AND ") + categoryCondition(q, QStringLiteral("E2"), params);
+    addDepartmentFilter(p, QStringLiteral("L2.部门编号"), sql, params);
+    return sql + QStringLiteral(" GROUP BY L2.部门编号");
+}
+
+// Summed here, each join by a key reads its table as rows of its own: the code in its key's column, what
+// it gives in theirs, no item code and the join's number as the amount.
+QString lookupRows(const PivotPlan& p, const std::vector<LookupApart>& apartRows, SqlParams& params)
+{
+    QString sql;
     for (size_t i = 0; i < apartRows.size(); ++i) {
         const LookupApart& l = apartRows[i];
         QStringList branch;
-        for (size_t k = 0; k < keys.size(); ++k)
+        for (size_t k = 0; k < p.keys.size(); ++k)
             branch << (k == l.codeKey ? QString::fromUtf8(l.lookup->key)
-                                      : keyColumn(keys[k]).join == l.lookup->join ? QString::fromUtf8(keyColumn(keys[k]).expr)
-                                                                                  : QStringLiteral("NULL"));
+                                      : keyColumn(p.keys[k]).join == l.lookup->join ? QString::fromUtf8(keyColumn(p.keys[k]).expr)
+                                                                                    : QStringLiteral("NULL"));
         branch << QStringLiteral("NULL") << QString::number(i);
-        if (q.lineCount)
-            branch << QStringLiteral("NULL");
-        if (q.lineCount && q.lineTotals)
-            branch << QStringLiteral("NULL") << QStringLiteral("NULL");
-        if (sumHere)
+        addNullCounts(p.q, branch);
+        if (p.sumHere)
             branch << QStringLiteral("NULL");
         sql += QStringLiteral(" UNION ALL SELECT ") + branch.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                QString::fromUtf8(l.lookup->table);
-        if (l.lookup->join == kStaffJoin && q.staffCategories)
-            sql += QStringLiteral(" WHERE ") + categoryCondition(q, QStringLiteral("E"), params);
+        if (l.lookup->join == kStaffJoin && p.q.staffCategories)
+            sql += QStringLiteral(" WHERE ") + categoryCondition(p.q, QStringLiteral("E"), params);
     }
-    // The lines' own keys: a row per line of the months, in the line keys' columns, no item code, the number
-    // after the joins' as the amount and the line's ID last. An item row whose line is not among them goes.
-    const int linesMark = static_cast<int>(apartRows.size());
-    if (linesApart) {
-        QStringList branch;
-        for (size_t k = 0; k < keys.size(); ++k)
-            branch << (isLineKey(static_cast<int>(k)) ? QString::fromUtf8(keyColumn(keys[k]).expr) : QStringLiteral("NULL"));
-        branch << QStringLiteral("NULL") << QString::number(linesMark);
-        if (q.lineCount)
-            branch << QStringLiteral("NULL");
-        if (q.lineCount && q.lineTotals)
-            branch << QStringLiteral("NULL") << QStringLiteral("NULL");
-        branch << QStringLiteral("L.明细ID");
-        sql += QStringLiteral(" UNION ALL SELECT ") + branch.join(QStringLiteral(", ")) +
-               QStringLiteral(" FROM 工资单明细 L INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号"
-                              " WHERE S.年月 >= ? AND S.年月 <= ? AND ") +
-               countedPayslips(QStringLiteral("S"), q.approval);
-        params << q.fromMonth << q.toMonth;
-        addCardFilter(q, QStringLiteral("L"), sql, params);
-        // The item rows' condition on the line's department, where there is one.
-        if (bound && q.departmentOf != PayslipDepartmentOf::Item) {
-            sql += QStringLiteral(" AND L.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
-            for (const QString& d : q.departments)
-                params << d;
-        }
-    }
-    // The kept departments compared on the lines' rows when the column is a line's.
-    const bool keptOnLines = !bound && isLineKey(keptColumn);
-    // The lines' keys by line ID: where they start in lineValues, a block for all lines.
-    QHash<qint64, size_t> lineAt;
-    std::vector<QVariant> lineValues;
-    std::vector<qint64> groupLines;  // with the lines apart, the line of each group
+    return sql;
+}
 
-    QHash<QString, std::vector<int>> columnsOfItem;
-    if (!byMonth)
-        for (int i = 0; i < static_cast<int>(n); ++i)
-            columnsOfItem[q.items[static_cast<size_t>(i)].code].push_back(i);
-    ItemCodes codes(columnsOfItem);
-    QHash<QString, size_t> groups;
-    const int keyCount = static_cast<int>(keys.size());
-    // Summed here, groups are told apart by every key (the looked-up ones are not read yet) and meet under the
-    // shown keys afterwards.
-    const size_t groupKeys = sumHere ? keys.size() : shownKeys;
-    const int countColumn = keyCount + (caseColumns ? static_cast<int>(n) : 2);
-    struct LineSums {
-        qint64 lines = 0;
-        double gross = 0;
-        double net = 0;
-    };
-    QHash<QString, LineSums> lineCounts;
-    // Rows of one group mostly come one after another (a line's item rows): a row whose keys read as those of
-    // the row before goes where that one went, without looking up its group or its department again.
-    std::vector<QString> lastTexts(keys.size());
-    std::vector<int> readKeys;  // the keys the item rows carry (not those read apart, Null there)
-    for (int k = 0; k < keyCount; ++k)
-        if ((!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside)) && !isLineKey(k))
-            readKeys.push_back(k);
-    // The keys of the item row itself; the others are its line's or its payslip's.
-    std::vector<int> itemKeys;
-    for (int k : readKeys)
-        if (ofItemRow(keys[static_cast<size_t>(k)]))
-            itemKeys.push_back(k);
-    const int lineColumn = countColumn + (q.lineCount ? 1 + (q.lineTotals ? 2 : 0) : 0);
-    qint64 lastLine = -1;
-    QString keyBuffer;  // a key's text as the row holds it, compared before it is copied
-    QString codeBuffer;
-    QString groupId;
-    bool hasLast = false;
-    std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
-    const auto take = [&](const auto& r) {
-        if (q.lineCount && !r.isNull(countColumn)) {
-            if (!bound && !kept.contains(r.text(keptColumn)))
-                return;
-            LineSums& sums = lineCounts[r.text(0)];
-            sums.lines += r.integer(countColumn);
-            if (q.lineTotals) {
-                sums.gross += r.number(countColumn + 1);
-                sums.net += r.number(countColumn + 2);
-            }
-            hasLast = false;
+// The lines' own keys: a row per line of the months, in the line keys' columns, no item code, `mark` (the
+// number after the joins') as the amount and the line's ID last.
+QString lineRows(const PivotPlan& p, int mark, SqlParams& params)
+{
+    const PayslipPivotQuery& q = p.q;
+    QStringList branch;
+    for (size_t k = 0; k < p.keys.size(); ++k)
+        branch << (p.isLineKey(static_cast<int>(k)) ? QString::fromUtf8(keyColumn(p.keys[k]).expr) : QStringLiteral("NULL"));
+    branch << QStringLiteral("NULL") << QString::number(mark);
+    addNullCounts(q, branch);
+    branch << QStringLiteral("L.明细ID");
+    QString sql = QStringLiteral(" UNION ALL SELECT ") + branch.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM 工资单明细 L INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号"
+                                 " WHERE S.年月 >= ? AND S.年月 <= ? AND ") +
+                  countedPayslips(QStringLiteral("S"), q.approval);
+    params << q.fromMonth << q.toMonth;
+    addCardFilter(q, QStringLiteral("L"), sql, params);
+    // The item rows' condition on the line's department, where there is one.
+    if (q.departmentOf != PayslipDepartmentOf::Item)
+        addDepartmentFilter(p, QStringLiteral("L.部门编号"), sql, params);
+    return sql;
+}
+
+// The rows of the statement summed into groups as they come: item rows into their group's columns, the line
+// counts, the rows read apart (joins by a key, the lines' keys) kept for afterwards.
+class PivotSums {
+public:
+    PivotSums(const PivotPlan& plan, std::vector<LookupApart>& apartRows)
+        : p_(plan), apartRows_(apartRows), linesMark_(static_cast<int>(apartRows.size())),
+          keptOnLines_(!plan.bound && plan.isLineKey(plan.keptColumn)),
+          groupKeys_(plan.sumHere ? plan.keys.size() : plan.shownKeys), countColumn_(plan.countColumn()),
+          lineColumn_(plan.lineColumn()), codes_(columnsOfItem_), lastTexts_(plan.keys.size())
+    {
+        if (!p_.byMonth)
+            for (int i = 0; i < static_cast<int>(p_.n); ++i)
+                columnsOfItem_[p_.q.items[static_cast<size_t>(i)].code].push_back(i);
+        for (int k = 0; k < p_.keyCount(); ++k)
+            if ((!p_.sumHere || !(keyColumn(p_.keys[static_cast<size_t>(k)]).join & p_.outside)) && !p_.isLineKey(k))
+                readKeys_.push_back(k);
+        for (int k : readKeys_)
+            if (ofItemRow(p_.keys[static_cast<size_t>(k)]))
+                itemKeys_.push_back(k);
+    }
+
+    int linesMark() const { return linesMark_; }
+
+    template <class Row>
+    void take(const Row& r)
+    {
+        if (p_.q.lineCount && !r.isNull(countColumn_)) {
+            takeCount(r);
             return;
         }
         // The item code, read once; Null on the rows read apart.
-        const QStringView code = caseColumns ? QStringView() : r.textIn(keyCount, codeBuffer);
-        if ((linesApart || !apartRows.empty()) && code.isNull()) {
-            const qint64 mark = r.integer(keyCount + 1);
-            hasLast = false;
-            if (mark == linesMark) {
-                if (keptOnLines && !kept.contains(r.text(keptColumn)))
-                    return;
-                lineAt.insert(r.integer(lineColumn), lineValues.size());
-                for (int k : lineKeys)
-                    lineValues.push_back(r.value(k));
-                return;
-            }
-            LookupApart& l = apartRows[static_cast<size_t>(mark)];
-            l.found.insert(r.text(static_cast<int>(l.codeKey)), l.values.size());
-            for (size_t k : l.given)
-                l.values.push_back(r.value(static_cast<int>(k)));
+        const QStringView code = p_.caseColumns ? QStringView() : r.textIn(p_.keyCount(), codeBuffer_);
+        if ((p_.linesApart() || !apartRows_.empty()) && code.isNull()) {
+            takeApart(r);
             return;
         }
-        bool same = hasLast;
+        findGroup(r);
+        if (!lastGroup_)
+            return;
+        PayslipPivotRow& row = out_[*lastGroup_];
+        int next = p_.keyCount();
+        if (p_.caseColumns) {
+            for (qsizetype i = 0; i < p_.n; ++i)
+                row.amounts[static_cast<size_t>(i)] += r.number(next++);
+        } else if (const std::vector<int>* cols = codes_.columns(code)) {
+            const double amount = r.number(next + 1);
+            for (int c : *cols)
+                row.amounts[static_cast<size_t>(c)] += amount;
+        }
+    }
+
+    // The groups, with the lines' keys and the joins read apart filled in and the line counts given.
+    std::vector<PayslipPivotRow> finish()
+    {
+        if (p_.linesApart()) {
+            // Groups whose line was not read go; the others close up in place.
+            size_t onLines = 0;
+            for (size_t g = 0; g < out_.size(); ++g) {
+                const auto it = lineAt_.constFind(groupLines_[g]);
+                if (it == lineAt_.cend())
+                    continue;
+                for (size_t j = 0; j < p_.lineKeys.size(); ++j)
+                    out_[g].keys[static_cast<size_t>(p_.lineKeys[j])] = lineValues_[*it + j];
+                if (onLines != g)
+                    out_[onLines] = std::move(out_[g]);
+                ++onLines;
+            }
+            out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(onLines), out_.end());
+        }
+        if (p_.sumHere)
+            out_ = withLookups(apartRows_, p_.shownKeys, std::move(out_));
+        if (p_.q.lineCount)
+            for (PayslipPivotRow& row : out_) {
+                const LineSums sums = lineCounts_.value(TextOf(row.keys.front()));
+                row.lines = sums.lines;
+                row.gross = sums.gross;
+                row.net = sums.net;
+            }
+        return std::move(out_);
+    }
+
+private:
+    template <class Row>
+    void takeCount(const Row& r)
+    {
+        hasLast_ = false;
+        if (!p_.bound && !p_.kept.contains(r.text(p_.keptColumn)))
+            return;
+        LineSums& sums = lineCounts_[r.text(0)];
+        sums.lines += r.integer(countColumn_);
+        if (p_.q.lineTotals) {
+            sums.gross += r.number(countColumn_ + 1);
+            sums.net += r.number(countColumn_ + 2);
+        }
+    }
+
+    // A row read apart: a line's keys, or what a join by a key found for a code.
+    template <class Row>
+    void takeApart(const Row& r)
+    {
+        const qint64 mark = r.integer(p_.keyCount() + 1);
+        hasLast_ = false;
+        if (mark == linesMark_) {
+            if (keptOnLines_ && !p_.kept.contains(r.text(p_.keptColumn)))
+                return;
+            lineAt_.insert(r.integer(lineColumn_), lineValues_.size());
+            for (int k : p_.lineKeys)
+                lineValues_.push_back(r.value(k));
+            return;
+        }
+        LookupApart& l = apartRows_[static_cast<size_t>(mark)];
+        l.found.insert(r.text(static_cast<int>(l.codeKey)), l.values.size());
+        for (size_t k : l.given)
+            l.values.push_back(r.value(static_cast<int>(k)));
+    }
+
+    // Rows of one group mostly come one after another (a line's item rows): a row whose keys read as those of
+    // the row before goes where that one went, without looking up its group or its department again.
+    template <class Row>
+    void findGroup(const Row& r)
+    {
+        bool same = hasLast_;
         // Another item row of the line before: only its own keys are read again.
-        const qint64 line = sumHere ? r.integer(lineColumn) : -1;
-        const bool sameLine = same && sumHere && line == lastLine;
-        lastLine = line;
+        const qint64 line = p_.sumHere ? r.integer(lineColumn_) : -1;
+        const bool sameLine = same && p_.sumHere && line == lastLine_;
+        lastLine_ = line;
         // With the lines apart, another line is another group, whatever its item rows' keys.
-        if (linesApart && !sameLine)
+        if (p_.linesApart() && !sameLine)
             same = false;
-        for (int k : sameLine ? itemKeys : readKeys) {
-            QString& last = lastTexts[static_cast<size_t>(k)];
-            const QStringView t = r.textIn(k, keyBuffer);
+        for (int k : sameLine ? itemKeys_ : readKeys_) {
+            QString& last = lastTexts_[static_cast<size_t>(k)];
+            const QStringView t = r.textIn(k, keyBuffer_);
             if (!sameText(t, last)) {
                 same = false;
                 last = t.toString();
             }
         }
-        if (!same) {
-            hasLast = true;
-            lastGroup.reset();
-            if (bound || keptOnLines || kept.contains(lastTexts[static_cast<size_t>(keptColumn)])) {
-                // The keys' texts, each closed by a separator: those not read are Null on the item rows.
-                groupId.clear();
-                if (linesApart) {
-                    groupId += QString::number(line);
-                    groupId += QChar(0x1f);
-                }
-                for (size_t k = 0; k < groupKeys; ++k) {
-                    groupId += lastTexts[k];
-                    groupId += QChar(0x1f);
-                }
-                auto it = groups.constFind(groupId);
-                if (it == groups.cend()) {
-                    std::vector<QVariant> rowKeys;
-                    rowKeys.reserve(groupKeys);
-                    for (size_t k = 0; k < groupKeys; ++k)
-                        rowKeys.push_back(r.value(static_cast<int>(k)));
-                    it = groups.insert(groupId, out.size());
-                    out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
-                    if (linesApart)
-                        groupLines.push_back(line);
-                }
-                lastGroup = *it;
-            }
-        }
-        if (!lastGroup)
+        if (same)
             return;
-        PayslipPivotRow& row = out[*lastGroup];
-        int next = keyCount;
-        if (caseColumns) {
-            for (qsizetype i = 0; i < n; ++i)
-                row.amounts[static_cast<size_t>(i)] += r.number(next++);
-        } else if (const std::vector<int>* cols = codes.columns(code)) {
-            const double amount = r.number(next + 1);
-            for (int c : *cols)
-                row.amounts[static_cast<size_t>(c)] += amount;
+        hasLast_ = true;
+        lastGroup_.reset();
+        if (!p_.bound && !keptOnLines_ && !p_.kept.contains(lastTexts_[static_cast<size_t>(p_.keptColumn)]))
+            return;
+        // The keys' texts, each closed by a separator: those not read are Null on the item rows.
+        groupId_.clear();
+        if (p_.linesApart()) {
+            groupId_ += QString::number(line);
+            groupId_ += QChar(0x1f);
         }
+        for (size_t k = 0; k < groupKeys_; ++k) {
+            groupId_ += lastTexts_[k];
+            groupId_ += QChar(0x1f);
+        }
+        auto it = groups_.constFind(groupId_);
+        if (it == groups_.cend()) {
+            std::vector<QVariant> rowKeys;
+            rowKeys.reserve(groupKeys_);
+            for (size_t k = 0; k < groupKeys_; ++k)
+                rowKeys.push_back(r.value(static_cast<int>(k)));
+            it = groups_.insert(groupId_, out_.size());
+            out_.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(p_.n), 0.0), 0});
+            if (p_.linesApart())
+                groupLines_.push_back(line);
+        }
+        lastGroup_ = *it;
+    }
+
+    struct LineSums {
+        qint64 lines = 0;
+        double gross = 0;
+        double net = 0;
     };
+
+    const PivotPlan& p_;
+    std::vector<LookupApart>& apartRows_;
+    const int linesMark_;
+    // The kept departments compared on the lines' rows when the column is a line's.
+    const bool keptOnLines_;
+    // Summed here, groups are told apart by every key (the looked-up ones are not read yet) and meet under the
+    // shown keys afterwards.
+    const size_t groupKeys_;
+    const int countColumn_;
+    const int lineColumn_;
+    QHash<QString, std::vector<int>> columnsOfItem_;
+    ItemCodes codes_;
+    std::vector<int> readKeys_;  // the keys the item rows carry (not those read apart, Null there)
+    std::vector<int> itemKeys_;  // the keys of the item row itself; the others are its line's or its payslip's
+    std::vector<PayslipPivotRow> out_;
+    QHash<QString, size_t> groups_;
+    QHash<QString, LineSums> lineCounts_;
+    // The lines' keys by line ID: where they start in lineValues_, a block for all lines.
+    QHash<qint64, size_t> lineAt_;
+    std::vector<QVariant> lineValues_;
+    std::vector<qint64> groupLines_;  // with the lines apart, the line of each group
+    std::vector<QString> lastTexts_;
+    qint64 lastLine_ = -1;
+    QString keyBuffer_;  // a key's text as the row holds it, compared before it is copied
+    QString codeBuffer_;
+    QString groupId_;
+    bool hasLast_ = false;
+    std::optional<size_t> lastGroup_;  // none: the row before was of a department not kept
+};
+
+} // namespace
+
+QString PayMonthText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyyMM"));
+}
+
+std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQuery& q)
+{
+    if (q.departments.isEmpty())
+        return {};
+    const PivotPlan plan = planPivot(db, q);
+    SqlParams params;
+    QString sql = itemRowsStatement(plan, params);
+    if (q.lineCount)
+        sql += lineCountRows(plan, params);
+    std::vector<LookupApart> apartRows = plan.sumHere ? lookupsApart(plan.keys, plan.outside) : std::vector<LookupApart>();
+    sql += lookupRows(plan, apartRows, params);
+    PivotSums sums(plan, apartRows);
+    if (plan.linesApart())
+        sql += lineRows(plan, sums.linesMark(), params);
     // A row per group of departments and months is taken in one exchange: read through a cursor, the
     // statement could not be run by the engine's parallel workers.
-    if (itemSums)
+    if (plan.itemSums)
         for (const SqlRow& row : db.rows(sql, params))
-            take(HeldRow(row));
+            sums.take(HeldRow(row));
     else
-        db.scan(sql, params, take);
-    if (linesApart) {
-        // Groups whose line was not read go; the others close up in place.
-        size_t onLines = 0;
-        for (size_t g = 0; g < out.size(); ++g) {
-            const auto it = lineAt.constFind(groupLines[g]);
-            if (it == lineAt.cend())
-                continue;
-            for (size_t j = 0; j < lineKeys.size(); ++j)
-                out[g].keys[static_cast<size_t>(lineKeys[j])] = lineValues[*it + j];
-            if (onLines != g)
-                out[onLines] = std::move(out[g]);
-            ++onLines;
-        }
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(onLines), out.end());
-    }
-    if (sumHere)
-        out = withLookups(apartRows, shownKeys, std::move(out));
-    if (q.lineCount)
-        for (PayslipPivotRow& row : out) {
-            const LineSums sums = lineCounts.value(TextOf(row.keys.front()));
-            row.lines = sums.lines;
-            row.gross = sums.gross;
-            row.net = sums.net;
-        }
-    return out;
+        db.scan(sql, params, [&](const SqlRowView& r) { sums.take(r); });
+    return sums.finish();
 }
 
 std::vector<PayslipLineTotals> ReadPayslipLineTotals(Database& db, const QString& fromMonth, const QString& toMonth,

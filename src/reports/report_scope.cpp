@@ -133,7 +133,7 @@ ScopedTree PersonnelCostScope(Database& db, const ClerkUser& clerk)
     return {ReportScope::OwnDepartment(own), std::move(tree)};
 }
 
-ScopedTree PayrollScope(Database& db, const ClerkUser& clerk)
+ScopedTree PayrollScope(Database& db, const ClerkUser& clerk, const QDate& today)
 {
     if (ReportScope::ClerkHasCompanyScope(db, clerk, ScopeRule::DepartmentOrPostHr))
         return {ReportScope::Company(), DepartmentTree::Load(db, SiblingOrder::Code)};
@@ -144,7 +144,7 @@ ScopedTree PayrollScope(Database& db, const ClerkUser& clerk)
     if (!record || !record->isNull(u"离职日期"))
         return {ReportScope::Departments({}), DepartmentTree()};
     const std::vector<PayslipTypeRef> types = PayslipTypesOfClerk(
-        db, ClerkMatch::Staff, {clerk.deptCode, clerk.postCode, staffNo}, GetServerDate(db).date());
+        db, ClerkMatch::Staff, {clerk.deptCode, clerk.postCode, staffNo}, today);
     if (types.empty())
         return {ReportScope::Departments({}), DepartmentTree()};
     SqlParams params;

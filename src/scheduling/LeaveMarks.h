@@ -2,6 +2,7 @@
 #pragma once
 
 #include "attendance/ClosedSheets.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -44,7 +45,7 @@ struct CoverLine {
 };
 std::vector<CoverLine> LoadCoverLines(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from,
                                       const QDate& to);
-inline const QString kCoverChangedMessage = QStringLiteral("该顶班设置已被其他用户修改，请重新打开后再保存");
+inline const QString kCoverChangedMessage = ChangedByOtherMessage(QStringLiteral("顶班设置"));
 // Saves the lines in one transaction: per line the covered shift of (team, member, day) is replaced in
 // 员工顶班设置 (none without a substitute) and the schedule row gets the substitute and the tick. Refused
 // with kCoverChangedMessage when a row no longer holds the times, substitute and tick `shown` (the lines as

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "attendance/ClosedSheets.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -69,7 +70,7 @@ void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDa
 // Ends the open memberships on the day and removes their schedule rows of the team from that day on.
 void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end,
                const ClosedDaysConsent& consent = {});
-inline const QString kLeaderChangedMessage = QStringLiteral("该班组人员已被其他用户修改，请重新打开后再保存");
+inline const QString kLeaderChangedMessage = ChangedByOtherMessage(QStringLiteral("班组人员"));
 // Turns the leader mark of an open membership shown as `shownLeader` over; returns the new state. Refused
 // with kLeaderChangedMessage when another workstation turned it since.
 bool ToggleLeader(Database& db, qint64 membershipId, bool shownLeader);

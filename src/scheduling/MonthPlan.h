@@ -4,6 +4,7 @@
 #pragma once
 
 #include "attendance/ClosedSheets.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -84,7 +85,7 @@ private:
 // Refused (ClosedDaysRefused, nothing written) when the days it changes lie on closed sheets the consent
 // does not name, as every writer of schedule rows is.
 void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan, const ClosedDaysConsent& consent = {});
-inline const QString kMonthPlanChangedMessage = QStringLiteral("该月排班已被其他用户修改，请重新打开后再保存");
+inline const QString kMonthPlanChangedMessage = ChangedByOtherMessage(QStringLiteral("月排班"));
 // The month of several categories saved as SaveMonth saves each in turn, in one transaction, the stored
 // duty, teams, members and schedule rows read once for all. The plans are of one month.
 struct CategoryMonth {

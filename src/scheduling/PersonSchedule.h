@@ -4,6 +4,7 @@
 #pragma once
 
 #include "attendance/ClosedSheets.h"
+#include "platform/Revision.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/SchedulingScope.h"
 
@@ -75,9 +76,9 @@ struct ScheduleRecords {
 
 // Who may use the editor: the '排班设置' right (or the super user) gives every department, an attendance
 // clerk his unit's live scope departments, anyone else none. Says nothing.
-SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk);
+SchedulingScope SchedulingEditorScope(Database& db, const ClerkUser& clerk, const QDate& today);
 // Throws unless the clerk's post may schedule the department.
-void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode);
+void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode, const QDate& today);
 
 // Categories: every position category ordered by the length of its code, then the code; those of a
 // department's active posts ordered by code.
@@ -156,14 +157,14 @@ int ContinuationSource(int point, int current, int target);
 std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int row, const std::vector<int>& chosen,
                                                 int point, int current);
 
-inline const QString kPersonDaysChangedMessage = QStringLiteral("该员工的排班已被其他用户修改，请重新打开后再保存");
+inline const QString kPersonDaysChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的排班"));
 // Writes the days in one transaction after checking the user may schedule the department; an employee's
 // day given twice is written once. Refused whole when a day is under attendance approval, and with
 // kPersonDaysChangedMessage when a day's row no longer holds what `shown` (the editor's load) read; a load
 // of no days (a first schedule written without reading one) checks nothing.
 // Checks the days it changes as GuardScheduleChange does.
 void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days,
-                    const ClosedDaysConsent& consent = {});
+                    const QDate& today, const ClosedDaysConsent& consent = {});
 
 // A shift of the department-shift grid: the current shifts, marked when the department offers them.
 struct DepartmentShiftLine {
@@ -178,6 +179,7 @@ struct ShiftOfferChange {
 };
 // Stores the marks in one transaction: a marked shift not offered is added, an unmarked offered one
 // removed, both by department and code.
-ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines);
+ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines,
+                                      const QDate& today);
 // A line of the shift lists: code and name padded to six, then "HH:MM-HH:MM".
 QString ShiftOfferText(const CatalogueShift& shift);

@@ -5,6 +5,7 @@
 
 #include "attendance/ClosedSheets.h"
 #include "organisation/OrgCommon.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QHash>
@@ -39,7 +40,7 @@ std::optional<QString> LiveRule(Database& db, const QString& staffNo);
 QString CheckRuleSave(int staffCount, const QStringList& cells);
 // The rule text of cells 1..L (codes joined by ","); cells is the rule grid's row, column 1 first.
 QString RuleTextOf(const QStringList& cells);
-inline const QString kRuleChangedMessage = QStringLiteral("该员工的班次规则已被其他用户修改，请重新打开后再保存");
+inline const QString kRuleChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的班次规则"));
 // Saves the rule as the live rule of every employee, in one transaction: the scope is checked again,
 // each employee's live rule is ended today, the new ones are inserted. Refused with kRuleChangedMessage
 // when an employee's live rule is no longer the one `shownRules` holds for him (as LiveRules read it;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "attendance/ClosedSheets.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QString>
@@ -57,7 +58,7 @@ std::optional<TeamCategory> LoadCategory(Database& db, const QString& code);
 // Adds a category; refuses an empty department ("请选择部门！"), code ("请输入编号！") or name
 // ("请输入名称！") and a code in use ("编号已存在，请重新输入！").
 void AddCategory(Database& db, const TeamCategory& category);
-inline const QString kCategoryChangedMessage = QStringLiteral("该班组类别已被其他用户修改，请重新打开后再保存");
+inline const QString kCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("班组类别"));
 // Changes name and remark of the category as read at `openedRevision` (kCategoryChangedMessage when saved
 // since); the code and the department stay. Returns the revision after the save.
 qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, const QString& name, const QString& remark);
@@ -84,7 +85,7 @@ TeamInputCheck CheckTeamInput(const QString& code, const QString& name, const QS
 // Adds a team and returns its ID; a code in use, terminated teams included, is refused with
 // "已经有一个编号为" + code + "的班组，请输入其他班组编号".
 qint64 AddTeam(Database& db, const Team& team);
-inline const QString kTeamChangedMessage = QStringLiteral("该班组已被其他用户修改，请重新打开后再保存");
+inline const QString kTeamChangedMessage = ChangedByOtherMessage(QStringLiteral("班组"));
 // Changes the team of team.id as read at team.revision (kTeamChangedMessage when saved since); its
 // code and category stay as stored. Returns the revision after the save.
 qint64 UpdateTeam(Database& db, const Team& team);

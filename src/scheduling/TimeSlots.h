@@ -1,6 +1,8 @@
 // Time slots of a team category (班组时间段设置) and the shift catalogue (班次设置).
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -39,7 +41,7 @@ int CapacityOf(const QString& text);
 std::vector<TimeSlot> LoadSlots(Database& db, const QString& categoryCode);
 // Adds a slot ('HH:MM:SS' times) and returns its ID.
 qint64 AddSlot(Database& db, const TimeSlot& slot);
-inline const QString kSlotChangedMessage = QStringLiteral("该时间段已被其他用户修改，请重新打开后再保存");
+inline const QString kSlotChangedMessage = ChangedByOtherMessage(QStringLiteral("时间段"));
 // Changes times, offset, capacity and start of the slot as read at slot.revision (kSlotChangedMessage when
 // saved since); its category and end stay. Returns the revision after the save.
 qint64 UpdateSlot(Database& db, const TimeSlot& slot);
@@ -72,7 +74,7 @@ std::optional<Shift> LoadShiftByCode(Database& db, const QString& code);
 // Checks the code and times ("班次代号不能为空，请输入班次代号！", "班次代号不能设置为01，01系统默认为休息！", the
 // times' message, a code in use), then adds the shift and returns its ID.
 qint64 AddShift(Database& db, const Shift& shift);
-inline const QString kShiftChangedMessage = QStringLiteral("该班次已被其他用户修改，请重新打开后再保存");
+inline const QString kShiftChangedMessage = ChangedByOtherMessage(QStringLiteral("班次"));
 // The same checks, then changes the shift of shift.id as read at shift.revision (kShiftChangedMessage when
 // saved since). A code in use (ShiftCodeInUse) is kept: changing it is refused, since the rows
 // naming it would be left without their shift. Returns the revision after the save.

@@ -3,6 +3,8 @@
 // staff's yearly annual-leave entitlement.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -26,7 +28,7 @@ struct DayShiftHours {
 
 // The first row's times; nullopt when the table is empty.
 std::optional<DayShiftHours> LoadDayShiftHours(Database& db);
-inline const QString kDayShiftHoursChangedMessage = QStringLiteral("该常日班上下班时间已被其他用户修改，请重新打开后再保存");
+inline const QString kDayShiftHoursChangedMessage = ChangedByOtherMessage(QStringLiteral("常日班上下班时间"));
 inline const QString kDayShiftHoursSavedElsewhereMessage =
     QStringLiteral("常日班上下班时间已由其他工作站保存，本次未保存，请重新打开后再保存");
 // Changes the one row, or adds it when there is none; never a second row. Refused with
@@ -73,7 +75,7 @@ struct CalendarMonth {
 };
 CalendarMonth CalendarMonthOf(const MonthLayout& layout, const std::map<int, QString>& rows);
 
-inline const QString kHolidayMonthChangedMessage = QStringLiteral("该月的假期设置已被其他用户修改，请重新打开后再保存");
+inline const QString kHolidayMonthChangedMessage = ChangedByOtherMessage(QStringLiteral("月的假期设置"));
 // Replaces the month's rows by the non-working days, in one transaction; an all-working month keeps no row.
 // Refused with kHolidayMonthChangedMessage when the month's rows are no longer `shown` (as LoadHolidayRows
 // read them). Returns the rows stored, as LoadHolidayRows reads them.
@@ -122,7 +124,7 @@ struct EntitlementEdit {
     int days = 0;
     int shownDays = 0;  // the row's days as listed
 };
-inline const QString kEntitlementChangedMessage = QStringLiteral("该员工的年假设置已被其他用户修改，请重新打开后再保存");
+inline const QString kEntitlementChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的年假设置"));
 // Writes the lines in one transaction: a line that had a row, or whose days are not 0, sets the
 // employee's row of the year (inserting it when missing); a line at 0 without a row adds nothing.
 // Refused with kEntitlementChangedMessage when a written line's row no longer holds what was listed (its

@@ -160,19 +160,19 @@ QString EmployeeScheduleRecord::holdingText() const
     return who + QStringLiteral("入岗日期 %1 至 离岗日期 %2").arg(day(入岗日期), day(离岗日期));
 }
 
-SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk)
+SchedulingScope SchedulingEditorScope(Database& db, const ClerkUser& clerk, const QDate& today)
 {
     if (ClerkPostHasRight(db, kRightScheduling, clerk)) {
         SchedulingScope all;
         all.kind = SchedulingScope::Kind::AllDepartments;
         return all;
     }
-    return LoadSchedulingScope(db, clerk.deptCode, clerk.postCode, GetServerDate(db).date());
+    return LoadSchedulingScope(db, clerk.deptCode, clerk.postCode, today);
 }
 
-void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode)
+void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode, const QDate& today)
 {
-    if (!ClerkSchedulingScope(db, clerk).covers(deptCode))
+    if (!SchedulingEditorScope(db, clerk, today).covers(deptCode))
         throw AppError(QStringLiteral("您没有该部门的排班权限，不能保存排班数据！"));
 }
 
@@ -487,7 +487,7 @@ void requireDaysAsShown(Database& db, const ScheduleRecords& shown, const std::v
 } // namespace
 
 void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days,
-                    const ClosedDaysConsent& consent)
+                    const QDate& today, const ClosedDaysConsent& consent)
 {
     dropRepeats(days);
     QDate first, last;
@@ -496,7 +496,7 @@ void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords&
         last = last.isValid() ? std::max(last, d.day) : d.day;
     }
     GuardScheduleChange(db, first, last, consent, [&] {
-        RequireSchedulingDepartment(db, clerk, shown.deptCode);
+        RequireSchedulingDepartment(db, clerk, shown.deptCode, today);
         if (days.empty())
             return;
         requireDaysAsShown(db, shown, days);
@@ -519,11 +519,12 @@ std::vector<DepartmentShiftLine> LoadDepartmentShifts(Database& db, const QStrin
     return out;
 }
 
-ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines)
+ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines,
+                                      const QDate& today)
 {
     ShiftOfferChange change;
     Transaction t(db);
-    RequireSchedulingDepartment(db, clerk, deptCode);
+    RequireSchedulingDepartment(db, clerk, deptCode, today);
     // The department's row lock orders two workstations offering its shifts at once: the second finds the
     // first's rows below instead of meeting the unique index.
     db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门编号 = ?") + db.forUpdate(), {deptCode});

@@ -17,10 +17,10 @@ std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode,
     return units.front().id;
 }
 
-std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk)
+std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk, const QDate& today)
 {
     try {
-        const auto units = UnitsKeptByClerk(db, clerk, GetServerDate(db).date());
+        const auto units = UnitsKeptByClerk(db, clerk, today);
         if (units.empty()) {
             Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
             return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/AppError.h"
+#include "platform/Revision.h"
 
 #include <QHash>
 #include <QString>
@@ -38,7 +39,7 @@ public:
 };
 
 // Said when the row to change no longer holds what the screen loaded: another workstation saved it since.
-inline const QString kRowChanged = QStringLiteral("该信息已被其他用户修改，请重新打开后再保存");
+inline const QString kRowChanged = ChangedByOtherMessage(QStringLiteral("信息"));
 class RowChanged : public AppError {
 public:
     RowChanged() : AppError(kRowChanged) {}

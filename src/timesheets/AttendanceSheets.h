@@ -5,6 +5,7 @@
 #include "timesheets/SheetModel.h"
 
 #include "platform/AppError.h"
+#include "platform/Revision.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -150,10 +151,35 @@ struct StoredSheetLine {
 std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const QStringList& lineColumns,
                                      const std::vector<StoredSheetLine>& lines, const std::vector<SheetItem>& items);
 // What a save is told when another workstation saved the sheet since it was opened.
-inline const QString kSheetChangedMessage = QStringLiteral("该考勤表已被其他用户修改，请重新打开后再保存");
+inline const QString kSheetChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤表"));
 // Counts the sheet's revision up inside the caller's transaction, when it is still the one the screen
 // opened (`opened`); returns the new one. Throws AppError(kSheetChangedMessage) when it is not.
 qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened);
+// The stored figures of the sheet's lines, in 详细ID order.
+std::vector<SheetLineFigures> ReadStoredLineFigures(Database& db, const QString& number);
+// A line whose stored figures differ from those the screen opened: its employee and post, and each
+// figure that differs ("出勤天数 22→20"), or what became of the whole line.
+struct ChangedSheetLine {
+    QString staffNo;
+    QString name;
+    QString postName;  // empty when the employee has one line
+    QStringList figures;
+};
+// The lines of `now` that differ from `opened`, matched by line id, else by membership, employee and post
+// (a rebuilt sheet's lines have new ids); items named as the sheet's columns name them.
+std::vector<ChangedSheetLine> ChangedSheetLines(const std::vector<SheetLineFigures>& opened,
+                                               const std::vector<SheetLineFigures>& now,
+                                               const std::vector<SheetItem>& items);
+// A save refused because another workstation saved the sheet since it was opened: the message names
+// the lines that differ (at most 20, then a count), so the clerk can type his own again on the fresh sheet.
+class SheetChangedElsewhere : public AppError {
+public:
+    explicit SheetChangedElsewhere(std::vector<ChangedSheetLine> lines);
+    const std::vector<ChangedSheetLine>& lines() const { return lines_; }
+
+private:
+    std::vector<ChangedSheetLine> lines_;
+};
 // Removes the lines of the sheet with the number and their item rows (inside the caller's transaction).
 void DeleteSheetLines(Database& db, const QString& number);
 
@@ -189,7 +215,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName);
 // ids and state 未提交. Throws AppError ("没有任何数据，不能保存为新的考勤表" for a sheet without lines).
 void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk);
 // 保存考勤表 of an opened sheet: its lines' figures and item quantities, in one transaction, only while
-// the sheet is unsubmitted.
+// the sheet is unsubmitted and still at the revision it was opened at (else SheetChangedElsewhere).
 void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk);
 // 删除考勤表: the unsubmitted sheet with its lines and item rows, in one transaction.
 void DeleteAttendanceSheet(Database& db, qint64 sheetId);

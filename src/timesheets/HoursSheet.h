@@ -87,8 +87,16 @@ struct HoursLine {
             return false;
         if (ownedDays)
             return ownedDays->count(d) > 0;
+        return dated(d);
+    }
+    bool dated(const QDate& d) const
+    {
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
     }
+    // A day the line counts toward its working and attendance days, as a day line counts them: one it holds,
+    // or one its dates cover that another line of his (a main post beside this second one) holds; never one
+    // an approved sheet already counts.
+    bool personsDay(const QDate& d) const { return !approvedElsewhere.count(d) && (dated(d) || memberOn(d)); }
     double figure(int f) const { return figures[static_cast<size_t>(f)].value_or(0); }
 };
 

@@ -183,6 +183,21 @@ inline const QString kItemNightShift = QStringLiteral("YB");
 const std::vector<FixedDayItem>& FixedDayItems();
 bool IsFixedDayItem(const QString& code);
 
+// A stored line's figures (考勤表详细 and its 考勤记录 rows), as a save of the screen would have written
+// them: kept when a sheet is opened or saved, to name the lines another workstation changed since.
+struct SheetLineFigures {
+    qint64 lineId = 0;
+    qint64 memberId = 0;
+    QString staffNo;
+    QString name;
+    QString postName;
+    bool countsHours = false;
+    double standard = 0;    // 工作日天数: 排班天数 or 标准工时
+    double attendance = 0;  // 出勤天数: 出勤天数 or 实际工时
+    double nights = 0;      // 夜班天数
+    std::map<QString, double> items;  // 数量 by 考勤项目编号
+};
+
 class AttendanceSheet {
 public:
     qint64 unitId = 0;           // 考勤ID of the group
@@ -201,6 +216,7 @@ public:
     ShiftTolerances tolerances;  // of unitDeptCode
     std::vector<SheetItem> items;
     std::vector<SheetLine> lines;
+    std::vector<SheetLineFigures> asStored;  // the lines as opened or last saved here
 
     // Called after a line's quantities were recomputed (the sheet grid redraws its row).
     std::function<void(int line)> lineChanged;

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <optional>
 
@@ -173,6 +174,173 @@ qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened)
     if (db.exec(QStringLiteral("UPDATE 考勤表 SET 修订号 = 修订号 WHERE 考勤表ID = ? AND 修订号 = ?"), {sheetId, opened}) != 1)
         throw AppError(kSheetChangedMessage);
     return NextRevision(opened);
+}
+
+std::vector<SheetLineFigures> ReadStoredLineFigures(Database& db, const QString& number)
+{
+    std::vector<SheetLineFigures> out;
+    QHash<qint64, size_t> lineOfId;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT l.详细ID, l.成员ID, l.员工编号, l.按工时, l.工作日天数, l.出勤天数, l.夜班天数, "
+                                                  "e.姓名, p.岗位名称 FROM 考勤表详细 l "
+                                                  "LEFT JOIN 员工档案 e ON e.工号 = l.员工编号 "
+                                                  "LEFT JOIN 岗位信息new p ON p.岗位代号 = l.岗位编号 "
+                                                  "WHERE l.考勤表编号 = ? ORDER BY l.详细ID"),
+                                   {number})) {
+        SheetLineFigures f;
+        f.lineId = r.integer(u"详细ID");
+        f.memberId = r.integer(u"成员ID");
+        f.staffNo = r.text(u"员工编号");
+        f.name = r.text(u"姓名").trimmed();
+        f.postName = r.text(u"岗位名称").trimmed();
+        f.countsHours = r.integer(u"按工时") != 0;
+        f.standard = r.number(u"工作日天数");
+        f.attendance = r.number(u"出勤天数");
+        f.nights = r.number(u"夜班天数");
+        lineOfId.insert(f.lineId, out.size());
+        out.push_back(std::move(f));
+    }
+    db.forEach(QStringLiteral("SELECT r.详细ID, r.考勤项目编号, r.数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                              "WHERE l.考勤表编号 = ?"),
+               {number}, [&](const SqlRow& r) {
+                   if (const auto li = lineOfId.constFind(r.integer(u"详细ID")); li != lineOfId.cend())
+                       out[*li].items[r.text(u"考勤项目编号").toUpper()] = r.number(u"数量");
+               });
+    return out;
+}
+
+namespace {
+
+bool SameFigure(double a, double b)
+{
+    return std::abs(a - b) < 0.00005;  // the columns keep four decimals
+}
+
+QString LineKey(const SheetLineFigures& f)
+{
+    return QString::number(f.memberId) + u'|' + f.staffNo;
+}
+
+QString FigureChange(const QString& label, double was, double now)
+{
+    return label + u' ' + PlainNumberText(was) + QStringLiteral("→") + PlainNumberText(now);
+}
+
+QStringList DifferingFigures(const SheetLineFigures& was, const SheetLineFigures& now,
+                             const std::vector<SheetItem>& items)
+{
+    QStringList out;
+    const bool hours = now.countsHours;
+    if (!SameFigure(was.standard, now.standard))
+        out << FigureChange(hours ? QStringLiteral("标准工时") : QStringLiteral("排班天数"), was.standard, now.standard);
+    if (!SameFigure(was.attendance, now.attendance))
+        out << FigureChange(hours ? QStringLiteral("实际工时") : QStringLiteral("出勤天数"), was.attendance, now.attendance);
+    if (!SameFigure(was.nights, now.nights))
+        out << FigureChange(QStringLiteral("夜班数"), was.nights, now.nights);
+    std::set<QString> codes;
+    for (const auto& [code, q] : was.items)
+        codes.insert(code);
+    for (const auto& [code, q] : now.items)
+        codes.insert(code);
+    for (const QString& code : codes) {
+        const auto a = was.items.find(code);
+        const auto b = now.items.find(code);
+        const double before = a == was.items.end() ? 0.0 : a->second;
+        const double after = b == now.items.end() ? 0.0 : b->second;
+        if (SameFigure(before, after))
+            continue;
+        QString label = code;
+        for (const SheetItem& i : items)
+            if (i.code.compare(code, Qt::CaseInsensitive) == 0)
+                label = OneLine(i.name).trimmed().isEmpty() ? i.code : OneLine(i.name).trimmed();
+        out << FigureChange(label, before, after);
+    }
+    return out;
+}
+
+ChangedSheetLine ChangedLineOf(const SheetLineFigures& f, QStringList figures)
+{
+    return ChangedSheetLine{f.staffNo, f.name, f.postName, std::move(figures)};
+}
+
+} // namespace
+
+std::vector<ChangedSheetLine> ChangedSheetLines(const std::vector<SheetLineFigures>& opened,
+                                               const std::vector<SheetLineFigures>& now,
+                                               const std::vector<SheetItem>& items)
+{
+    // Each opened line meets the stored line of its id, else the first unmatched one of its membership
+    // and employee.
+    std::vector<bool> taken(now.size(), false);
+    QHash<qint64, size_t> byId;
+    for (size_t i = 0; i < now.size(); ++i)
+        byId.insert(now[i].lineId, i);
+    std::vector<std::optional<size_t>> match(opened.size());
+    for (size_t k = 0; k < opened.size(); ++k)
+        if (const auto i = byId.constFind(opened[k].lineId); i != byId.cend() && !taken[*i]) {
+            match[k] = *i;
+            taken[*i] = true;
+        }
+    for (size_t k = 0; k < opened.size(); ++k) {
+        if (match[k])
+            continue;
+        for (size_t i = 0; i < now.size() && !match[k]; ++i)
+            if (!taken[i] && LineKey(now[i]) == LineKey(opened[k])) {
+                match[k] = i;
+                taken[i] = true;
+            }
+    }
+    // An employee's post tells his lines apart when he has more than one.
+    QHash<QString, int> linesOfStaff;
+    for (const SheetLineFigures& f : now.empty() ? opened : now)
+        ++linesOfStaff[f.staffNo];
+    std::vector<ChangedSheetLine> out;
+    const auto changed = [&](const SheetLineFigures& f, QStringList figures) {
+        ChangedSheetLine c = ChangedLineOf(f, std::move(figures));
+        if (linesOfStaff.value(f.staffNo) < 2)
+            c.postName.clear();
+        out.push_back(std::move(c));
+    };
+    for (size_t k = 0; k < opened.size(); ++k) {
+        if (!match[k]) {
+            changed(opened[k], {QStringLiteral("该行已不在考勤表上")});
+            continue;
+        }
+        QStringList figures = DifferingFigures(opened[k], now[*match[k]], items);
+        if (!figures.isEmpty())
+            changed(now[*match[k]], std::move(figures));
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!taken[i])
+            changed(now[i], {QStringLiteral("新增的行")});
+    return out;
+}
+
+namespace {
+
+QString SheetChangedText(const std::vector<ChangedSheetLine>& lines)
+{
+    QString text = kSheetChangedMessage;
+    if (lines.empty())
+        return text;
+    constexpr size_t kShown = 20;
+    text += QStringLiteral("。\n其他用户保存的以下各行与您打开时不同，重新打开后请再录入您的修改：");
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) {
+        const ChangedSheetLine& l = lines[i];
+        QString who = (l.name.isEmpty() ? l.staffNo : l.name + u'（' + l.staffNo + u'）');
+        if (!l.postName.isEmpty())
+            who += u' ' + l.postName;
+        text += u'\n' + who + u'：' + l.figures.join(QStringLiteral("，"));
+    }
+    if (lines.size() > kShown)
+        text += QStringLiteral("\n……另有%1行").arg(lines.size() - kShown);
+    return text;
+}
+
+} // namespace
+
+SheetChangedElsewhere::SheetChangedElsewhere(std::vector<ChangedSheetLine> lines)
+    : AppError(SheetChangedText(lines)), lines_(std::move(lines))
+{
 }
 
 void DeleteSheetLines(Database& db, const QString& number)
@@ -539,6 +707,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     s.sheetNumber = head->number;
     s.unitId = head->unitId;
     s.revision = head->revision;
+    s.asStored = ReadStoredLineFigures(db, s.sheetNumber);
     s.unitDeptCode = TextOf(db.scalar(QStringLiteral("SELECT 考勤部门编号 FROM 考勤部门设置 WHERE 考勤ID = ?"), {s.unitId}));
     s.tolerances = LoadShiftTolerances(db, s.unitDeptCode);
     ReadSheetMonth(*head, s.year, s.month);
@@ -636,7 +805,9 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
     const InsertedSheet head = InsertSheetHeader(
         db, SheetHeader{sheet.unitId, clerk.deptCode, SheetMonthText(sheet.year, sheet.month), clerk.staffName, false});
     const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
+    std::vector<SheetLineFigures> stored = ReadStoredLineFigures(db, head.number);
     tx.commit();
+    sheet.asStored = std::move(stored);
     sheet.sheetId = head.id;
     sheet.sheetNumber = head.number;
     sheet.replacesSheetId = 0;
@@ -652,6 +823,9 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUs
         throw AppError(fault);
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk);
+    // Under the sheet's lock: a save since the opening refuses, naming what it changed.
+    if (IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheet.sheetId})) != sheet.revision)
+        throw SheetChangedElsewhere(ChangedSheetLines(sheet.asStored, ReadStoredLineFigures(db, sheet.sheetNumber), sheet.items));
     const qint64 revision = NextSheetRevision(db, sheet.sheetId, sheet.revision);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     db.createScratchTable(QStringLiteral("改后考勤明细"),
@@ -681,9 +855,11 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUs
         throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
     db.exec(QStringLiteral("UPDATE 考勤记录 SET 数量 = s.数量 FROM 改后考勤记录 s WHERE 考勤记录.详细ID = s.详细ID "
                            "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
+    std::vector<SheetLineFigures> stored = ReadStoredLineFigures(db, sheet.sheetNumber);
     tx.commit();
     sheet.state = kSheetUnsubmitted;
     sheet.revision = revision;
+    sheet.asStored = std::move(stored);
 }
 
 void DeleteAttendanceSheet(Database& db, qint64 sheetId)
@@ -714,6 +890,7 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& c
     s.revision = NextSheetRevision(db, sheetId, IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId})));
     DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
+    s.asStored = ReadStoredLineFigures(db, head->number);
     tx.commit();
     for (size_t i = 0; i < ids.size(); ++i)
         s.lines[i].lineId = ids[i];

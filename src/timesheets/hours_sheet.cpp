@@ -151,6 +151,12 @@ void AssignHoursLineDays(Database& db, HoursSheet& s)
     approved.placeStoredLines(owners);
     for (HoursLine& l : s.lines) {
         l.ownedDays = owners.daysHeld(l.memberId, s.unitId, l.staffNo, l.postCode, days);
+        // The membership's dates within the employment: days before hiring or after leaving are no one's.
+        const Employment e = owners.employment(l.staffNo);
+        if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
+            l.memberFrom = e.hired;
+        if (e.left.isValid() && (!l.memberTo.isValid() || l.memberTo > e.left))
+            l.memberTo = e.left;
         l.approvedElsewhere = DaySet{};
         if (!approved.empty())
             for (const QDate& d : days)
@@ -200,15 +206,31 @@ HoursSheet BuildHoursSheet(Database& db, qint64 unitId, int year, int month)
     LoadCalendar(db, s);
     s.lines = MemberLines(db, s);
     AssignHoursLineDays(db, s);
-    const int base = HoursBaseDays(s.period, s.nonWorkingDays);
+    // A membership with no day of its own left in the period (another approved sheet counts them all) has
+    // no line, as on a day sheet.
+    std::erase_if(s.lines, [&](const HoursLine& l) {
+        for (QDate d = s.period.first; d.isValid() && d <= s.period.last; d = d.addDays(1))
+            if (l.personsDay(d))
+                return false;
+        return true;
+    });
     const PeriodSchedule schedule =
         LoadLinesSchedule(db, s.lines, [](const HoursLine& l) { return l.dayShift; }, s.period);
+    const int n = s.period.days();
     for (HoursLine& l : s.lines) {
+        // Only the line's own days count: a member for part of the month, or one whose other days an
+        // approved sheet already counts, is not paid for the rest.
+        int base = 0;
+        for (int k = 0; k < n; ++k) {
+            const QDate d = s.period.first.addDays(k);
+            if (l.personsDay(d) && !s.nonWorkingDays.count(d))
+                ++base;
+        }
         int days = 0;
         if (!l.dayShift) {
             std::set<int> dates;
             for (const ScheduleEntry& e : schedule.value(l.staffNo))
-                if (e.day >= 0)
+                if (e.day >= 0 && e.day < n && l.personsDay(s.period.first.addDays(e.day)))
                     dates.insert(e.day);
             days = static_cast<int>(dates.size());
         }

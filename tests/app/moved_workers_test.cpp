@@ -203,7 +203,7 @@ protected:
                         {staffNo, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
             }
         for (auto& [dept, days] : byDept)
-            SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{dept, {}, 0, {}}, days);  // over no day read
+            SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{dept, {}, 0, {}}, days, today());  // over no day read
     }
 
     // The clock file of March: each working day's punches of the shift worked that day. A night ends on the
@@ -397,9 +397,11 @@ TEST_F(MovedWorkers, EachDayOnOneLineMatchedWithItsOwnShiftAndMarchPaidOnce)
         EXPECT_DOUBLE_EQ(amountOf(*row, "0003"), w.lateOn ? 30 : 0) << "15 minutes late at 2 a minute";
     }
 
-    // Lines stored before they carried their membership hold the days of every row of their post: 2009's
-    // two day lines then both count his days there, which the build names before it goes on.
+    // Lines stored before they carried their membership, on a sheet submitted before its days were
+    // recorded, hold the days of every row of their post: 2009's two day lines then both count his days
+    // there, which the build names before it goes on.
     exec(QStringLiteral("UPDATE 考勤表详细 SET 成员ID = NULL WHERE 员工编号 = '2009'"));
+    exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheets[QStringLiteral("K2")].sheetNumber});
     const std::vector<DaysCountedTwice> twice = ApprovedDaysCountedTwice(db(), QStringLiteral("202403"));
     ASSERT_EQ(twice.size(), 1u);
     EXPECT_EQ(twice[0].staffNo, QStringLiteral("2009"));

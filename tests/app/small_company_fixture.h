@@ -297,7 +297,7 @@ protected:
             for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
                 if (!Weekend(d))
                     days.push_back({no, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
-        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{deptCode, {}, 0, {}}, days);  // over no day read
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{deptCode, {}, 0, {}}, days, today());  // over no day read
     }
 
     static const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo)

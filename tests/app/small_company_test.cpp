@@ -279,7 +279,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
             }
     }
     EXPECT_DOUBLE_EQ(run.totalNet, 24948.8);
-    SavePayoutTax(db(), run, QStringLiteral("T1"), clerk);
+    SavePayoutTax(db(), run, QStringLiteral("T1"), clerk, GetServerDate());
     lines = LoadStoredPayslip(db(), slipNo).rows;
     std::vector<CardSave> cards;
     for (const PayslipRow& l : lines) {
@@ -289,17 +289,17 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
                           l.划账金额空 ? QString() : PlainNumberText(l.划账金额)}});
     }
     EXPECT_EQ(CheckCardRows(cards), QString());
-    SaveCardData(db(), slipNo, cards, false, QStringLiteral("T1"), clerk);
+    SaveCardData(db(), slipNo, cards, false, QStringLiteral("T1"), clerk, today());
     // A split an older program left at 70 + 20 stops the confirmation, naming the employee; put right through
     // the split's own save it goes.
     exec(QStringLiteral("UPDATE 人事费用分摊明细表 SET 分摊系数 = 20 WHERE 岗位编号 = 'P14'"));
-    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk); }).toStdString(),
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk, GetServerDate()); }).toStdString(),
               QStringLiteral("员工1002 钱二（岗位：出纳）的人事费用分摊比例合计为90%\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认")
                   .toStdString());
     EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
     // 基本工资 and 餐补 of each line, 钱二's split 70 : 30: 6000 = 4200 + 1800, 420 = 294 + 126. 孙三's cost is
     // his March line's, on his old post.
-    EXPECT_EQ(ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk), 10);
+    EXPECT_EQ(ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk, GetServerDate()), 10);
     QStringList costs;
     for (const SqlRow& r : db().rows(QStringLiteral("SELECT 员工编号, 部门编号, 岗位编号, 项目, 金额 FROM 人事费用 WHERE 工资单号 = ? "
                                                     "ORDER BY 员工编号, 项目, 岗位编号"),
@@ -333,7 +333,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     // 8288 + 3000 = 11288.00 to cards; 3377.40 + 5407.40 + 4876 = 13660.80 cash; together the net 24948.80.
     EXPECT_EQ(lists.cardTotal(), 1128800);
     EXPECT_EQ(lists.cashTotal(), 1366080);
-    const QString paymentNo = ConfirmPayment(db(), lists, CurrentClerkUser());
+    const QString paymentNo = ConfirmPayment(db(), lists, CurrentClerkUser(), today());
     EXPECT_EQ(paymentNo, QStringLiteral("202404-00000001"));
 
     BankLayout layout;

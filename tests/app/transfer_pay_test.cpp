@@ -243,8 +243,8 @@ protected:
                 days.push_back({staff, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
         }
         // Written as a first schedule, over no day read.
-        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}}, nights);
-        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D1"), {}, 0, {}}, days);
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}}, nights, today());
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D1"), {}, 0, {}}, days, today());
 
         // ---- The move, with both boxes as the clerk chose.
         at(moved);

@@ -565,7 +565,7 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
                                },
                                {QString::number(on), QString::number(on)}};
          },
-         [&] { return QString::number(listed().back().hoursBased); }, kMemberChangedMessage},
+         [&] { return QString::number(listed().back().hoursBased); }, MembersChangedMessage(listed())},
         {"standard hours of all listed",
          [&] {
              const std::vector<MemberListRow> rows = listed();
@@ -578,16 +578,29 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
                                },
                                {QString::number(150 + n * 2), QString::number(151 + n * 2)}};
          },
-         [&] { return QString::number(listed().back().standardHours.toDouble()); }, kMemberChangedMessage},
+         [&] { return QString::number(listed().back().standardHours.toDouble()); }, MembersChangedMessage(listed())},
     });
     // A bulk action refused leaves every listed member as the other workstation stored it.
     const std::vector<MemberListRow> before = listed();
     ChangeShownMember(db(), before.back(), [&] { SetStandardHours(db(), {before.back().id}, 99); });
-    EXPECT_EQ(messageOf([&] {
-                  ChangeShownMembers(db(), before, [&] { SetStandardHours(db(), {before.front().id, before.back().id}, 7); });
-              }),
-              kMemberChangedMessage);
+    const QString refusal = messageOf([&] {
+        ChangeShownMembers(db(), before, [&] { SetStandardHours(db(), {before.front().id, before.back().id}, 7); });
+    });
+    // Only the row that changed is named.
+    EXPECT_EQ(refusal, MembersChangedMessage({before.back()}));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("E2"))) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("E1"))) << refusal.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 工时标准 = 7"), 0);
+    // Ending or deleting listed rows is refused the same way when one changed since the listing.
+    const std::vector<MemberListRow> again = listed();
+    SetMemberStart(db(), again.front().id, QDate(2021, 3, 1));
+    EXPECT_EQ(messageOf([&] {
+                  ChangeShownMembers(db(), again, [&] { EndMembers(db(), {again.front().id, again.back().id}, QDate(2030, 1, 31)); });
+              }),
+              MembersChangedMessage({again.front()}));
+    EXPECT_EQ(messageOf([&] { ChangeShownMember(db(), again.front(), [&] { DeleteMember(db(), again.front().id); }); }),
+              kMemberChangedMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), 2);
 }
 
 TEST_F(MembershipTest, DepartedAndCandidateEdges)

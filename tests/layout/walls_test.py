@@ -98,7 +98,8 @@ BASE_TREE = {
     'shell/CMakeLists.txt': 'hr_add_folder(shell\n  SOURCES\n    Rights.cpp screens/Form.cpp\n'
                             '  DEPENDS hr_platform)\n',
     'shell/Rights.cpp': '#include <QString>\n#include "platform/AppError.h"\n',
-    'shell/screens/Form.cpp': '#include <QWidget>\nclass Form : public QWidget {};\nQString who() { return CurrentStaffNo(); }\n',
+    'shell/screens/Form.cpp': '#include <QWidget>\nclass Form : public QWidget {};\nQString who() { return CurrentStaffNo(); }\n'
+                              'QDate today(Database& db) { return GetServerDate(db).date(); }\n',
     'shell/CurrentUser.cpp': 'const QString& CurrentStaffNo() { return strings()[0]; }\n',
     'shell/screens/login.cpp': '#include <QDialog>\n',
     'platform/AppError.h': '#include <QString>\n',
@@ -117,6 +118,10 @@ PLANTED = [
     ('a widget class in platform/', 'platform/AppError.h', 'class Box : public QWidget {};\n'),
     ('the login read by logic', 'formulas/engine.cpp', 'QString who() { return CurrentStaffNo(); }\n'),
     ('the main clock read by logic', 'output/PrintDate.cpp', 'QDate today() { return GetServerDate().date(); }\n'),
+    ('the server\'s clock asked by logic of its database', 'output/PrintDate.cpp',
+     'QDate today(Database& db) { return GetServerDate(db).date(); }\n'),
+    ('the server\'s clock asked with a space', 'formulas/engine.cpp',
+     'QDateTime now(Database& db) { return GetServerDate (db); }\n'),
     ('the main connection taken by logic', 'formulas/engine.cpp', 'Database& db() { return MainConnection(); }\n'),
     ('the workstation\'s date read by logic', 'output/PrintDate.cpp', 'QDate today() { return QDate::currentDate(); }\n'),
     ('the workstation\'s time read by logic', 'formulas/engine.cpp',

@@ -20,11 +20,11 @@ TEST_F(LookupListsTest, ValuesAreTrimmedAndUniqueWithinTheirKind)
     const Case cases[] = {
         {"blanks only", [&] { AddLookupEntry(db(), QStringLiteral("学历"), QStringLiteral("   ")); }, "请输入内容！"},
         {"the same text", [&] { AddLookupEntry(db(), QStringLiteral("学历"), QStringLiteral("大专")); }, "新增信息已存在！"},
-        {"an entry's own unchanged text", [&] { UpdateLookupEntry(db(), id, QStringLiteral("学历"), QStringLiteral("大专")); },
+        {"an entry's own unchanged text", [&] { UpdateLookupEntry(db(), id, 0, QStringLiteral("学历"), QStringLiteral("大专")); },
          "新增信息已存在！"},
-        {"an entry deleted meanwhile", [&] { UpdateLookupEntry(db(), 99999, QStringLiteral("学历"), QStringLiteral("本科")); },
+        {"an entry deleted meanwhile", [&] { UpdateLookupEntry(db(), 99999, 0, QStringLiteral("学历"), QStringLiteral("本科")); },
          "该信息已被删除，请重新选择!"},
-        {"deleting a deleted entry", [&] { DeleteLookupEntry(db(), 99999); }, "该信息已被删除，请重新选择!"},
+        {"deleting a deleted entry", [&] { DeleteLookupEntry(db(), 99999, 0); }, "该信息已被删除，请重新选择!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,11 +37,11 @@ TEST_F(LookupListsTest, ValuesAreTrimmedAndUniqueWithinTheirKind)
     }
     const qint64 second = AddLookupEntry(db(), QStringLiteral("学历"), QStringLiteral("本科"));
     EXPECT_GT(second, id);
-    UpdateLookupEntry(db(), id, QStringLiteral("学历"), QStringLiteral("硕士"));
+    UpdateLookupEntry(db(), id, 0, QStringLiteral("学历"), QStringLiteral("硕士"));
     const std::vector<LookupEntry> entries = LookupEntries(db(), QStringLiteral("学历"));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text, QStringLiteral("硕士"));  // kept in the order of creation
-    DeleteLookupEntry(db(), second);
+    DeleteLookupEntry(db(), second, 0);
     EXPECT_EQ(LookupEntries(db(), QStringLiteral("学历")).size(), 1u);
 }
 

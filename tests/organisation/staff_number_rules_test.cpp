@@ -53,9 +53,10 @@ TEST_F(StaffNumberRulesTest, ARuleNeedsItsOwnCategoryCodeANameAndAMaskOfZeros)
         }
     }
     EXPECT_EQ(StaffNumberRules(db()).size(), 1u);
-    SaveStaffNumberRule(db(), r.id, 1, QStringLiteral("000"));
+    SaveStaffNumberRule(db(), r.id, 0, 1, QStringLiteral("000"));
     EXPECT_EQ(StaffNumberRules(db()).front().mask, QStringLiteral("000"));
-    EXPECT_THROW(SaveStaffNumberRule(db(), 99999, 1, QStringLiteral("000")), AppError);
+    EXPECT_EQ(messageOf([&] { SaveStaffNumberRule(db(), 99999, 0, 1, QStringLiteral("000")); }),
+              QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
 }
 
 TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
@@ -66,10 +67,10 @@ TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
     SaveStaffNumberDetail(db(), QStringLiteral("18"), 3, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
     db().exec(QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = 5"));
     // Kept rows keep their counters.
-    ChangeStaffNumberComposition(db(), r, 4, false);
+    r.revision = ChangeStaffNumberComposition(db(), r, 4, false);
     EXPECT_EQ(count(QStringLiteral("SELECT 流水号 FROM 员工工号编码规则 WHERE 类别代码 = '18'")), 5);
     // To composition 1 with the rows deleted: a fresh single row.
-    ChangeStaffNumberComposition(db(), r, 1, true);
+    r.revision = ChangeStaffNumberComposition(db(), r, 1, true);
     EXPECT_EQ(details(QStringLiteral("18")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 流水号 IS NULL")), 1);
     EXPECT_EQ(StaffNumberRules(db()).front().composition, 1);

@@ -4,7 +4,9 @@
 
 #include "organisation/Categories.h"
 #include "organisation/Departments.h"
+#include "organisation/LookupLists.h"
 #include "organisation/Posts.h"
+#include "organisation/StaffNumberRules.h"
 #include "platform/Revision.h"
 
 namespace {
@@ -24,6 +26,11 @@ TEST_F(OrgStaleSaveTest, ASaveOverAnotherWorkstationsSaveIsRefused)
         const int n = ++openings;
         return std::array<QString, 2>{QStringLiteral("%1%2-0").arg(stem).arg(n), QStringLiteral("%1%2-1").arg(stem).arg(n)};
     };
+    AddLookupEntry(db(), QStringLiteral("学历"), QStringLiteral("大专"));
+    StaffNumberRule numbering;
+    numbering.categoryCode = QStringLiteral("18");
+    numbering.name = QStringLiteral("正式工工号");
+    AddStaffNumberRule(db(), numbering);
     const Stamp at = stamp();
     expectSavesOverAnotherRefused({
         {"post",
@@ -89,6 +96,35 @@ TEST_F(OrgStaleSaveTest, ASaveOverAnotherWorkstationsSaveIsRefused)
          },
          [&] { return LoadEmployeeCategory(db(), QStringLiteral("Y1"))->remark; },
          ChangedByOtherMessage(QStringLiteral("员工类别"))},
+        {"lookup list entry",
+         [&] {
+             const LookupEntry shown = LookupEntries(db(), QStringLiteral("学历")).front();
+             const auto text = names(QStringLiteral("学历"));
+             return OpenedSave{[=](Database& on, int ws) {
+                                   UpdateLookupEntry(on, shown.id, shown.revision, QStringLiteral("学历"), text[size_t(ws)]);
+                               },
+                               text};
+         },
+         [&] { return LookupEntries(db(), QStringLiteral("学历")).front().text; }, ChangedByOtherMessage(QStringLiteral("信息"))},
+        {"staff number rule",
+         [&] {
+             const StaffNumberRule shown = StaffNumberRules(db()).front();
+             // Masks are zeros only: each workstation's length of its own.
+             const std::array<QString, 2> masks{QStringLiteral("000"), QStringLiteral("00000")};
+             return OpenedSave{[=](Database& on, int ws) {
+                                   SaveStaffNumberRule(on, shown.id, shown.revision, shown.composition, masks[size_t(ws)]);
+                               },
+                               masks};
+         },
+         [&] { return StaffNumberRules(db()).front().mask; }, ChangedByOtherMessage(QStringLiteral("编码规则"))},
+        {"staff number rule's composition",
+         [&] {
+             const StaffNumberRule shown = StaffNumberRules(db()).front();
+             return OpenedSave{[=](Database& on, int ws) { ChangeStaffNumberComposition(on, shown, 3 + ws, false); },
+                               {QStringLiteral("3"), QStringLiteral("4")}};
+         },
+         [&] { return QString::number(StaffNumberRules(db()).front().composition); },
+         ChangedByOtherMessage(QStringLiteral("编码规则"))},
     });
 }
 

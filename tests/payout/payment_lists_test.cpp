@@ -94,7 +94,7 @@ TEST_F(PaymentTest, PaymentStampsExactlyItsPayslipsOnce)
     ASSERT_EQ(PayslipsPendingForFinance(db(), cashier).size(), 3u);
     EXPECT_EQ(PayslipsPendingForFinance(db(), cashier)[0].text, "T工资 S1(年月：202405 发放日期：10日)");
     PaymentLists lists = BuildPaymentLists(db(), {"S1", "S3"}, cashier);
-    const QString no = ConfirmPayment(db(), lists, cashier);
+    const QString no = ConfirmPayment(db(), lists, cashier, fixedNow().date());
     EXPECT_EQ(no, "202405-00000001");
     const auto pay = db().row("SELECT * FROM 工资支付表");
     EXPECT_EQ(pay->number(u"总金额"), 1510.5);  // card + cash; the transfer is not included
@@ -108,12 +108,12 @@ TEST_F(PaymentTest, PaymentStampsExactlyItsPayslipsOnce)
     ASSERT_EQ(stamped.size(), 2u);
     EXPECT_EQ(stamped[1].text(u"工资单编号"), "S3");
     // A second press writes nothing.
-    EXPECT_EQ(ConfirmPayment(db(), lists, cashier), no);
+    EXPECT_EQ(ConfirmPayment(db(), lists, cashier, fixedNow().date()), no);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
     // Lists built on another workstation before this payment: refused as a whole.
     PaymentLists stale;
     stale.slips = {"S2", "S1"};
-    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), stale, cashier); }), "工资单S1已由其他用户支付，本次支付没有保存");
+    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), stale, cashier, fixedNow().date()); }), "工资单S1已由其他用户支付，本次支付没有保存");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
     EXPECT_EQ(IntegerOf(value("SELECT 财务处理 FROM 工资单 WHERE 工资单编号 = 'S2'")), 0);
     EXPECT_EQ(StoredCardList(db(), no, cashier).size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
 
     // The tax lowers net pay: the whole net pay still goes to the card, a fixed amount stays within it.
     auto lines = LoadStoredPayslip(db(), "S1").rows;
-    SavePayoutTax(db(), ComputePayoutTax(db(), "S1", lines), "T", clerk);
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S1", lines), "T", clerk, fixedNow());
     EXPECT_EQ(card(r1), 5970);
     EXPECT_EQ(card(r2), 5485);
     EXPECT_EQ(card(r3), 500);
@@ -155,12 +155,12 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
         if (!l.卡号.isEmpty())
             rows.push_back({l.明细ID, l.对应ID, l.员工编号, l.姓名, l.实发金额,
                             {PlainNumberText(l.入卡金额), l.卡号, l.单位名称, l.对方账号, QString()}});
-    SaveCardData(db(), "S1", rows, true, "T", clerk);
+    SaveCardData(db(), "S1", rows, true, "T", clerk, fixedNow().date());
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), 0);
     EXPECT_EQ(IntegerOf(value("SELECT 全部入卡 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), 1);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r3})), 500);
 
-    ConfirmPayout(db(), "S1", "T", clerk);
+    ConfirmPayout(db(), "S1", "T", clerk, fixedNow());
     PaymentLists lists = BuildPaymentLists(db(), {"S1"}, cashier);
     QStringList cardRows, cashRows;
     for (const CardListRow& r : lists.card)
@@ -192,7 +192,7 @@ TEST_F(PaymentTest, NumbersRunOnAndSkipTakenOnes)
     db().exec("INSERT INTO 工资支付表 (编号, 生成日期, 流水号) VALUES ('202405-00000042', '2024-05-02', 7)");
     handed("S1");
     PaymentLists lists = BuildPaymentLists(db(), {"S1"}, cashier);
-    EXPECT_EQ(ConfirmPayment(db(), lists, cashier), "202405-00000043");
+    EXPECT_EQ(ConfirmPayment(db(), lists, cashier, fixedNow().date()), "202405-00000043");
     EXPECT_EQ(IntegerOf(value("SELECT 流水号 FROM 工资支付表 WHERE 编号 = '202405-00000043'")), 43);
 }
 
@@ -202,7 +202,7 @@ TEST_F(PaymentTest, TwoWorkstationsPayOnce)
     payLine("S1", "E1", 100, 100, "c1");
     const auto refused = onTwoWorkstations([&](Database& on, int) {
         PaymentLists lists = BuildPaymentLists(on, {"S1"}, cashier);
-        ConfirmPayment(on, lists, cashier);
+        ConfirmPayment(on, lists, cashier, fixedNow().date());
     });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
@@ -217,7 +217,7 @@ TEST_F(PaymentTest, WithoutTheRightNothingIsShownOrWritten)
     EXPECT_EQ(messageOf([&] { BuildPaymentLists(db(), {"S1"}, cashier); }), "你没有处理工资支付的权限");
     PaymentLists lists;
     lists.slips = {"S1"};
-    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), lists, cashier); }), "你没有处理工资支付的权限");
+    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), lists, cashier, fixedNow().date()); }), "你没有处理工资支付的权限");
 }
 
 } // namespace

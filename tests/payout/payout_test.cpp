@@ -65,7 +65,7 @@ TEST_F(PayoutTest, SettlementCountsTheRightLinesAndStampsExactlyThem)
     EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9300);
     EXPECT_DOUBLE_EQ(lines[0].个人所得税, 220);
     EXPECT_DOUBLE_EQ(lines[0].实发金额, 8000 + 500 - 200 - 220);
-    SavePayoutTax(db(), run, "T", clerk);
+    SavePayoutTax(db(), run, "T", clerk, fixedNow());
 
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d1})), 220);
     EXPECT_EQ(NumberOf(value("SELECT 所得税 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 220);
@@ -83,7 +83,7 @@ TEST_F(PayoutTest, SettlementCountsTheRightLinesAndStampsExactlyThem)
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 500);
     // Settled once: a second save is refused.
-    EXPECT_FALSE(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }).isEmpty());
 }
 
 // The income-tax item is never income, however it is flagged or spelled and whatever it holds: the payout
@@ -108,7 +108,7 @@ TEST_F(PayoutTest, TheTaxItemIsNeverTaxableIncome)
         EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9000);
         EXPECT_DOUBLE_EQ(run.lines[0].tax.tax, 190);
         EXPECT_DOUBLE_EQ(lines[0].实发金额, 9000 - 190);
-        SavePayoutTax(db(), run, "T", clerk);
+        SavePayoutTax(db(), run, "T", clerk, fixedNow());
         EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = ?", {slipNo})), 9000);
     }
 }
@@ -129,7 +129,7 @@ TEST_F(PayoutTest, ATaxItemOfNonAsciiLettersIsFoldedToo)
     ASSERT_EQ(run.lines.size(), 1u);
     EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9000);
     EXPECT_DOUBLE_EQ(run.lines[0].tax.tax, 190);
-    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }), "");
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }), "");
     EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'W2'")), 9000);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 4);
 }
@@ -145,7 +145,7 @@ TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
     db().exec("UPDATE 工资单明细 SET 入卡金额 = 1234 WHERE 明细ID = ?", {a});
     auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
-    SavePayoutTax(db(), run, "T", clerk);
+    SavePayoutTax(db(), run, "T", clerk, fixedNow());
     // 8000 in all for E1: 3000 above the threshold, taxed once on his first line.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {a})), 90);
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {b})), 0);
@@ -180,7 +180,7 @@ TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
     line("S2", "E1", r1, "P1", {{"A01", 1000, 1}, {"TAX", 0, 0, 1}});
     for (const char* no : {"S1", "S2"}) {
         auto lines = LoadStoredPayslip(db(), no).rows;
-        SavePayoutTax(db(), ComputePayoutTax(db(), no, lines), "T", clerk);
+        SavePayoutTax(db(), ComputePayoutTax(db(), no, lines), "T", clerk, fixedNow());
     }
     // The first settlement taxed both payslips' income; the second finds nothing new.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = 'S1'")), 290);
@@ -216,7 +216,7 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         approvedSlip(first);
         line(first, staff, r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
         auto firstLines = LoadStoredPayslip(db(), first).rows;
-        SavePayoutTax(db(), ComputePayoutTax(db(), first, firstLines), "T", clerk);
+        SavePayoutTax(db(), ComputePayoutTax(db(), first, firstLines), "T", clerk, fixedNow());
         ASSERT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = ?", {first})), 190);
 
         approvedSlip(second);
@@ -229,7 +229,7 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         EXPECT_DOUBLE_EQ(secondLines[0].个人所得税, c.tax);
         // Withheld above the month's tax: said with the amount, not paid back on its own.
         EXPECT_EQ(run.refunds, c.refund.isEmpty() ? QStringList() : QStringList{staff + u' ' + staff + QStringLiteral("名：") + c.refund});
-        SavePayoutTax(db(), run, "T", clerk);
+        SavePayoutTax(db(), run, "T", clerk, fixedNow());
         EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2})), c.tax);
         const auto record = db().row("SELECT * FROM 员工个人所得税 WHERE 工资单编号 = ?", {second});
         ASSERT_TRUE(record);
@@ -260,8 +260,8 @@ TEST_F(PayoutTest, UnsettledTaxIsAskedAboutAndEarlierMonthsGatheredAreNamed)
 
     EXPECT_TRUE(PayoutTaxUnsettled(db(), "S3"));
     EXPECT_EQ(UnsettledTaxQuestion("S3"), "工资单S3的个人所得税尚未计算，是否继续发放确认？");
-    ConfirmPayout(db(), "S3", "T", clerk);  // still allowed after the question
-    ConfirmPayout(db(), "S4", "T", clerk);
+    ConfirmPayout(db(), "S3", "T", clerk, fixedNow());  // still allowed after the question
+    ConfirmPayout(db(), "S4", "T", clerk, fixedNow());
 
     auto lines = LoadStoredPayslip(db(), "S5").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S5", lines);
@@ -272,7 +272,7 @@ TEST_F(PayoutTest, UnsettledTaxIsAskedAboutAndEarlierMonthsGatheredAreNamed)
                                           "共2名员工。这些收入将全部计入2024年05月的个人所得税，是否保存？");
     // E1: three months' 18000 in one month.
     EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 18000);
-    SavePayoutTax(db(), run, "T", clerk);
+    SavePayoutTax(db(), run, "T", clerk, fixedNow());
     EXPECT_FALSE(PayoutTaxUnsettled(db(), "S5"));
 
     // A month settled in its turn gathers nothing earlier.
@@ -317,7 +317,7 @@ TEST_F(PayoutTest, EarlierUntaxedRowsCountByTheirTaxItemMark)
         ASSERT_EQ(run.lines.size(), 1u);
         EXPECT_DOUBLE_EQ(run.lines[0].tax.income, c.income);
         EXPECT_EQ(run.earlierMonths.empty(), !c.gathered);
-        SavePayoutTax(db(), run, "T", clerk);
+        SavePayoutTax(db(), run, "T", clerk, fixedNow());
         EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID "
                                   "WHERE d.员工编号 = ? AND i.计税日期 IS NOT NULL",
                                   {staff})),
@@ -348,7 +348,7 @@ TEST_F(PayoutTest, IncomeApprovedAfterTheComputationIsNotStampedUntaxed)
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     approvedSlip("S0", "202404");
     line("S0", "E1", r1, "P1", {{"A01", 100, 1}});
-    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }),
               "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
     EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 0);
@@ -367,12 +367,12 @@ TEST_F(PayoutTest, UntaxedIncomeChangedByAnotherWorkstationRefusesTheSave)
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     auto other = openSecondConnection();
     EXPECT_EQ(other->exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = ? WHERE 工资单编号 = ?"), {1100, QStringLiteral("S0")}), 1);
-    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }),
               "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
     // Computed again, it saves.
     auto again = LoadStoredPayslip(db(), "S1").rows;
-    SavePayoutTax(db(), ComputePayoutTax(db(), "S1", again), "T", clerk);
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S1", again), "T", clerk, fixedNow());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
 }
 
@@ -407,7 +407,7 @@ TEST_F(PayoutTest, UntaxedIncomeChangedAtTheSameCountRefusesTheSave)
         auto lines = LoadStoredPayslip(db(), "S1").rows;
         const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
         db().execBatch(QString::fromUtf8(c.change).split(QStringLiteral("; ")));
-        EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+        EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }),
                   "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
         EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
         EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
@@ -421,7 +421,7 @@ TEST_F(PayoutTest, RefusalsWithoutTaxItemOrClerk)
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}});
     auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
-    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", ClerkUser{"D1", "P1", "K999"}); }), "你无权处理工资发放");
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", ClerkUser{"D1", "P1", "K999"}, fixedNow()); }), "你无权处理工资发放");
     WriteSystemSetting(db(), kTaxItemSetting, "");
     EXPECT_EQ(messageOf([&] { ComputePayoutTax(db(), "S1", lines); }), "因为没有设置计税项目，不能计算个人所得税");
 }
@@ -433,7 +433,7 @@ TEST_F(PayoutTest, TwoWorkstationsSettleOnce)
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
     const auto refused = onTwoWorkstations([&](Database& on, int) {
         auto lines = LoadStoredPayslip(on, "S1").rows;
-        SavePayoutTax(on, ComputePayoutTax(on, "S1", lines), "T", clerk);
+        SavePayoutTax(on, ComputePayoutTax(on, "S1", lines), "T", clerk, fixedNow());
     });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1) << refused[0].toStdString() << refused[1].toStdString();
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
@@ -448,13 +448,13 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 1, 1}});
     approvedSlip("S2");
     const qint64 d2 = line("S2", "E1", r1, "P1", {{"A01", 1000, 1}, {"TAX", 55, 1, 1}});
-    SavePayoutTax(db(), ComputePayoutTax(db(), "S1"), "T", clerk);
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S1"), "T", clerk, fixedNow());
     // The first took the month's pay, the second payslip's included: nothing new is taxed by the second.
     EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'S1'")), 10000);
     EXPECT_FALSE(value("SELECT 计税日期 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2}).isNull());
     const PayoutTaxRun run = ComputePayoutTax(db(), "S2");
     ASSERT_EQ(run.lines.size(), 1u);
-    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }), "");
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }), "");
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2})), 0);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {d2})), 1000);
 }
@@ -477,7 +477,7 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1");
     const QStringList computing = seen;
     seen.clear();
-    SavePayoutTax(db(), run, "T", clerk);
+    SavePayoutTax(db(), run, "T", clerk, fixedNow());
     SetStatementTrace(previous);
     const QStringList saving = seen;
     int itemReads = 0;  // one pass over the item rows for the lines and the untaxed pay alike
@@ -546,7 +546,7 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
             openSecondConnection()->exec(elsewhere, {QString::fromUtf8(c.what)});
         QStringList seen;
         const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
-        SavePayoutTax(db(), run, "T", clerk);
+        SavePayoutTax(db(), run, "T", clerk, fixedNow());
         SetStatementTrace(previous);
         const bool settledRead = seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
         EXPECT_EQ(settledRead, c.checked);
@@ -613,25 +613,25 @@ TEST_F(PayoutTest, CardSaveWritesLinesAndRosterBound)
     approvedSlip("S1");
     const qint64 d = line("S1", "E1", r1, "P1", {{"A01", 5000}}, 5000);
     SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4000.00", "6201", "O'Brien 劳务", "99", "1000.00"}}}, true, "T",
-                 clerk);
+                 clerk, fixedNow().date());
     const auto l = db().row("SELECT * FROM 工资单明细 WHERE 明细ID = ?", {d});
     EXPECT_EQ(l->number(u"入卡金额"), 4000);
     EXPECT_EQ(l->text(u"卡号"), "6201");
     EXPECT_EQ(l->text(u"单位名称"), "O'Brien 劳务");
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
     // Empty cells are stored as Null; without the roster answer the roster keeps its values.
-    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"", "", "", "", ""}}}, false, "T", clerk);
+    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"", "", "", "", ""}}}, false, "T", clerk, fixedNow().date());
     EXPECT_TRUE(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d}).isNull());
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
     EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6", "", "", ""}}}, false, "T",
-                                           clerk); }),
+                                           clerk, fixedNow().date()); }),
               "");
     EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6", "u", "a", "600"}}}, false,
-                                           "T", clerk); }),
+                                           "T", clerk, fixedNow().date()); }),
               "员工E1 甲的入卡金额大于实发金额扣除划账金额后的4400.00，请核对");
     // A card number that is not digits only never reaches the stored lines.
     EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6\r\n6", "", "", ""}}}, true, "T",
-                                           clerk); }),
+                                           clerk, fixedNow().date()); }),
               "员工E1 甲的卡号中只能输入数字，请核对");
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单明细 WHERE 明细ID = ?", {d})), "6");
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
@@ -655,7 +655,7 @@ TEST_F(PayoutTest, EveryEditableColumnIsCommittedAndSavedByItsName)
         cells = c.cells;
         EXPECT_EQ(cells[*f], amount ? FixedText(n, 2) : typed) << f->Column().toStdString();
     }
-    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, cells}}, true, "T", clerk);
+    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, cells}}, true, "T", clerk, fixedNow().date());
     for (const PayslipLineField* f : PayslipEditableFields())
         for (const auto& [table, key, id] : {std::tuple{"工资单明细", "明细ID", d}, std::tuple{"工资单类型对应员工", "对应ID", r1}}) {
             const QVariant stored = value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f->Column(), table, key), {id});
@@ -680,7 +680,7 @@ TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
                         {QString::number(1000 + int(i)), "620" + QString::number(i), "", "", ""}});
     auto statements = [&](const std::vector<CardSave>& list) {
         const qint64 before = db().statementCount();
-        SaveCardData(db(), "S1", list, true, "T", clerk);
+        SaveCardData(db(), "S1", list, true, "T", clerk, fixedNow().date());
         return db().statementCount() - before;
     };
     EXPECT_EQ(statements(rows), statements({rows[0]}));
@@ -691,7 +691,7 @@ TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
     // A line listed twice takes its last values.
     CardSave again = rows[1];
     again.cells[PayslipLineColumn::Card] = "1500";
-    SaveCardData(db(), "S1", {rows[1], again}, true, "T", clerk);
+    SaveCardData(db(), "S1", {rows[1], again}, true, "T", clerk, fixedNow().date());
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[1].detailId})), 1500);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[1]})), 1500);
 }
@@ -749,7 +749,7 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
     split("E2", {{"D1", "P1", 50}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
     // E3 has no staff record: no category, so only rules for any staff apply.
     line("S1", "E3", roster("E3", "P2", false), "P2", {{"A01", 300}}, 300);
-    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 9);
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk, fixedNow()), 9);
     EXPECT_EQ(costs(), (QStringList{
                            "E1 D1 P1 A01 1000 5501", "E1 D1 P1 B01 0 5509",
                            // 乙 is a 临时工: on C1 no rule names him, on C2 the any-staff rule does.
@@ -758,7 +758,7 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
                            "E3 D1 P2 A01 300 5502",
                        }));
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
-    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk, fixedNow()); }).isEmpty());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 9);
 }
 
@@ -815,8 +815,8 @@ TEST_F(PayoutConfirm, SettlementAndConfirmationReadNoMonthAlreadyTaxed)
         explaining = false;
     });
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1");
-    SavePayoutTax(db(), run, "T", clerk);
-    ConfirmPayout(db(), "S1", "T", clerk);
+    SavePayoutTax(db(), run, "T", clerk, fixedNow());
+    ConfirmPayout(db(), "S1", "T", clerk, fixedNow());
     SetStatementTrace(previous);
     EXPECT_GE(explained, 5);
     EXPECT_TRUE(scans.isEmpty()) << scans.join(u'\n').toStdString();
@@ -843,7 +843,7 @@ TEST_F(PayoutTest, APayslipIsReadForUntaxedPayUntilNoneIsLeft)
     line("S0", "E2", r2, "P2", {{"A01", 2000, 1}, {"TAX", 0, 0, 1}});
     approvedSlip("S9", "202404");  // approved, never submitted: it may still take rows
     submit("S0");
-    SavePayoutTax(db(), ComputePayoutTax(db(), "S0"), "T", clerk);
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S0"), "T", clerk, fixedNow());
     EXPECT_FALSE(passedOver("S0"));  // E2's pay, not taxed here, is left
     EXPECT_FALSE(passedOver("S9"));
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = 'S0' AND 计税日期 IS NULL")), 2);
@@ -860,7 +860,7 @@ TEST_F(PayoutTest, APayslipIsReadForUntaxedPayUntilNoneIsLeft)
         income[l.staffNo] = l.tax.income;
     EXPECT_DOUBLE_EQ(income["E1"], 8300);
     EXPECT_DOUBLE_EQ(income["E2"], 7000);
-    SavePayoutTax(db(), run, "T", clerk);
+    SavePayoutTax(db(), run, "T", clerk, fixedNow());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税项 = 1 AND 计税日期 IS NULL")), 0);
     EXPECT_TRUE(passedOver("S0"));
     EXPECT_TRUE(passedOver("S1"));
@@ -881,15 +881,15 @@ TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)
     approvedSlip("S1");
     const qint64 d = line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
     db().exec("UPDATE 工资单明细 SET 入卡金额 = 900, 划账金额 = 200 WHERE 明细ID = ?", {d});
-    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }),
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk, fixedNow()); }),
               "员工E1 E1名的入卡金额大于实发金额扣除划账金额后的800.00，请核对");
     db().exec("UPDATE 工资单明细 SET 入卡金额 = 800 WHERE 明细ID = ?", {d});
     db().exec("ALTER TABLE 人事费用 RENAME TO 人事费用_x");
-    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk, fixedNow()); }).isEmpty());
     db().exec("ALTER TABLE 人事费用_x RENAME TO 人事费用");
     EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     approvedSlip("S9", "202405", false);
-    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S9", "T", clerk); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S9", "T", clerk, fixedNow()); }).isEmpty());
 }
 
 TEST_F(PayoutConfirm, SharesThatDoNotTotalAHundredAreRefusedNamingEmployeeAndPost)
@@ -900,14 +900,14 @@ TEST_F(PayoutConfirm, SharesThatDoNotTotalAHundredAreRefusedNamingEmployeeAndPos
     line("S1", "E2", r2, "P2", {{"A01", 2000}}, 2000);
     split("E1", {{"D1", "P1", 60}, {"D2", "P2", 30}});
     split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40.5}});
-    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }),
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk, fixedNow()); }),
               "员工E1 E1名（岗位：P1岗）的人事费用分摊比例合计为90%\n"
               "员工E2 E2名（岗位：P2岗）的人事费用分摊比例合计为100.5%\n"
               "分摊比例合计应为100%，请改正人事费用分摊后再发放确认");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 0);
     EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     db().exec("UPDATE 人事费用分摊明细表 SET 分摊系数 = 40 WHERE 分摊系数 IN (30, 40.5)");
-    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 4);
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk, fixedNow()), 4);
 }
 
 TEST_F(PayoutConfirm, TwoWorkstationsPostOnce)
@@ -915,7 +915,7 @@ TEST_F(PayoutConfirm, TwoWorkstationsPostOnce)
     const qint64 r1 = roster("E1", "P1", false);
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
-    const auto refused = onTwoWorkstations([&](Database& on, int) { ConfirmPayout(on, "S1", "T", clerk); });
+    const auto refused = onTwoWorkstations([&](Database& on, int) { ConfirmPayout(on, "S1", "T", clerk, fixedNow()); });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 1);
 }
@@ -995,8 +995,8 @@ qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int sta
     }
     const qint64 before = db.statementCount();
     auto lines = LoadStoredPayslip(db, slipNo).rows;
-    SavePayoutTax(db, ComputePayoutTax(db, slipNo, lines), "T", clerk);
-    EXPECT_EQ(ConfirmPayout(db, slipNo, "T", clerk), staff);
+    SavePayoutTax(db, ComputePayoutTax(db, slipNo, lines), "T", clerk, PayrollTest::fixedNow());
+    EXPECT_EQ(ConfirmPayout(db, slipNo, "T", clerk, PayrollTest::fixedNow()), staff);
     return db.statementCount() - before;
 }
 

@@ -3,6 +3,7 @@
 #include "payroll_fixture.h"
 
 #include "payroll/BatchPaySettings.h"
+#include "platform/Revision.h"
 #include "payroll/PayItems.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
                                       "VALUES ('T1', 'D1', ?, ?, '正式工', '2020-01-01', ?)",
                                       {post, staffNo, structure.isEmpty() ? QVariant() : QVariant(structure)},
                                       QStringLiteral("对应ID"));
-        return {id, staffNo, db().scalar("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?", {staffNo}).toString(), 0};
+        return {id, staffNo, db().scalar("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?", {staffNo}).toString(), 0, structure};
     }
     qint64 item(const BatchMember& m, const QString& code, double amount, const QString& month = QStringLiteral("202401"),
                 const QString& precision = QStringLiteral("分"), bool gross = true, bool deduction = false)
@@ -311,6 +312,54 @@ TEST_F(BatchPayTest, ManyMembersTakeAsManyStatementsAsOneAndARowChangedTwiceName
         EXPECT_TRUE(failure.contains(QStringLiteral("M07"))) << failure.toStdString();
         EXPECT_TRUE(failure.contains(kPayItemNotCurrentMessage)) << failure.toStdString();
     }
+}
+
+// A run over members listed before another workstation changed one of them (another structure, another
+// employee on the membership) writes nothing and names him, whichever run it is.
+TEST_F(BatchPayTest, AListReadBeforeAnotherWorkstationsChangeWritesNothingAndNamesTheMember)
+{
+    const qint64 s = structure("JG2", {{"0001", 200, "分"}});
+    SingleItemAdjustment a;
+    a.itemCode = "0001";
+    a.direct = true;
+    a.directAmount = 5;
+    a.month = "202406";
+    struct Run {
+        const char* name;
+        std::function<void(const std::vector<BatchMember>&)> action;
+        bool byStructure;  // the uniform set-up skips a member given a structure meanwhile
+    };
+    const Run runs[] = {
+        {"one item adjusted", [&](const auto& listed) { RunSingleItemAdjustment(db(), listed, a, kToday); }, true},
+        {"daily wage", [&](const auto& listed) { RunDailyWage(db(), listed, QStringLiteral("应发工资/30"), {}); }, true},
+        {"structure adopted", [&](const auto& listed) { AdoptStructure(db(), listed, s, "JG2 JG2名", true, "202406", kToday); }, true},
+        {"uniform set-up", [&](const auto& listed) { UniformSetup(db(), listed, s, "JG2 JG2名", "202406", kToday); }, false},
+    };
+    const std::vector<std::pair<const char*, QString>> changes{
+        {"another structure", "UPDATE 工资单类型对应员工 SET 工资结构 = 'JG9 其他' WHERE 对应ID = ?"},
+        {"another employee", "UPDATE 工资单类型对应员工 SET 员工编号 = 'E3' WHERE 对应ID = ?"},
+    };
+    int n = 0;
+    for (const Run& run : runs)
+        for (const auto& [change, sql] : changes) {
+            if (!run.byStructure && QString::fromUtf8(change) == "another structure")
+                continue;
+            SCOPED_TRACE(std::string(run.name) + ", " + change);
+            employee(QStringLiteral("K%1").arg(n), QStringLiteral("留%1").arg(n));
+            employee(QStringLiteral("C%1").arg(n), QStringLiteral("改%1").arg(n));
+            const QString listedStructure = run.byStructure ? QStringLiteral("JG1 标准") : QString();
+            const BatchMember kept = member(QStringLiteral("K%1").arg(n), "P1", listedStructure);
+            const BatchMember moved = member(QStringLiteral("C%1").arg(n), "P1", listedStructure);
+            ++n;
+            item(kept, "0001", 1000);
+            item(moved, "0001", 1000);
+            db().exec(sql, {moved.membership});
+            const qint64 before = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇"));
+            EXPECT_EQ(messageOf([&] { run.action({kept, moved}); }),
+                      ListedRowsChangedMessage(kBatchMembersChangedHead, {moved.staffNo + u' ' + moved.name}));
+            EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇")), before);
+            EXPECT_EQ(current(kept, "0001")->amount, 1000);
+        }
 }
 
 // ---- Daily wage

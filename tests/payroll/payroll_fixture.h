@@ -8,11 +8,15 @@
 #include "platform/Connections.h"
 
 class PayrollTest : public DbTest {
+public:
+    // The server's time a screen would hand the writers.
+    static QDateTime fixedNow() { return QDateTime(QDate(2024, 5, 15), QTime(9, 0)); }
+
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        SetClockForTests(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        SetClockForTests(fixedNow());
         db().exec("INSERT INTO 员工类别 (类别编号, 类别名称) VALUES ('01', '正式工')");
         db().exec("INSERT INTO 员工类别 (类别编号, 类别名称) VALUES ('02', '临时工')");
         db().exec("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('C1', '管理')");

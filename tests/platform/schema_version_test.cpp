@@ -2,6 +2,7 @@
 // creation, and a read/write-only role that is told, not allowed, to change it.
 #include "support/DbFixture.h"
 
+#include "platform/ConnectionString.h"
 #include "platform/Connections.h"
 #include "platform/SchemaLoader.h"
 
@@ -374,6 +375,36 @@ TEST_F(ReadWriteRoleTest, ADatabaseBehindIsReportedNamingTheCommand)
     EXPECT_EQ(d->transactionDepth(), 0);
     EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::Updated);
     SchemaLoader::PrepareSchema(*d);
+}
+
+// A workstation refused on a database behind its program connects, in the same run, once the owner has
+// brought the database up to date: by a new step, and by a base script's digest.
+TEST_F(ReadWriteRoleTest, AWorkstationRefusedOnADatabaseBehindConnectsOnceTheOwnerUpgradedIt)
+{
+    const auto owner = openSecondConnection();
+    const std::vector<std::pair<const char*, std::function<void()>>> behind{
+        {"a new step", [&] { addStep(); }},
+        {"a base script's digest",
+         [&] {
+             owner->exec(QStringLiteral("UPDATE SchemaVersion SET Digest = ? WHERE Folder = ?"),
+                         {QStringLiteral("old"), QStringLiteral("shell")});
+         }},
+    };
+    SetConnectionString(BuildServerConnectionString(QStringLiteral("%1:%2").arg(rw_.host).arg(rw_.port), rw_.user, rw_.password,
+                                                     rw_.database));
+    for (const auto& [what, makeBehind] : behind) {
+        SCOPED_TRACE(what);
+        makeBehind();
+        EXPECT_FALSE(OpenMainConnection());
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("错误信息：") + SchemaLoader::SchemaBehindMessage());
+        EXPECT_FALSE(HasMainConnection());
+        EXPECT_EQ(SchemaLoader::UpdateSchema(*owner), SchemaLoader::SchemaChange::Updated);
+        TestDb::ReadWriteSettings(settings());  // the owner's grants, as the installation notes say
+        const size_t said = dialogs().shown().size();
+        EXPECT_TRUE(OpenMainConnection()) << dialogs().lastMessage().toStdString();
+        EXPECT_EQ(dialogs().shown().size(), said) << dialogs().lastMessage().toStdString();
+        EXPECT_EQ(MainConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM SchemaStep")).toInt() > 0, true);
+    }
 }
 
 TEST_F(ReadWriteRoleTest, AMissingStepIsReportedAndLeftToTheOwner)

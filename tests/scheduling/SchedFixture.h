@@ -10,6 +10,10 @@
 #include <functional>
 
 class SchedTest : public DbTest {
+public:
+    // The server's time a screen would hand the writers.
+    static QDateTime fixedNow() { return QDateTime(QDate(2024, 5, 1), QTime(9, 0)); }
+
 protected:
     void SetUp() override;
     void TearDown() override;

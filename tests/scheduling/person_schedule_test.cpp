@@ -33,16 +33,16 @@ QDateTime at(int month, int day, int hour, int minute = 0, int year = 2024)
 
 TEST_F(PersonScheduleTest, TheRightGivesEveryDepartmentAClerkHisScopeOthersNothingAndSavesRecheckIt)
 {
-    EXPECT_EQ(ClerkSchedulingScope(db(), CurrentClerkUser()).kind, SchedulingScope::Kind::AllDepartments);
+    EXPECT_EQ(SchedulingEditorScope(db(), CurrentClerkUser(), fixedNow().date()).kind, SchedulingScope::Kind::AllDepartments);
 
     revokeRight();
-    EXPECT_FALSE(ClerkSchedulingScope(db(), CurrentClerkUser()).allowsAny());
+    EXPECT_FALSE(SchedulingEditorScope(db(), CurrentClerkUser(), fixedNow().date()).allowsAny());
     employee(QStringLiteral("E1"));
     holding(QStringLiteral("E1"), QStringLiteral("P1"), QDate(2021, 1, 1));
     const ScheduleRecords load = mayOf();
     ASSERT_EQ(load.records.size(), 1u);
     // Loaded while the right held; saved after it was taken away.
-    EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 0, 0, rest())); }),
+    EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 0, 0, rest()), fixedNow().date()); }),
               QStringLiteral("您没有该部门的排班权限，不能保存排班数据！"));
     EXPECT_EQ(rowsOf("E1"), 0);
 
@@ -56,11 +56,11 @@ TEST_F(PersonScheduleTest, TheRightGivesEveryDepartmentAClerkHisScopeOthersNothi
     for (const char* d : {"D1", "D9"})
         db().exec(QStringLiteral("INSERT INTO 考勤范围设置 (考勤ID, 部门编号, 设置日期) VALUES (?, ?, ?)"),
                   {unit, QString::fromUtf8(d), QDate(2020, 1, 1)});
-    const SchedulingScope clerk = ClerkSchedulingScope(db(), CurrentClerkUser());
+    const SchedulingScope clerk = SchedulingEditorScope(db(), CurrentClerkUser(), fixedNow().date());
     EXPECT_EQ(clerk.kind, SchedulingScope::Kind::Unit);
     EXPECT_TRUE(clerk.covers("D1"));
     EXPECT_FALSE(clerk.covers("D9"));
-    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 0, 0, rest()));
+    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 0, 0, rest()), fixedNow().date());
     EXPECT_EQ(stored("E1", "20240501"), QStringLiteral("||||1"));
 }
 
@@ -170,20 +170,20 @@ TEST_F(PersonScheduleTest, ADayAndItsFollowingDaysStopAtTheRangeAndTheHoldingAnd
     ScheduleRecords load = mayOf();
 
     // Three following days from the 6th reach past E1's leaving day (10th): 6th to 9th only.
-    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 5, 10, work(at(5, 6, 22), at(5, 7, 6), "N", "T7")));
+    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 5, 10, work(at(5, 6, 22), at(5, 7, 6), "N", "T7")), fixedNow().date());
     EXPECT_EQ(stored("E1", "20240506"), QStringLiteral("20240506 22:00|20240507 06:00|N|T7|0"));
     EXPECT_EQ(stored("E1", "20240509"), QStringLiteral("20240509 22:00|20240510 06:00|N|T7|0"));
     EXPECT_EQ(stored("E1", "20240510"), QStringLiteral("none"));
     // E2 from the 29th with 5 more days: the range ends on the 31st.
-    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 1, 28, 5, work(at(5, 29, 8), at(5, 29, 17))));
+    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 1, 28, 5, work(at(5, 29, 8), at(5, 29, 17))), fixedNow().date());
     EXPECT_EQ(rowsOf("E2"), 3);
     // A rest day clears times and shift and keeps the work team; the working day sets them again.
     day("E1", "20240504", "20240504 08:00", "20240504 17:00", "D", 0, "T7");
     load = mayOf();
     load = mayOf();
-    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 3, 0, rest()));
+    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 3, 0, rest()), fixedNow().date());
     EXPECT_EQ(stored("E1", "20240504"), QStringLiteral("|||T7|1"));
-    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 2, 0, work(at(5, 3, 8), at(5, 3, 17), {}, "T7")));
+    SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 0, 2, 0, work(at(5, 3, 8), at(5, 3, 17), {}, "T7")), fixedNow().date());
     EXPECT_EQ(stored("E1", "20240503"), QStringLiteral("20240503 08:00|20240503 17:00||T7|0"));
     EXPECT_EQ(text(QStringLiteral("SELECT ID FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240503'")), QString::number(restRow));
 
@@ -192,7 +192,7 @@ TEST_F(PersonScheduleTest, ADayAndItsFollowingDaysStopAtTheRangeAndTheHoldingAnd
     load = mayOf();
     const int before = rowsOf("E2");
     EXPECT_EQ(messageOf([&] {
-                  SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 1, 10, 4, work(at(5, 11, 9), at(5, 11, 18))));
+                  SavePersonDays(db(), CurrentClerkUser(), load, DayAndFollowingDays(load, 1, 10, 4, work(at(5, 11, 9), at(5, 11, 18))), fixedNow().date());
               }),
               ApprovedDayMessage(QStringLiteral("员工E2")));
     EXPECT_EQ(rowsOf("E2"), before);
@@ -206,14 +206,14 @@ TEST_F(PersonScheduleTest, AUniformSaveWritesEachEmployeeOncePerDayInsideHisHold
     const ScheduleRecords load = mayOf();
     // E1 is the current row; E2 chosen twice (his two rows); two following days.
     const auto days = UniformDays(load, 0, {1, 2}, 7, 2, work(at(5, 8, 22), at(5, 9, 6), "N"));
-    SavePersonDays(db(), CurrentClerkUser(), load, days);
+    SavePersonDays(db(), CurrentClerkUser(), load, days, fixedNow().date());
     EXPECT_EQ(rowsOf("E1"), 2);  // the 10th is E1's leaving day
     EXPECT_EQ(rowsOf("E2"), 3);
     EXPECT_EQ(stored("E1", "20240508"), QStringLiteral("20240508 22:00|20240509 06:00|N|T7|0"));  // team left alone
     EXPECT_EQ(stored("E2", "20240510"), QStringLiteral("20240510 22:00|20240511 06:00|N||0"));
 
     // Rest days for both: shift cleared, team kept.
-    SavePersonDays(db(), CurrentClerkUser(), mayOf(), UniformDays(mayOf(), 0, {1}, 7, 0, rest()));
+    SavePersonDays(db(), CurrentClerkUser(), mayOf(), UniformDays(mayOf(), 0, {1}, 7, 0, rest()), fixedNow().date());
     EXPECT_EQ(stored("E1", "20240508"), QStringLiteral("|||T7|1"));
     EXPECT_EQ(stored("E2", "20240508"), QStringLiteral("||||1"));
     // A negative count writes nothing.
@@ -221,7 +221,7 @@ TEST_F(PersonScheduleTest, AUniformSaveWritesEachEmployeeOncePerDayInsideHisHold
     // A day under approval of a chosen employee refuses the whole save.
     day("E3", "20240520", {}, {}, {}, 1, {}, 1);
     const ScheduleRecords all = mayOf({QStringLiteral("01"), QStringLiteral("02")});
-    EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), all, UniformDays(all, 1, {3}, 19, 0, rest())); }),
+    EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), all, UniformDays(all, 1, {3}, 19, 0, rest()), fixedNow().date()); }),
               ApprovedDayMessage(QStringLiteral("员工E3")));
     EXPECT_EQ(stored("E2", "20240520"), QStringLiteral("none"));
 }
@@ -257,7 +257,7 @@ TEST_F(PersonScheduleTest, ContinuationRepeatsTheStretchFromThePointToTheCurrent
     // Point the 28th, current the 29th: the 30th takes the 28th, the 31st the 29th.
     auto days = ContinuationDays(dec, 0, {1}, 27, 28);
     ASSERT_EQ(days.size(), 4u);
-    SavePersonDays(db(), CurrentClerkUser(), dec, days);
+    SavePersonDays(db(), CurrentClerkUser(), dec, days, fixedNow().date());
     EXPECT_EQ(stored("E1", "20241230"), QStringLiteral("20241230 22:00|20241231 06:00|N|T1|0"));
     EXPECT_EQ(stored("E1", "20241231"), QStringLiteral("||||1"));  // no row on the 29th: rest
     EXPECT_EQ(stored("E2", "20241230"), QStringLiteral("20241230 08:00|20241230 16:00|D|T2|0"));
@@ -269,7 +269,7 @@ TEST_F(PersonScheduleTest, ContinuationRepeatsTheStretchFromThePointToTheCurrent
     day("E1", "20241229", {}, {}, "R", 1, "T5");
     const ScheduleRecords late = LoadScheduleRecords(db(), "D1", {QStringLiteral("01")}, QDate(2024, 12, 28), 7, false);
     days = ContinuationDays(late, 0, {}, 0, 2);  // 28th to 30th, repeated from the 31st
-    SavePersonDays(db(), CurrentClerkUser(), late, days);
+    SavePersonDays(db(), CurrentClerkUser(), late, days, fixedNow().date());
     EXPECT_EQ(stored("E1", "20241231"), QStringLiteral("20241231 22:00|20250101 06:00|N|T1|0"));
     EXPECT_EQ(stored("E1", "20250101"), QStringLiteral("||R|T5|1"));
     EXPECT_EQ(stored("E1", "20250102"), QStringLiteral("20250102 22:00|20250103 06:00|N|T1|0"));
@@ -289,7 +289,7 @@ TEST_F(PersonScheduleTest, ContinuationSkipsDaysOutsideTheHoldingAndRefusesAppro
     EXPECT_EQ(days.back().day, QDate(2024, 5, 7));
     // Point before the holding: nothing known, nothing written for it.
     EXPECT_EQ(ContinuationDays(load, 0, {}, 0, 3).size(), 1u);
-    EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), load, days); }), ApprovedDayMessage(QStringLiteral("员工E1")));
+    EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), load, days, fixedNow().date()); }), ApprovedDayMessage(QStringLiteral("员工E1")));
     EXPECT_EQ(rowsOf("E1"), 3);
 }
 
@@ -341,18 +341,18 @@ TEST_F(PersonScheduleTest, DepartmentShiftsOfferCurrentShiftsAndSaveOnlyTheChang
     ASSERT_EQ(lines.size(), 3u);  // the ended shift is not offered
     EXPECT_TRUE(lines[0].marked);
     EXPECT_FALSE(lines[1].marked);
-    ShiftOfferChange none = SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines);
+    ShiftOfferChange none = SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines, fixedNow().date());
     EXPECT_EQ(none.inserted + none.deleted, 0);
 
     lines[0].marked = false;
     lines[1].marked = true;
-    const ShiftOfferChange change = SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines);
+    const ShiftOfferChange change = SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines, fixedNow().date());
     EXPECT_EQ(change.inserted, 1);
     EXPECT_EQ(change.deleted, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D1'")), 2);  // B and the ended X
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'")), 1);
     // Saving the same marks again (another workstation already did): no second row.
-    EXPECT_EQ(SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines).inserted, 0);
+    EXPECT_EQ(SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines, fixedNow().date()).inserted, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D2'")), 1);
 
@@ -363,7 +363,7 @@ TEST_F(PersonScheduleTest, DepartmentShiftsOfferCurrentShiftsAndSaveOnlyTheChang
         SCOPED_TRACE(round);
         db().exec(QStringLiteral("DELETE FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'"));
         const auto refusals =
-            onTwoWorkstations([&](Database& on, int) { SaveDepartmentShifts(on, CurrentClerkUser(), "D1", lines); });
+            onTwoWorkstations([&](Database& on, int) { SaveDepartmentShifts(on, CurrentClerkUser(), "D1", lines, fixedNow().date()); });
         EXPECT_EQ(refusals[0] + refusals[1], QString());
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'")), 1);
     }

@@ -7,7 +7,7 @@
 void SchedTest::SetUp()
 {
     DbTest::SetUp();
-    SetClockForTests(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    SetClockForTests(fixedNow());
     SetCurrentUserStrings({QStringLiteral("T001"), QStringLiteral("测试员"), QStringLiteral("D1"), QStringLiteral("部门D1"),
                            QStringLiteral("0001"), QStringLiteral("排班员")});
     dept(QStringLiteral("D1"));

@@ -157,7 +157,7 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                    DayEdit edit;
                                    edit.start = starts(ws);
                                    edit.end = starts(ws).addSecs(8 * 3600);
-                                   SavePersonDays(on, clerk, shown, DayAndFollowingDays(shown, 0, 19, 0, edit));
+                                   SavePersonDays(on, clerk, shown, DayAndFollowingDays(shown, 0, 19, 0, edit), fixedNow().date());
                                },
                                {starts(0).toString(QStringLiteral("yyyyMMdd HH:mm")),
                                 starts(1).toString(QStringLiteral("yyyyMMdd HH:mm"))}};

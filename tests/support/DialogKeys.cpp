@@ -4,9 +4,14 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
+#include "platform/Dialogs.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -109,4 +114,29 @@ void DialogKeys::tick()
     QPointer<QWidget> dialog = dialog_;
     sinceKeys_.start();
     keys_(dialog, given_++);
+}
+
+QStringList AnswerByKeys(const std::string& step, const std::vector<int>& keys, const std::function<void()>& action)
+{
+    QStringList texts;
+    auto previous = Dialogs::SetBackend(nullptr);
+    {
+        QPointer<QWidget> current;
+        DialogKeys answer(
+            step,
+            [&](QWidget* dialog, int given) {
+                if (given == 0 || dialog != current) {
+                    current = dialog;
+                    const auto* box = qobject_cast<QMessageBox*>(dialog);
+                    texts << (box ? box->text() : dialog->windowTitle());
+                }
+                const int key = keys[std::min(static_cast<size_t>(texts.size()) - 1, keys.size() - 1)];
+                DialogKeys::Press(key)(dialog, given);
+            },
+            static_cast<int>(keys.size()));
+        action();
+        QTest::qWaitFor([&] { return answer.over(); }, 20000);
+    }
+    Dialogs::SetBackend(std::move(previous));
+    return texts;
 }

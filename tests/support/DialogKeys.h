@@ -10,8 +10,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QStringList>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 class DialogKeys {
 public:
@@ -55,3 +58,8 @@ private:
     QElapsedTimer sinceKeys_;   // since the keys were last given
     QTimer poll_;
 };
+
+// Runs `action` on the program's real dialog boxes, answering the dialogs it opens one after the other,
+// each by a press of the next of `keys` (Return: the default 是 or 确定; Escape: 否 or 取消); the texts
+// of the boxes, in order. The test's own dialog backend is back when it returns.
+QStringList AnswerByKeys(const std::string& step, const std::vector<int>& keys, const std::function<void()>& action);

@@ -4,6 +4,7 @@
 #include "support/DbFixture.h"
 
 #include "keyboard_pay_steps.h"
+#include "keyboard_personnel_steps.h"
 #include "seeded_company.h"
 
 #include "Screens.h"
@@ -186,6 +187,23 @@ protected:
                                        {unitId, month.toString(QStringLiteral("yyyyMM"))});
     }
 
+    // 登录: the super user's name, Enter, the password, Enter (to 确定), Enter.
+    void logIn()
+    {
+        const QString step = QStringLiteral("step 1: 登录");
+        frmLogin* login = DefaultInstance<frmLogin>();
+        login->Load(QString());
+        // The window manager's part at start-up: the new window gets the focus (xvfb runs none).
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(login));
+        login->activateWindow();
+        ASSERT_TRUE(reach(step, QStringLiteral("登录窗口没有得到焦点"), [login] { return login->isActiveWindow(); }));
+        ASSERT_TRUE(type(step, kSuperUser) && key(step, Qt::Key_Return)
+                    && type(step, kSuperPassword) && key(step, Qt::Key_Return)
+                    && key(step, Qt::Key_Return));
+        ASSERT_TRUE(reach(step, QStringLiteral("主窗口没有打开"),
+                          [] { return IsLoaded<MDIForm1>() && DefaultInstance<MDIForm1>()->isActiveWindow(); }));
+    }
+
     // The attendance month by keys: build the sheet, save it, match it, submit it, and approve it as the
     // approver; then the super user logs in again, on the main window, for what follows.
     void doTheAttendanceMonth();
@@ -302,7 +320,7 @@ protected:
     }
 
     // Keys for the next modal dialog or message, sent once it is up and has the focus.
-    void whenModal(std::function<void()> keys) { modalKeys.push_back(std::move(keys)); }
+    void whenModal(std::function<void()> keys) override { modalKeys.push_back(std::move(keys)); }
     void answerModal()
     {
         QWidget* modal = QApplication::activeModalWidget();
@@ -575,21 +593,9 @@ TEST_F(KeyboardMonth, AClerkDoesTheMonthByKeysAlone)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
 
-    // 登录: the super user's name, Enter, the password, Enter (to 确定), Enter.
-    {
-        const QString step = QStringLiteral("step 1: 登录");
-        frmLogin* login = DefaultInstance<frmLogin>();
-        login->Load(QString());
-        // The window manager's part at start-up: the new window gets the focus (xvfb runs none).
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(login));
-        login->activateWindow();
-        ASSERT_TRUE(reach(step, QStringLiteral("登录窗口没有得到焦点"), [login] { return login->isActiveWindow(); }));
-        ASSERT_TRUE(type(step, kSuperUser) && key(step, Qt::Key_Return)
-                    && type(step, kSuperPassword) && key(step, Qt::Key_Return)
-                    && key(step, Qt::Key_Return));
-        ASSERT_TRUE(reach(step, QStringLiteral("主窗口没有打开"),
-                          [] { return IsLoaded<MDIForm1>() && DefaultInstance<MDIForm1>()->isActiveWindow(); }));
-    }
+    logIn();
+    if (HasFatalFailure())
+        return;
 
     // 录入员工: 员工档案信息, 新增, the record's boxes, 保存.
     {
@@ -623,6 +629,20 @@ TEST_F(KeyboardMonth, AClerkDoesTheMonthByKeysAlone)
 
     // The pay: payslip built, saved, submitted and approved, confirmed, paid, exported and printed.
     ASSERT_TRUE(DoThePayByKeys(*this));
+    // No message came that no step asked for.
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
+}
+
+// The personnel side of the day, on the same company, after the same login.
+class KeyboardPersonnel : public KeyboardMonth {};
+
+TEST_F(KeyboardPersonnel, AClerkDoesThePersonnelSideByKeysAlone)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    logIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(DoThePersonnelByKeys(*this));
     // No message came that no step asked for.
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
 }

@@ -26,6 +26,8 @@ public:
     virtual QWidget* screen(const QString& caption) const = 0;
     // The next message must say `words`; the key answers it (Enter: its first button).
     virtual void answer(const QString& step, const QString& words, Qt::Key k = Qt::Key_Return) = 0;
+    // Keys for the next modal dialog or message, sent from its own loop once it is up and has the focus.
+    virtual void whenModal(std::function<void()> keys) = 0;
     // The step's messages have all come and been answered, and the focus is back in a window.
     virtual bool allAnswered(const QString& step) = 0;
     // Tab to the button, Space, and the messages that follow answered by Enter (each must say its words).

@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/screens/GuardedApplication.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
@@ -1539,6 +1540,8 @@ protected:
         const int modals = modalsSeen;
         const qint64 changes = databaseChanges();
         const qsizetype opened = opener->files.size() + opener->urls.size() + opener->programs.size();
+        const std::vector<QPointer<QWidget>> panels = hiddenKeyPanels(form);
+        const QPointer<QWidget> pressed = qobject_cast<QWidget*>(target);  // the press may delete it
         try {
             if (auto* b = qobject_cast<QPushButton*>(target))
                 pressByKeyboard(screen, b, key);
@@ -1570,6 +1573,8 @@ protected:
                        databaseChanges() != changes || windowsNow() != before;
         if (!changed)
             changed = stateOf(form) != state;
+        if (pressingSeeded)
+            checkPanelKeys(screen, form, panels, pressed);
         // Windows the press opened are closed again.
         const bool openedSome = windowsNow() != before;
         closeOpenedBy(before, form);
@@ -1584,6 +1589,90 @@ protected:
         // On an empty database most presses have nothing to work on.
         if (!changed && pressingSeeded && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
             find(screen, key, QStringLiteral("按下后没有任何反应"));
+    }
+
+    // The screen's panels that take the keys while shown, and its lists and trees kept hidden until a
+    // press drops them down or lays them over the screen, that are hidden now.
+    static std::vector<QPointer<QWidget>> hiddenKeyPanels(QWidget* form)
+    {
+        std::vector<QPointer<QWidget>> out;
+        if (form)
+            for (QWidget* w : form->findChildren<QWidget*>())
+                if ((!w->isVisible() && TakesKeysWhileShown(w)) ||
+                    (w->isHidden() && (qobject_cast<QTreeWidget*>(w) || qobject_cast<QListWidget*>(w))))
+                    out.emplace_back(w);
+        return out;
+    }
+
+    static QString focusName(const QWidget* w) { return w ? nameOf(w) : QStringLiteral("无焦点"); }
+
+    static bool holds(const QWidget* panel, const QWidget* w) { return w && (w == panel || panel->isAncestorOf(w)); }
+
+    // A panel, ▼ list or picker tree a press showed takes the keys as its click does: the focus is in it,
+    // an arrow on a list only moves, Esc closes it and the focus is back on the control that opened it;
+    // opened again, Enter on a list's item does what the click on it does and the focus stays on the screen.
+    void checkPanelKeys(const QString& screen, const QPointer<QWidget>& form, const std::vector<QPointer<QWidget>>& panels,
+                        const QPointer<QWidget>& button)
+    {
+        for (const QPointer<QWidget>& panel : panels) {
+            if (!form || !panel || !panel->isVisible())
+                continue;
+            const QString name = nameOf(panel);
+            noteStep(QStringLiteral("%1: 面板 %2 (%3)").arg(screen, name, where));
+            if (!holds(panel, QApplication::focusWidget()))
+                find(screen, name, QStringLiteral("浮动面板打开时没有焦点"), focusName(QApplication::focusWidget()));
+            int clicks = 0;
+            std::vector<QMetaObject::Connection> spies;
+            auto* view = qobject_cast<QAbstractItemView*>(panel.data());
+            if (auto* tree = qobject_cast<QTreeWidget*>(view))
+                spies.push_back(QObject::connect(tree, &QTreeWidget::itemClicked, [&clicks] { ++clicks; }));
+            else if (auto* list = qobject_cast<QListWidget*>(view))
+                spies.push_back(QObject::connect(list, &QListWidget::itemClicked, [&clicks] { ++clicks; }));
+            // Items to choose: a list holding only a hint ("no teams") has none.
+            bool items = false;
+            if (view && view->model())
+                for (int r = 0; r < view->model()->rowCount(view->rootIndex()) && !items; ++r)
+                    items = view->model()->flags(view->model()->index(r, 0, view->rootIndex())) & Qt::ItemIsEnabled;
+            if (items && holds(panel, QApplication::focusWidget())) {
+                QTest::keyClick(view, Qt::Key_Down);
+                settle();
+                // A click that only marks the item may follow the arrows; one that takes it and closes may not.
+                if (!panel || !panel->isVisible())
+                    find(screen, name, QStringLiteral("方向键就选定了"));
+            }
+            if (form && panel && panel->isVisible()) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == form->window() ? focus : form.data(), Qt::Key_Escape);
+                settle();
+                if (panel && panel->isVisible())
+                    find(screen, name, QStringLiteral("Esc不关闭浮动面板"));
+                else if (button && button->isVisible() && button->isEnabled() && QApplication::focusWidget() != button)
+                    find(screen, name, QStringLiteral("面板关闭后焦点没有回到打开它的控件"), focusName(QApplication::focusWidget()));
+            }
+            if (items && form && panel && !panel->isVisible() && button && button->isVisible() && button->isEnabled()) {
+                // Opened again by its key, then an item chosen by keys.
+                button->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(button, Qt::Key_Return);
+                settle();
+                if (panel && panel->isVisible() && holds(panel, QApplication::focusWidget())) {
+                    clicks = 0;
+                    QTest::keyClick(view, Qt::Key_Down);
+                    QTest::keyClick(view, Qt::Key_Return);
+                    settle();
+                    if (clicks == 0)
+                        find(screen, name, QStringLiteral("按键不达单击处理"), QStringLiteral("回车"));
+                    QWidget* focus = QApplication::focusWidget();
+                    if (form && (!focus || !focus->isVisible() || focus->window() != form->window()))
+                        find(screen, name, QStringLiteral("选定后焦点丢失"), focusName(focus));
+                    if (form && panel && panel->isVisible()) {
+                        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.data(), Qt::Key_Escape);
+                        settle();
+                    }
+                }
+            }
+            for (const QMetaObject::Connection& c : spies)
+                QObject::disconnect(c);
+        }
     }
 
     // A push or tool button is pressed as a keyboard user does: the focus put on it, then Enter on what
@@ -1929,9 +2018,36 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     panel->setObjectName(QStringLiteral("Picture8"));
     auto* closer = new QPushButton(QStringLiteral("×"), panel);
     closer->setObjectName(QStringLiteral("Image8"));
+    // Panels taking the keys: one Esc does not close, a ▼ list whose button takes the focus back.
+    auto* stuck = new QFrame(form);
+    stuck->setObjectName(QStringLiteral("Picture7"));
+    (new QVBoxLayout(stuck))->addWidget(new QLineEdit(stuck));
+    stuck->setGeometry(300, 10, 120, 60);  // laid over the screen, outside its layout
+    stuck->hide();
+    TakeKeysWhileShown(stuck, [] {});
+    auto* conditions = new QPushButton(QStringLiteral("条件"), form);
+    conditions->setObjectName(QStringLiteral("Command4"));
+    auto* plantedButtons = new QHBoxLayout;
+    layout->addLayout(plantedButtons);
+    plantedButtons->addWidget(conditions);
+    QObject::connect(conditions, &QPushButton::clicked, stuck, &QWidget::show);
+    auto* drop = new QListWidget(form);
+    drop->setObjectName(QStringLiteral("List9"));
+    drop->addItems({QStringLiteral("甲"), QStringLiteral("乙")});
+    drop->setGeometry(300, 80, 120, 60);
+    drop->hide();
+    TakeKeysAsDropDown(drop, [drop] { drop->hide(); });
+    auto* arrow = new QToolButton(form);
+    arrow->setObjectName(QStringLiteral("Command3"));
+    arrow->setText(QStringLiteral("▼"));
+    plantedButtons->addWidget(arrow);
+    QObject::connect(arrow, &QToolButton::clicked, drop, [drop, arrow] {
+        drop->show();
+        arrow->setFocus();
+    });
     QMdiSubWindow* sub = ShowAsChildWindow(form);
     ASSERT_TRUE(sub);
-    sub->resize(600, 520);
+    sub->resize(600, 560);
     settle();
     // The grid widens a column to its texts; a width set on the view afterwards still cuts them.
     grid->horizontalHeader()->resizeSection(0, 40);
@@ -1965,6 +2081,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
     pressingSeeded = true;
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
+    press(QStringLiteral("自检"), guard, arrow, pressKey(arrow));
+    press(QStringLiteral("自检"), guard, conditions, pressKey(conditions));
     {
         // A grid that lays itself out again and again never lets the program idle.
         QTimer busy;
@@ -2000,7 +2118,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
                             "自检 | Text5 | 多行文字框留住Tab键", "自检 | Text5 | Tab键停在控件中", "自检 | Text6 | Tab键跳过控件",
                             "自检 | MSFlexGrid8>TreeView9 | Tab顺序不按位置", "自检 | Command5「回车」 | 回车键不按下按钮",
                             "自检 | TreeView9 第二行 | 错误未被处理", "自检 | MSFlexGrid7 | 按键够不到",
-                            "自检 | MSFlexGrid6 | 按键不达单击处理"})
+                            "自检 | MSFlexGrid6 | 按键不达单击处理", "自检 | Picture7 | Esc不关闭浮动面板",
+                            "自检 | List9 | 浮动面板打开时没有焦点"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));

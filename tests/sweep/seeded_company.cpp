@@ -219,7 +219,7 @@ void approveAndPay(Database& db, const PayrollStats& pay, const QDate& today)
     }
     ClerkUser clerk;
     clerk.superUser = true;
-    ConfirmPayout(db, pay.slipNo, pay.typeCode, clerk);
+    ConfirmPayout(db, pay.slipNo, pay.typeCode, clerk, QDateTime(today, QTime(9, 0)));
 }
 
 } // namespace

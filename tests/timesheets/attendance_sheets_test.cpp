@@ -6,6 +6,8 @@
 #include "platform/AppError.h"
 #include "platform/SchemaLoader.h"
 
+#include <functional>
+
 namespace {
 
 class AttendanceSheetsTest : public SheetTest {
@@ -752,6 +754,69 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), o, CurrentClerkUser()); }), QStringLiteral("考勤表已经提交，不能再修改！"));
     EXPECT_FALSE(messageOf([&] { DeleteAttendanceSheet(db(), o.sheetId); }).isEmpty());
     EXPECT_EQ(OpenAttendanceSheet(db(), o.sheetId, false).state, kSheetInApproval);
+}
+
+// What a stale save is told: the lines whose stored figures differ from those opened, matched by line id
+// or, for lines rebuilt under new ids, by membership and employee; at most 20, then a count.
+TEST(ChangedSheetLinesText, NamesTheLinesThatDifferFromThoseOpened)
+{
+    const std::vector<SheetItem> items = {{QStringLiteral("SJ"), QStringLiteral("\r\n事假"), {}, {}, true, false, {}}};
+    const auto line = [](qint64 id, qint64 member, const QString& staffNo, const QString& post, double attendance) {
+        SheetLineFigures f;
+        f.lineId = id;
+        f.memberId = member;
+        f.staffNo = staffNo;
+        f.name = QStringLiteral("员工") + staffNo;
+        f.postName = post;
+        f.standard = 22;
+        f.attendance = attendance;
+        return f;
+    };
+    const QString head = kSheetChangedMessage + QStringLiteral("。\n其他用户保存的以下各行与您打开时不同，重新打开后请再录入您的修改：");
+    std::vector<SheetLineFigures> opened = {line(1, 11, QStringLiteral("A"), QStringLiteral("车工"), 22),
+                                            line(2, 12, QStringLiteral("B"), QStringLiteral("车工"), 22),
+                                            line(3, 13, QStringLiteral("C"), QStringLiteral("车工"), 22),
+                                            line(4, 14, QStringLiteral("C"), QStringLiteral("钳工"), 22)};
+    struct Case {
+        const char* what;
+        std::function<std::vector<SheetLineFigures>()> now;
+        QString message;
+    };
+    const Case cases[] = {
+        {"nothing differs", [&] { return opened; }, kSheetChangedMessage},
+        {"figures of one line, items by their names",
+         [&] {
+             auto now = opened;
+             now[1].attendance = 21.5;
+             now[1].items[QStringLiteral("SJ")] = 4;
+             return now;
+         },
+         head + QStringLiteral("\n员工B（B）：出勤天数 22→21.5，事假 0→4")},
+        {"rebuilt under new ids, one line gone and one new; an employee of two lines with his post",
+         [&] {
+             std::vector<SheetLineFigures> now = {line(21, 11, QStringLiteral("A"), QStringLiteral("车工"), 22),
+                                                  line(23, 13, QStringLiteral("C"), QStringLiteral("车工"), 22),
+                                                  line(24, 14, QStringLiteral("C"), QStringLiteral("钳工"), 20),
+                                                  line(25, 15, QStringLiteral("D"), QStringLiteral("车工"), 22)};
+             return now;
+         },
+         head + QStringLiteral("\n员工B（B）：该行已不在考勤表上\n员工C（C） 钳工：出勤天数 22→20\n员工D（D）：新增的行")},
+    };
+    for (const Case& c : cases) {
+        const SheetChangedElsewhere e(ChangedSheetLines(opened, c.now(), items));
+        EXPECT_EQ(e.message(), c.message) << c.what;
+    }
+
+    std::vector<SheetLineFigures> many;
+    for (int i = 0; i < 22; ++i)
+        many.push_back(line(i + 1, i + 1, QString::number(100 + i), {}, 22));
+    auto changed = many;
+    for (SheetLineFigures& f : changed)
+        f.nights = 1;
+    const QStringList shown = SheetChangedElsewhere(ChangedSheetLines(many, changed, items)).message().split(u'\n');
+    ASSERT_EQ(shown.size(), 2 + 20 + 1);
+    EXPECT_EQ(shown[2], QStringLiteral("员工100（100）：夜班数 0→1"));
+    EXPECT_EQ(shown.last(), QStringLiteral("……另有2行"));
 }
 
 TEST_F(AttendanceSheetsTest, StateTexts)

@@ -188,10 +188,42 @@ TEST_F(HoursSheetBuild, MembersOfPairsInForceForTheMonth)
     EXPECT_EQ(got, (QStringList{"S1/P2", "S5/P2", "S7/P2", "S1/P4"}));
     EXPECT_EQ(hoursLine(s, "S1", "P2")->figure(kHoursWorkDays), 3);
     EXPECT_EQ(hoursLine(s, "S1", "P4")->figure(kHoursAttendDays), 3);
-    EXPECT_EQ(hoursLine(s, "S5")->figure(kHoursWorkDays), 22);  // no schedule: the base day count
+    EXPECT_EQ(hoursLine(s, "S5")->figure(kHoursWorkDays), 6);  // no schedule: the base days of his 10th-15th
     EXPECT_EQ(hoursLine(s, "S7")->figure(kHoursWorkDays), 22);  // day shift
     EXPECT_EQ(hoursLine(s, "S7")->figure(kHoursLegal), 174);
     EXPECT_FALSE(hoursLine(s, "S7")->figures[kHoursActual].has_value());
+}
+
+// A member who joins on the 18th is paid for his days only, whether counted by the calendar or by his
+// schedule; shifts planned before he joined are not his line's.
+TEST_F(HoursSheetBuild, AMemberJoiningMidMonthGetsOnlyHisDays)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    for (int d : {2, 3, 9, 10, 16, 17, 23, 24, 30, 31})
+        holiday(202403, d);
+    const struct {
+        const char* staffNo;
+        bool dayShift;
+        std::vector<int> shifts;
+        double expected;
+    } cases[] = {
+        {"J1", true, {}, 10},               // 18th-31st less four weekend days
+        {"J2", false, {11, 12, 20, 21, 22}, 3},  // only the shifts from the 18th on
+        {"J3", false, {11, 12}, 10},        // no shift of his own days: the base days of them
+    };
+    for (const auto& c : cases) {
+        hoursMember(QString::fromLatin1(c.staffNo), QStringLiteral("P2"),
+                    Member{.dayShift = c.dayShift, .start = QDate(2024, 3, 18), .end = {}});
+        for (int d : c.shifts)
+            shift(QString::fromLatin1(c.staffNo), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    }
+    const HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    for (const auto& c : cases) {
+        const HoursLine* l = hoursLine(s, c.staffNo);
+        ASSERT_NE(l, nullptr) << c.staffNo;
+        EXPECT_EQ(l->figure(kHoursWorkDays), c.expected) << c.staffNo;
+        EXPECT_EQ(l->figure(kHoursAttendDays), c.expected) << c.staffNo;
+    }
 }
 
 // A member whose post was hours-based for part of the month may be taken by both kinds of sheet: whichever

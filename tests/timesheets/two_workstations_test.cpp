@@ -341,7 +341,8 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
         // the value ws + 1 into it.
         std::function<std::function<void(Database&, int)>()> openTwice;
         std::function<double()> stored;
-        QString staleMessage;
+        // The refusal, given the value stored when both opened and the one the other saved.
+        std::function<QString(double opened, double saved)> staleMessage;
     };
     const Kind kinds[] = {
         {"attendance sheet",
@@ -361,7 +362,12 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
                                 {daySheet.sheetNumber})
                  .toDouble();
          },
-         kSheetChangedMessage},
+         [](double opened, double saved) {
+             if (opened == saved)
+                 return kSheetChangedMessage;  // saved again as it was: no line to name
+             return kSheetChangedMessage + QStringLiteral("。\n其他用户保存的以下各行与您打开时不同，重新打开后请再录入您的修改："
+                                                          "\n员工A（A）：CD项 %1→%2").arg(opened).arg(saved);
+         }},
         {"hours sheet",
          [&] {
              auto opened = std::make_shared<std::array<HoursSheet, 2>>();
@@ -377,16 +383,17 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
              return db().scalar(QStringLiteral("SELECT 实际出勤小时 FROM 考勤表详细 WHERE 考勤表编号 = ?"), {hoursSheet.number})
                  .toDouble();
          },
-         kSheetChangedMessage},
+         [](double, double) { return kSheetChangedMessage; }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE(round);
             const auto save = kind.openTwice();
+            const double opened = kind.stored();
             const auto answers = onTwoWorkstations(save);
-            ASSERT_EQ(refusedWith(answers, kind.staleMessage), 1);
             const int winner = answers[0].isEmpty() ? 0 : 1;
+            ASSERT_EQ(refusedWith(answers, kind.staleMessage(opened, winner + 1)), 1);
             EXPECT_EQ(kind.stored(), winner + 1) << "the winner's value stays";
             // Opened again, it saves.
             const auto again = kind.openTwice();

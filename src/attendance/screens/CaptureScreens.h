@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <memory>
+
+inline const QString kReopenCardQuestion = QStringLiteral("考勤卡有未保存的修改，重新打开将放弃这些修改，是否继续？");
 #include <optional>
 
 class FlexGrid;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+inline const QString kReopenUnitQuestion = QStringLiteral("考勤类型有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class FlexGrid;
 class QCalendarWidget;
 class QCheckBox;
@@ -82,6 +84,8 @@ private:
     qint64 endId_ = 0;       // the unit to end
     QString unitDept_;       // the chosen department's code (unit editor)
     QHash<qint64, QString> unitDeptCodes_;  // 考勤部门编号 of the listed units
+    QString unitValues() const;
+    QString shownUnitValues_;  // the unit boxes as a unit was loaded, cleared or saved into them
     QHash<qint64, qint64> unitRevisions_;   // 修订号 of the listed units: the versions a save goes over
     UnitScope shownScope_;                   // the scope rows the panel shows
     QString clerkPost_;      // the clerk frame's chosen post

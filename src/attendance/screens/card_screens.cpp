@@ -284,6 +284,12 @@ void frm考勤卡发放::MSFlexGrid1_Click()
     const int r = MSFlexGrid1->Row();
     if (MSFlexGrid1->Rows() <= 1 || r < 1)
         return;
+    // A card number typed or read for the chosen employee and not issued yet is asked about first.
+    if (chosenRow_ >= 1 && chosenRow_ < MSFlexGrid1->Rows() && Text2->text() != MSFlexGrid1->TextMatrix(chosenRow_, 5)
+        && !Dialogs::Ask(kReopenCardQuestion)) {
+        MSFlexGrid1->setRow(chosenRow_);
+        return;
+    }
     chosenRow_ = r;
     Frame1->setTitle(QStringLiteral("工号：") + MSFlexGrid1->TextMatrix(r, 3) + QStringLiteral(" 姓名：") + MSFlexGrid1->TextMatrix(r, 4));
     Text2->setText(MSFlexGrid1->TextMatrix(r, 5));

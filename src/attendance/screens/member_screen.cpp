@@ -545,7 +545,7 @@ void frm员工考勤部门设置::Command7_Click()
         const std::optional<ClosedDaysConsent> consent = EditAllowed({m.id});
         if (!consent)
             return;
-        DeleteMember(MainConnection(), m.id, *consent);
+        ChangeShownMember(MainConnection(), m, [&] { DeleteMember(MainConnection(), m.id, *consent); });
         members_.erase(members_.begin() + (row - 1));
         RemoveRow(MSFlexGrid1, row);
     });
@@ -695,16 +695,19 @@ void frm员工考勤部门设置::endDeparted(bool all)
         return;
     HourglassCursor wait;
     Guarded([&] {
-        std::vector<qint64> ids;
+        std::vector<MemberListRow> shown;
         if (all)
-            for (const MemberListRow& m : departed_)
-                ids.push_back(m.id);
+            shown = departed_;
         else
-            ids.push_back(departed_[static_cast<size_t>(row - 1)].id);
+            shown.push_back(departed_[static_cast<size_t>(row - 1)]);
+        std::vector<qint64> ids;
+        for (const MemberListRow& m : shown)
+            ids.push_back(m.id);
         const std::optional<ClosedDaysConsent> consent = EditAllowed(ids, end.addDays(1));
         if (!consent)
             return;
-        EndMembers(MainConnection(), ids, end, *consent);
+        // Rows another workstation edited since the listing are named, and nothing ends.
+        ChangeShownMembers(MainConnection(), shown, [&] { EndMembers(MainConnection(), ids, end, *consent); });
         if (all) {
             departed_.clear();
             ClearGrid(MSFlexGrid3);

@@ -94,7 +94,16 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
     connect(Check6, &QCheckBox::clicked, this, [this] { Guarded([this] { loadGridKQLX(); }); });
     connect(batch, &QPushButton::clicked, this, [this] { Command20_Click(); });
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
-    connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
+    connect(MSFlexGrid3, &FlexGrid::Click, this, [this] {
+        if (unitValues() != shownUnitValues_ && !Dialogs::Ask(kReopenUnitQuestion)) {
+            // The typing stays, and the list points again at the unit it belongs to.
+            for (int r = 1; r < MSFlexGrid3->Rows(); ++r)
+                if (unitId_ != 0 && MSFlexGrid3->RowData(r) == unitId_)
+                    MSFlexGrid3->setRow(r);
+            return;
+        }
+        MSFlexGrid3_Click();
+    });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
     resize(1000, 700);
 
@@ -119,6 +128,14 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
     }
     setUnitActions(false);
     Command13->setEnabled(false);
+    shownUnitValues_ = unitValues();
+}
+
+QString frm考勤部门及负责考勤部门范围设置::unitValues() const
+{
+    return QStringList{Text1->text(), Text6->text(), Text7->text(), Text8->text(), DTPicker2->date().toString(Qt::ISODate),
+                       Check2->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(u'|');
 }
 
 void frm考勤部门及负责考勤部门范围设置::buildUnitPanel(QWidget* bottom)
@@ -328,6 +345,7 @@ void frm考勤部门及负责考勤部门范围设置::MSFlexGrid3_Click()
         岗位列表();
         Picture1->hide();
     });
+    shownUnitValues_ = unitValues();
 }
 
 void frm考勤部门及负责考勤部门范围设置::Command17_Click()
@@ -344,6 +362,7 @@ void frm考勤部门及负责考勤部门范围设置::Command17_Click()
         Command14->setEnabled(false);
         Command18->setEnabled(false);
         Text6->setReadOnly(false);
+        shownUnitValues_ = unitValues();
         return;
     }
     if (MSFlexGrid3->Rows() <= 1) {
@@ -378,6 +397,7 @@ void frm考勤部门及负责考勤部门范围设置::Command13_Click()
         else
             UpdateAttendanceUnit(MainConnection(), unitId_, unitRevisions_.value(unitId_, -1), f);
         loadGridKQLX();
+        shownUnitValues_ = unitValues();
         Command17->setText(kNew);
         // The frames follow the unit just saved.
         setUnitActions(Command14->isEnabled());

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+inline const QString kReopenContractQuestion = QStringLiteral("合同有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class FlexGrid;
 class QCalendarWidget;
 class QGroupBox;

@@ -317,6 +317,16 @@ void frm员工合同信息::MSFlexGrid1_Click()
 {
     if (MSFlexGrid1->Rows() <= 1 || MSFlexGrid1->Row() < 1)
         return;
+    if (dirty_ && !Dialogs::Ask(kReopenContractQuestion)) {
+        // The typed contract stays, and so does the highlight of its line.
+        for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
+            if (contractId_ != 0 && MSFlexGrid1->TextMatrix(r, kIdCol).toLongLong() == contractId_) {
+                MSFlexGrid1->setRow(r);
+                MSFlexGrid1->setCol(0);
+                MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
+            }
+        return;
+    }
     const qint64 id = MSFlexGrid1->TextMatrix(MSFlexGrid1->Row(), kIdCol).toLongLong();
     MSFlexGrid1->setCol(0);
     MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);

@@ -121,7 +121,8 @@ void frm人事参数设置::save()
         else if (!item || !item->isSelected())
             return Inform(QStringLiteral("请选择一条需要修改的数据！"), Dialogs::AppTitle());
         else
-            UpdateLookupEntry(MainConnection(), item->data(Qt::UserRole).toLongLong(), kind(), text_->text());
+            UpdateLookupEntry(MainConnection(), item->data(Qt::UserRole).toLongLong(),
+                              item->data(kLookupRevisionRole).toLongLong(), kind(), text_->text());
         FillLookupList(list_, kind());
         text_->setFocus();
         text_->selectAll();
@@ -142,7 +143,7 @@ void frm人事参数设置::remove()
     if (!Dialogs::Ask(QStringLiteral("确认要删除“") + item->text() + QStringLiteral("”？"), Dialogs::AppTitle(), MsgIcon::None))
         return;
     try {
-        DeleteLookupEntry(MainConnection(), item->data(Qt::UserRole).toLongLong());
+        DeleteLookupEntry(MainConnection(), item->data(Qt::UserRole).toLongLong(), item->data(kLookupRevisionRole).toLongLong());
         delete list_->takeItem(list_->row(item));
         text_->clear();
     } catch (const AppError& e) {

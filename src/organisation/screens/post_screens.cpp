@@ -530,6 +530,7 @@ frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidg
             PostCategoryListReLoad();
     });
     connect(categories_, &QListWidget::itemClicked, this, [this] { categoryChosen(); });
+    TakeKeysAsDropDown(categories_, [this] { categories_->hide(); });
     connect(batch_, &QCheckBox::clicked, this, [this] {
         batchCount_->setEnabled(batch_->isChecked());
         if (batch_->isChecked())

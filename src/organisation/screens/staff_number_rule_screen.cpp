@@ -41,6 +41,7 @@ constexpr int kRuleCode = Qt::UserRole + 3;
 constexpr int kRuleName = Qt::UserRole + 4;
 constexpr int kRuleComposition = Qt::UserRole + 5;
 constexpr int kRuleMask = Qt::UserRole + 6;
+constexpr int kRuleRevision = Qt::UserRole + 7;
 
 const QString kNone = QStringLiteral("无");
 // The options top to bottom: compositions 0, 1, 2, 3, 6, 4, 5.
@@ -297,6 +298,7 @@ StaffNumberRule frm工号规则设置::ruleOf(const QTreeWidgetItem* node) const
     r.name = node->data(0, kRuleName).toString();
     r.composition = node->data(0, kRuleComposition).toInt();
     r.mask = node->data(0, kRuleMask).toString();
+    r.revision = node->data(0, kRuleRevision).toLongLong();
     return r;
 }
 
@@ -307,6 +309,7 @@ void frm工号规则设置::storeRule(QTreeWidgetItem* node, const StaffNumberRu
     node->setData(0, kRuleName, r.name);
     node->setData(0, kRuleComposition, r.composition);
     node->setData(0, kRuleMask, r.mask);
+    node->setData(0, kRuleRevision, r.revision);
 }
 
 QTreeWidgetItem* frm工号规则设置::addRuleNode(const StaffNumberRule& r)
@@ -395,7 +398,7 @@ void frm工号规则设置::saveRule()
             if (!node)
                 return;
             StaffNumberRule r = ruleOf(node);
-            SaveStaffNumberRule(MainConnection(), r.id, c, mask_->text());
+            r.revision = SaveStaffNumberRule(MainConnection(), r.id, r.revision, c, mask_->text());
             r.composition = c;
             r.mask = mask_->text();
             storeRule(node, r);
@@ -550,7 +553,7 @@ void frm工号规则设置::compositionClicked(int composition)
         return;
     }
     try {
-        ChangeStaffNumberComposition(MainConnection(), r, composition, hasRows);
+        r.revision = ChangeStaffNumberComposition(MainConnection(), r, composition, hasRows);
         r.composition = composition;
         storeRule(node, r);
         showComposition(composition);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,8 @@ void frmToExcel::buildUi()
     SetClickKind(grid1_, ClickKind::Acts);
     connect(grid1_, &FlexGrid::Click, this, [this] { chooserClicked(); });
     connect(grid1_, &FlexGrid::DblClick, this, [this] { chooserDoubleClicked(); });
+    // By keys the mark toggles: Enter would otherwise tick and untick at once, as a double-click does.
+    grid1_->installEventFilter(this);
 
     const QStringList labels = {QStringLiteral("Excel文件路径和名称"), QStringLiteral("文档标题"), QStringLiteral("工作表名称")};
     auto* fields = new QGridLayout;
@@ -297,6 +300,34 @@ void frmToExcel::chooserDoubleClicked()
     if (col < 0 || col >= grid1_->Cols())
         return;
     grid1_->setTextMatrix(1, col, QString());
+}
+
+void frmToExcel::toggleChooserColumn()
+{
+    const int col = grid1_->Col();
+    if (col < 0 || col >= grid1_->Cols() || grid1_->ColWidth(col) == 0)
+        return;
+    if (grid1_->TextMatrix(1, col) == kMark) {
+        grid1_->setTextMatrix(1, col, QString());
+        return;
+    }
+    grid1_->setTextMatrix(1, col, kMark);
+    grid1_->setColAlignment(col, FlexGrid::flexAlignCenterCenter);
+}
+
+bool frmToExcel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid1_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (plain && press && grid1_->Row() >= grid1_->FixedRows()) {
+            if (!key->isAutoRepeat())
+                toggleChooserColumn();
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
 }
 
 void frmToExcel::browse()

@@ -49,11 +49,13 @@ protected:
     // Modeless, yet once closed the keys are back on the window and control it was opened from.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
     void chooserClicked();
     void chooserDoubleClicked();
+    void toggleChooserColumn();
     void browse();
     void exportClicked();
     bool exportTo(FlexGrid& grid, const QString& title, const QString& sheetName);

@@ -595,15 +595,16 @@ void frm工资财务处理::pay()
 {
     if (!built_ || !lists_.paymentNo.isEmpty())
         return;
+    QDate today;
     try {
         HourglassCursor wait;
-        ConfirmPayment(MainConnection(), lists_, CurrentClerkUser());
+        today = GetServerDate().date();
+        ConfirmPayment(MainConnection(), lists_, CurrentClerkUser(), today);
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
         return;
     }
     fillGrids();
-    const QDate today = GetServerDate().date();
     auto* node = new QTreeWidgetItem(QStringList{StoredPayment{lists_.paymentNo, today, today, 0}.text()});
     SetNodeKey(node, QStringLiteral("G") + lists_.paymentNo);
     TreeView2->addTopLevelItem(node);

@@ -658,9 +658,11 @@ void frm工资发放::saveTax()
         return;
     }
     startTaxProgress();
+    QDateTime now;
     try {
         HourglassCursor wait;
-        SavePayoutTax(MainConnection(), *unsavedTax_, typeCode(), clerk());
+        now = GetServerDate();
+        SavePayoutTax(MainConnection(), *unsavedTax_, typeCode(), clerk(), now);
     } catch (const std::exception& e) {
         Problem(e);
         return;
@@ -671,7 +673,7 @@ void frm工资发放::saveTax()
     Command1->setEnabled(false);
     Command10->setEnabled(false);
     if (QTreeWidgetItem* n = TreeView1->currentItem())
-        SetNodeTag(n, GetServerDate().date().toString(QStringLiteral("yyyy-MM-dd")));
+        SetNodeTag(n, now.date().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void frm工资发放::saveCards()
@@ -692,7 +694,7 @@ void frm工资发放::saveCards()
     }
     try {
         HourglassCursor wait;
-        SaveCardData(MainConnection(), slipNo(), rows, toRoster, typeCode(), clerk());
+        SaveCardData(MainConnection(), slipNo(), rows, toRoster, typeCode(), clerk(), GetServerDate().date());
     } catch (const std::exception& e) {
         Problem(e);
         return;
@@ -719,7 +721,7 @@ void frm工资发放::confirm()
         return;
     try {
         HourglassCursor wait;
-        ConfirmPayout(MainConnection(), slipNo(), typeCode(), clerk());
+        ConfirmPayout(MainConnection(), slipNo(), typeCode(), clerk(), GetServerDate());
     } catch (const std::exception& e) {
         Problem(e);
         return;

@@ -46,6 +46,8 @@ int GetKeyascii(int keyAscii, const QString& currentText);
 
 class PayHistoryPanel;
 
+inline const QString kReopenPayQuestion = QStringLiteral("工资福利待遇有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 // Picture3: the membership's current pay items with an editor for the chosen one, and its card,
 // transfer and tax settings (Frame6).
 class EmployeePayPanel : public Form<> {
@@ -83,6 +85,8 @@ public:
     QPushButton* Command22 = nullptr;
 
     const RosterMembership& membership() const { return membership_; }
+    // True when the panel holds no typing a reload would drop, or the clerk lets it go.
+    bool MayDropTyping();
 
 private:
     void gridClicked();
@@ -92,6 +96,10 @@ private:
     void toggleHistoryList();
     void openHistoryPanel();
     void move(bool next);
+    void openCurrent();
+    QString itemValues() const;
+    QString cardValues() const;
+    void keepTyped();
     void clearEditors();
     int chosenGridRow() const;
     void showRow(int r, const PayItemRow& row, const QString& amountText);
@@ -102,6 +110,7 @@ private:
     qint64 chosenId_ = 0;  // the row the editors act on; 0 until a row is chosen
     std::map<qint64, PayItemRow> shownItems_;  // the grid's rows as read: the versions a save goes over
     CardSettings shownCard_;                   // the card boxes as read
+    QString shownItemValues_, shownCardValues_;  // the editors as loaded or saved
 };
 
 // Picture4: the employee's posts, his memberships with their structures in every payslip type, and the

@@ -178,6 +178,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The nodes whose lists the screen shows; compared, never read, until found again in their tree.
+    QTreeWidgetItem* shownTypeNode_ = nullptr;
+    QTreeWidgetItem* shownDeptNode_ = nullptr;
     void Form_Load();
     void buildMainPanel();
     void buildNewPanel();

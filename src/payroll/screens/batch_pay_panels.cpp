@@ -521,7 +521,7 @@ void BatchAdjustmentPanel::Command18_Click()
     for (int r = 1; r < MSFlexGrid7->Rows(); ++r)
         if (MSFlexGrid7->TextMatrix(r, 1) == kTickedMark)
             members.push_back({MSFlexGrid7->RowData(r), MSFlexGrid7->TextMatrix(r, 4), MSFlexGrid7->TextMatrix(r, 5),
-                               LeadingNumber(MSFlexGrid7->TextMatrix(r, 8))});
+                               LeadingNumber(MSFlexGrid7->TextMatrix(r, 8)), MSFlexGrid7->TextMatrix(r, 7)});
     const QDate today = GetServerDate().date();
     try {
         Database& db = MainConnection();
@@ -798,8 +798,9 @@ void UniformSetupPanel::Command3_Click()
     for (int i = 0; i < List9->count(); ++i) {
         const QListWidgetItem* item = List9->item(i);
         if (item->isSelected())
+            // Listed as members without a structure.
             members.push_back({item->data(Qt::UserRole).toLongLong(), item->text().section(u'\t', 0, 0),
-                               item->text().section(u'\t', 1), 0});
+                               item->text().section(u'\t', 1), 0, QString()});
     }
     if (members.empty())
         return;

@@ -211,6 +211,38 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
 
 void EmployeePayPanel::Command5_Click()
 {
+    if (MayDropTyping())
+        openCurrent();
+}
+
+QString EmployeePayPanel::itemValues() const
+{
+    return QStringList{Text2[1]->text(), Text2[2]->text(), Text2[3]->text(), remarkBox->toPlainText()}.join(u'|');
+}
+
+QString EmployeePayPanel::cardValues() const
+{
+    return QStringList{Text13->text(), Text14->text(), Text15->text(), Text19->text(), Text23->text(), Text24->text(),
+                       Check4->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                       Check12->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(u'|');
+}
+
+void EmployeePayPanel::keepTyped()
+{
+    shownItemValues_ = itemValues();
+    shownCardValues_ = cardValues();
+}
+
+bool EmployeePayPanel::MayDropTyping()
+{
+    if (isHidden() || (itemValues() == shownItemValues_ && cardValues() == shownCardValues_))
+        return true;
+    return Dialogs::Ask(kReopenPayQuestion);
+}
+
+void EmployeePayPanel::openCurrent()
+{
     const RosterMembership m = host_.CurrentMembership();
     if (m.id == 0) {
         Dialogs::Message(QStringLiteral("请先选择员工！"));
@@ -263,6 +295,7 @@ void EmployeePayPanel::员工工资明细()
     } catch (const AppError& e) {
         ShowPanelError(e);
     }
+    keepTyped();
 }
 
 void EmployeePayPanel::showRow(int r, const PayItemRow& row, const QString& amountText)
@@ -313,6 +346,12 @@ void EmployeePayPanel::gridClicked()
     const int r = g->Row();
     if (g->Rows() <= 1 || r < 1)
         return;
+    if (itemValues() != shownItemValues_ && !Dialogs::Ask(kReopenPayQuestion)) {
+        // The typed item stays, and the grid points at it again.
+        if (const int shown = chosenGridRow(); shown > 0)
+            g->setRow(shown);
+        return;
+    }
     int marked = -1;
     for (int i = 1; i < g->Rows() && marked < 0; ++i)
         if (g->TextMatrix(i, 0) == u">")
@@ -341,6 +380,7 @@ void EmployeePayPanel::gridClicked()
     // An item with a formula has no typed amount.
     Text2[1]->setReadOnly(!formulaBox->toPlainText().isEmpty());
     Text2[1]->setFocus();
+    shownItemValues_ = itemValues();
 }
 
 void EmployeePayPanel::check2Toggled(bool ticked)
@@ -411,6 +451,7 @@ void EmployeePayPanel::save()
         ShowPanelError(e);
         return;
     }
+    shownItemValues_ = itemValues();
     Dialogs::Message(QStringLiteral("处理成功！"));
     host_.MembershipSaved(membership_.id);
 }
@@ -441,6 +482,7 @@ void EmployeePayPanel::saveCard()
         HourglassCursor wait;
         SaveCardSettings(db, membership_.id, membership_.staffNo, shownCard_, s);
         shownCard_ = LoadCardSettings(db, membership_.id);
+        shownCardValues_ = cardValues();
     } catch (const AppError& e) {
         ShowPanelError(e);
         return;
@@ -493,8 +535,10 @@ void EmployeePayPanel::openHistoryPanel()
 
 void EmployeePayPanel::move(bool next)
 {
+    if (!MayDropTyping())
+        return;
     if (next ? host_.MoveNext() : host_.MovePrevious())
-        Command5_Click();
+        openCurrent();
 }
 
 // The history panel ---------------------------------------------------------------------------------------

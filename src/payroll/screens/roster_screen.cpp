@@ -39,6 +39,15 @@
 
 namespace {
 
+// The node when it is still in the tree, else none: a tree refilled since has deleted it.
+QTreeWidgetItem* StillIn(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (*it == node)
+            return node;
+    return nullptr;
+}
+
 constexpr std::uint32_t kMarkColour = 0x82C8FF;  // RGB(255, 200, 130) as &H00BBGGRR
 const QColor kScopeNodeColour(175, 245, 201);
 const QString kNotYetProvided = QStringLiteral("该功能尚未提供");
@@ -263,15 +272,29 @@ void frm员工工资福利待遇设定::buildMainPanel()
         TreeView1->setVisible(show);
         TreeView2->setVisible(!show);
     });
-    connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView2_NodeClick(n); });
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
+    // A click that hides the pay panel over its typing asks first; 否 leaves the tree on the node shown.
+    connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) {
+        if (!Picture3->MayDropTyping())
+            return TreeView2->setCurrentItem(StillIn(TreeView2, shownTypeNode_));
+        shownTypeNode_ = n;
+        TreeView2_NodeClick(n);
+    });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) {
+        if (!Picture3->MayDropTyping())
+            return TreeView1->setCurrentItem(StillIn(TreeView1, shownDeptNode_));
+        shownDeptNode_ = n;
+        TreeView1_NodeClick(n);
+    });
     connect(Check16, &QCheckBox::toggled, this, [this](bool on) { SetAllTicks(List1, on); });
     connect(Check17, &QCheckBox::toggled, this, [this](bool on) { SetAllTicks(List10, on); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
+    connect(Command13, &QPushButton::clicked, this, [this] {
+        if (Picture3->MayDropTyping())
+            Command13_Click();
+    });
     connect(Command8, &QPushButton::clicked, this, [this] {
         Picture7->hide();
         if (RosterBatchPanel* p = batchPanel(RosterBatchPanelKind::UniformSetup))

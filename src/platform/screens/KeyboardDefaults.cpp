@@ -219,9 +219,11 @@ namespace {
 
 class PanelKeys : public QObject {
 public:
+    static constexpr const char* kName = "panelKeys";
     PanelKeys(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside)
         : QObject(panel), panel_(panel), alongside_(alongside.begin(), alongside.end())
     {
+        setObjectName(kName);
         panel->installEventFilter(this);
         // Esc anywhere on the screen beside it closes the panel first, while it is shown.
         QWidget* screen = panel->parentWidget() ? panel->parentWidget() : panel;
@@ -325,6 +327,11 @@ void TakeKeysWhileShown(QWidget* panel, std::function<void()> close, std::vector
     if (!panel)
         return;
     new PanelKeys(panel, std::move(close), std::move(alongside));
+}
+
+bool TakesKeysWhileShown(const QWidget* panel)
+{
+    return panel && panel->findChild<QObject*>(PanelKeys::kName, Qt::FindDirectChildrenOnly);
 }
 
 void TakeKeysAsDropDown(QAbstractItemView* view, std::function<void()> close)

@@ -36,6 +36,9 @@ bool DeliverWithClicks(QObject* receiver, QEvent* event, const std::function<boo
 // Controls shown with it but laid apart (a list's button bar) come next in its Tab round.
 void TakeKeysWhileShown(QWidget* panel, std::function<void()> close, std::vector<QWidget*> alongside = {});
 
+// Whether the widget takes the keys while shown (made so by one of the two calls here).
+bool TakesKeysWhileShown(const QWidget* panel);
+
 // A list dropped down under a ▼ button, or a picker tree laid over a screen: it takes the keys while
 // shown as a panel does (the focus in it, Esc closes it without choosing, the focus back to the ▼ when
 // nothing else took it); arrows only move, Enter or Space does what a click on the item does.

@@ -182,7 +182,7 @@ QWidget* frm人事统计自定义报表::buildPanel()
     connect(command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     connect(command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
-    CancelOnEscape(Picture3, [command8] { command8->click(); });
+    CancelOnEscape(panel, [command8] { command8->click(); });
     connect(command8, &QPushButton::clicked, this, [this] {
         Picture3->hide();
         for (QWidget* w : {static_cast<QWidget*>(Frame3), static_cast<QWidget*>(MSFlexGrid1)})

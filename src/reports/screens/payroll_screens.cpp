@@ -149,9 +149,9 @@ PayrollReportFrame::PayrollReportFrame(const ReportFrameSetup& setup, const QStr
     conditionLayout()->addLayout(months);
     try {
         Database& db = MainConnection();
-        setScope(PayrollScope(db, CurrentClerkUser()));
-        picker_->load(db);
         const QDate today = GetServerDate().date();
+        setScope(PayrollScope(db, CurrentClerkUser(), today));
+        picker_->load(db);
         DTPicker1->setDate(today);
         if (DTPicker2)
             DTPicker2->setDate(today);

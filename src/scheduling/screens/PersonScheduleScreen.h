@@ -10,6 +10,8 @@
 
 #include <vector>
 
+inline const QString kReopenDayQuestion = QStringLiteral("排班有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class FlexGrid;
 class QCheckBox;
 class QDateEdit;
@@ -69,6 +71,7 @@ private:
     void rangeChanged(int which);
     void closeCategoryPanel();
     void gridClick();
+    QString dayValues() const;  // the open day editor's boxes, or nothing when none is open
     void gridScrolled();
     void paintRow(int row);
     // The holding dates of the grid's row, shown in the status bar and as the row's tooltip.
@@ -103,6 +106,7 @@ private:
     int uniformRow_ = -1;
     // The shift codes the two editors hold (their labels show code and name).
     QString editShift_, uniformShift_;
+    QString shownDayValues_;  // the day editor as a day was shown or saved into it
     // Continuation: its row, the current day's column and the chosen point's column (-1 none).
     bool continuing_ = false;
     int contRow_ = -1, contCurrent_ = -1, contPoint_ = -1;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class FlexGrid;
@@ -25,6 +26,8 @@ class QTimeEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct TimeSlot;
+
+inline const QString kReopenPlanQuestion = QStringLiteral("排班有未保存的修改，重新打开将放弃这些修改，是否继续？");
 
 class frm排班设置 : public Form<> {
 public:
@@ -44,6 +47,7 @@ public:
 private:
     // The frame and the grids (schedule_screen.cpp).
     void buildFrame();
+    bool mayDropPlan();
     void categoryChosen();
     void monthChanged();
     void paintCell(int planRow, int day);
@@ -86,6 +90,8 @@ private:
     bool fillOtherTeams(QTreeWidget* tree);
 
     TeamPlan plan_;
+    std::set<QString> shownDuty_;  // the plan's days as loaded or last saved
+    QString shownCategory_;
     QComboBox* category_;
     QLabel* rightNote_ = nullptr;  // why only the own department is listed
     QDateEdit* month_;

@@ -11,6 +11,9 @@
 
 #include <QWidget>
 
+inline const QString kReopenRuleQuestion = QStringLiteral("班次规则有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kReopenPersonMonthQuestion = QStringLiteral("排班有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class FlexGrid;
 class QCheckBox;
 class QDateEdit;
@@ -67,6 +70,9 @@ private:
     QStringList chosenStaff() const;
 
     QHash<QString, QString> shownRules_;  // the chosen employees' live rules as read
+    QString shownStaff_;                  // whose rule and month the grids show
+    QStringList shownRuleCells_;          // the rule cells as loaded or saved
+    QStringList shownMonth_;              // the month's codes as loaded or saved
     SchedulingScope scope_;
     ShiftLegend legend_;
     std::vector<Shift> shifts_;  // the nodes of TreeView2, in node order

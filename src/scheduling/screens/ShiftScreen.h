@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+inline const QString kReopenShiftQuestion = QStringLiteral("班次有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 #include <cstdint>
 
 class QComboBox;
@@ -28,6 +30,7 @@ public:
 
 private:
     void nodeClick(QTreeWidgetItem* node);
+    QString typedValues() const;
     void toggleAdd();
     void chooseColour();
     void save();
@@ -54,4 +57,5 @@ private:
     qint64 targetRevision_ = 0;  // the chosen shift's revision as read
     std::uint32_t colour_ = 0x8000000F;
     std::uint32_t lastPicked_ = 0;
+    QString shownValues_;  // the boxes as a shift was loaded or saved into them
 };

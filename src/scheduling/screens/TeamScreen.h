@@ -7,6 +7,10 @@
 
 #include <array>
 
+inline const QString kReopenTeamQuestion = QStringLiteral("班组有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kReopenTeamCategoryQuestion =
+    QStringLiteral("班组类别有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,6 +36,8 @@ protected:
 
 private:
     void showNode();
+    QString typedValues() const;
+    void keepTyped() { shownValues_ = typedValues(); }
     void takeDepartment(QTreeWidgetItem* node);
     void newCategory();
     void newTeam();
@@ -67,4 +73,6 @@ private:
     qint64 shownTeam_ = 0;  // the team loaded into the editor
     qint64 shownTeamRevision_ = 0;      // and its revision as read
     qint64 shownCategoryRevision_ = 0;  // the revision of the category shown
+    QString shownNode_;    // the key of the node whose record the editors show
+    QString shownValues_;  // the editors as a record was loaded, cleared or saved into them
 };

@@ -3,6 +3,7 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "output/screens/ExcelExport.h"
 #include "platform/Connections.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "scheduling/screens/shift_rule_ui.h"
@@ -137,6 +138,7 @@ void frm按人员排班结转::buildUi()
 
     connect(Command9, &QPushButton::clicked, this, [this] { TreeView1->setVisible(TreeView1->isHidden()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(DTPicker1, &QDateEdit::dateChanged, this, [this] {
         设置本月排班表格();
         设置下月排班表格();

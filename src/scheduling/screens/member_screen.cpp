@@ -120,6 +120,9 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
     });
     connect(deptTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { takeDepartment(n); });
     connect(teamTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { takeTeam(n); });
+    // Pickers taken by a double-click: the arrows choose, Enter takes, Esc closes.
+    TakeKeysWhileShown(deptTree_, [this] { deptTree_->hide(); });
+    TakeKeysWhileShown(teamTree_, [this] { teamTree_->hide(); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(openOnly_, &QCheckBox::clicked, this, [this] { refresh(); });
     SetClickKind(grid_, ClickKind::Acts);

@@ -49,8 +49,10 @@ const QString kMark = QStringLiteral("✔");
 // writer finds them and checks them again inside its save.
 bool SaveDays(const ScheduleRecords& shown, const std::vector<PersonScheduleDay>& days)
 {
+    // Read once: the trial save and the save after the question see the same day.
+    const QDate today = Today();
     return SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
-        SavePersonDays(MainConnection(), CurrentClerkUser(), shown, days, consent);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), shown, days, today, consent);
     });
 }
 
@@ -263,6 +265,7 @@ void frm按人员排班调整::buildTop()
         TreeView1->raise();
     });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Label2_0, &QPushButton::clicked, this, [this] {
         if (!Picture2->isHidden())
             Picture2->hide();
@@ -510,13 +513,14 @@ void frm按人员排班调整::opening()
 {
     Guarded([&] {
         Database& db = MainConnection();
+        const QDate today = Today();
         catalogue_ = LoadShiftCatalogue(db);
         WaitCursor wait;
         if (CurrentPostHasRight(db, kRightScheduling)) {
             scope_.kind = SchedulingScope::Kind::AllDepartments;
             FillDepartmentTree(TreeView1, DepartmentTree::Load(db, SiblingOrder::Code));
-        } else if (获取考勤ID(db, CurrentClerkUser())) {
-            scope_ = LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), Today());
+        } else if (获取考勤ID(db, CurrentClerkUser(), today)) {
+            scope_ = LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), today);
             fillFlatTree();
         } else {
             // Neither: nothing can be chosen.
@@ -529,7 +533,6 @@ void frm按人员排班调整::opening()
             MSFlexGrid1->setRows(0);
             return;
         }
-        const QDate today = Today();
         rangeBusy_ = true;
         shownFirst_ = QDate(today.year(), today.month(), 1);
         shownLast_ = QDate(today.year(), today.month(), today.daysInMonth());
@@ -823,9 +826,17 @@ void frm按人员排班调整::gridClick()
         }
         return;
     }
+    // A day editor closed by its own button has let its typing go.
+    if (const QString typed = dayValues(); !typed.isEmpty() && typed != shownDayValues_ && !Dialogs::Ask(kReopenDayQuestion)) {
+        // The typed times stay, and so does the day they were typed for.
+        g->setRow(editRow_);
+        g->setCol(editCol_);
+        return;
+    }
     Picture4->hide();
     Picture5->hide();
     Picture1->hide();
+    shownDayValues_.clear();
     Label6_28->setText(QStringLiteral("0"));
     Label7_9->setText(QStringLiteral("0"));
     const int row = g->Row(), col = g->Col();
@@ -842,6 +853,19 @@ void frm按人员排班调整::gridClick()
         统一排班内容显示();
     else
         排班内容显示();
+}
+
+QString frm按人员排班调整::dayValues() const
+{
+    const bool uniform = !Picture1->isHidden();
+    if (!uniform && Picture4->isHidden())
+        return {};
+    QStringList v{(uniform ? Check6 : Check5)->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                  uniform ? uniformShift_ : editShift_};
+    for (const QLineEdit* e : uniform ? std::vector<QLineEdit*>{Label7[1], Label7[2], Label7[3], Label7[4], Label7[5]}
+                                      : std::vector<QLineEdit*>{Label6[1], Label6[3], Label6[4], Label6[5], Label6[7]})
+        v << e->text();
+    return v.join(u'|');
 }
 
 void frm按人员排班调整::gridScrolled()
@@ -907,6 +931,7 @@ void frm按人员排班调整::排班内容显示()
     fillTimes(false, cell, d);
     Label6_9->setText(cell.班组编号 + u' ' + cell.班组名称);
     placeBeside(Picture4, editRow_, editCol_);
+    shownDayValues_ = dayValues();
 }
 
 void frm按人员排班调整::restDayToggled(bool uniform)
@@ -1032,6 +1057,7 @@ void frm按人员排班调整::保存工作时间()
         if (!SaveDays(load_, days))
             return;
         reloadStaff(days);
+        shownDayValues_ = dayValues();
     });
 }
 
@@ -1055,6 +1081,7 @@ void frm按人员排班调整::统一排班内容显示()
         重新列表();
     }
     placeBeside(Picture1, editRow_, editCol_);
+    shownDayValues_ = dayValues();
 }
 
 void frm按人员排班调整::重新列表()
@@ -1109,6 +1136,7 @@ void frm按人员排班调整::统一排班保存()
         if (!SaveDays(load_, days))
             return;
         reloadStaff(days);
+        shownDayValues_ = dayValues();
     });
     placeBeside(Picture1, editRow_, editCol_);
 }
@@ -1233,6 +1261,6 @@ void frm按人员排班调整::保存部门班次()
                                      [](const DepartmentShiftLine& l) { return l.marked != l.offered; });
     if (!changed || dept_.isEmpty())
         return;
-    Guarded([&] { SaveDepartmentShifts(MainConnection(), CurrentClerkUser(), dept_, shiftLines_); });
+    Guarded([&] { SaveDepartmentShifts(MainConnection(), CurrentClerkUser(), dept_, shiftLines_, Today()); });
     获取部门班次();
 }

@@ -251,6 +251,7 @@ void frm按人员排班设置::buildUi()
 
     connect(Command1, &QPushButton::clicked, this, [this] { TreeView1->setVisible(TreeView1->isHidden()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Check1, &QCheckBox::clicked, this, [this](bool on) {
         for (int i = 0; i < List7->count(); ++i)
             List7->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -389,6 +390,7 @@ void frm按人员排班设置::BuildMonthGrid()
     buildDayGrid(MSFlexGrid1, Label9, DTPicker1->date());
     MSFlexGrid1->setMergeCells(FlexGrid::flexMergeFree);
     MSFlexGrid1->setMergeHeaderCol(0, true);  // 序 over both header rows; a number, its lines never merge
+    shownMonth_ = scheduleRow(MSFlexGrid1);
 }
 
 void frm按人员排班设置::BuildNextMonthGrid()
@@ -413,6 +415,7 @@ void frm按人员排班设置::BuildRuleGrid()
         MSFlexGrid2->setColAlignment(i, FlexGrid::flexAlignCenterCenter);
         MSFlexGrid2->setFixedAlignment(i, FlexGrid::flexAlignCenterCenter);
     }
+    shownRuleCells_ = ruleCells();
 }
 
 void frm按人员排班设置::loadPool()
@@ -478,6 +481,9 @@ void frm按人员排班设置::clearCodeRows()
     for (FlexGrid* g : {MSFlexGrid1, MSFlexGrid4})
         for (int c = 1; c < g->Cols(); ++c)
             g->setTextMatrix(2, c, QString());
+    shownRuleCells_ = ruleCells();
+    shownMonth_ = scheduleRow(MSFlexGrid1);
+    shownStaff_.clear();
 }
 
 void frm按人员排班设置::showEmployee()
@@ -485,6 +491,17 @@ void frm按人员排班设置::showEmployee()
     QListWidgetItem* item = List2->currentItem();
     if (!item)
         return;
+    const bool ruleTyped = ruleCells() != shownRuleCells_;
+    if ((ruleTyped || scheduleRow(MSFlexGrid1) != shownMonth_)
+        && !Dialogs::Ask(ruleTyped ? kReopenRuleQuestion : kReopenPersonMonthQuestion)) {
+        // The typing stays, and the list shows again the employee it was started on.
+        QListWidgetItem* shown = nullptr;
+        for (int i = 0; i < List2->count() && !shownStaff_.isEmpty(); ++i)
+            if (staffOf(List2->item(i)) == shownStaff_)
+                shown = List2->item(i);
+        List2->setCurrentItem(shown);
+        return;
+    }
     for (int c = 1; c < MSFlexGrid2->Cols(); ++c)
         MSFlexGrid2->setTextMatrix(1, c, QString());
     for (int c = 1; c < MSFlexGrid1->Cols(); ++c)
@@ -505,6 +522,9 @@ void frm按人员排班设置::showEmployee()
     const QStringList codes = EmployeeMonthCodes(db, staffNo, QDate(m.year(), m.month(), 1), days, rule.has_value());
     for (int d = 0; d < days; ++d)
         MSFlexGrid1->setTextMatrix(2, d + 1, codes[d]);
+    shownStaff_ = staffNo;
+    shownRuleCells_ = ruleCells();
+    shownMonth_ = scheduleRow(MSFlexGrid1);
 }
 
 void frm按人员排班设置::stampRule()
@@ -569,6 +589,7 @@ void frm按人员排班设置::saveRule()
     }
     for (const QString& no : chosenStaff())
         shownRules_.insert(no, rule);
+    shownRuleCells_ = ruleCells();
     Remind(QStringLiteral("班次规则设置成功！"));
 }
 
@@ -625,8 +646,11 @@ void frm按人员排班设置::saveMonth(bool nextMonth)
     const QString question =
         nextMonth ? QStringLiteral("确定要结转生成当前的排班吗？如果确定保存，则已设置") + Label10->text() + QStringLiteral("的排班将会被覆盖。")
                   : QStringLiteral("确定要保存当前的排班内容吗？如果确定保存，则列表中的员工已设置的排班将会被覆盖。");
-    if (SaveScheduleAfterAsking(scope_, legend_, save, question))
-        Plain(nextMonth ? QStringLiteral("结转排班设置成功！") : QStringLiteral("排班设置成功！"));
+    if (!SaveScheduleAfterAsking(scope_, legend_, save, question))
+        return;
+    if (!nextMonth)
+        shownMonth_ = days;
+    Plain(nextMonth ? QStringLiteral("结转排班设置成功！") : QStringLiteral("排班设置成功！"));
 }
 
 void frm按人员排班设置::openShiftPanel()

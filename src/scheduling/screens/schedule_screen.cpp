@@ -2,6 +2,7 @@
 
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "platform/Connections.h"
+#include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/ScheduleWriter.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -145,6 +147,8 @@ void frm排班设置::buildFrame()
     connect(refresh, &QPushButton::clicked, this, [this] {
         if (categoryCode().isEmpty())
             return InformExe(QStringLiteral("请选择班组类型！"));
+        if (!mayDropPlan())
+            return;
         Guarded([&] { BuildDutyGrids(); });
     });
     SetClickKind(grid1_, ClickKind::Acts);
@@ -158,8 +162,18 @@ void frm排班设置::buildFrame()
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
 }
 
+bool frm排班设置::mayDropPlan()
+{
+    // Clicked days reach the month only by 排班保存.
+    return plan_.plannedDuty() == shownDuty_ || Dialogs::Ask(kReopenPlanQuestion);
+}
+
 void frm排班设置::categoryChosen()
 {
+    if (categoryCode() != shownCategory_ && !mayDropPlan()) {
+        category_->setCurrentIndex(category_->findData(shownCategory_));
+        return;
+    }
     slotPanel_->hide();
     memberPanel_->hide();
     Guarded([&] { BuildDutyGrids(); });
@@ -169,6 +183,11 @@ void frm排班设置::categoryChosen()
 
 void frm排班设置::monthChanged()
 {
+    if (!mayDropPlan()) {
+        const QSignalBlocker quiet(month_);
+        month_->setDate(QDate(plan_.year(), plan_.month(), 1));
+        return;
+    }
     Guarded([&] { BuildDutyGrids(); });
     const QDate shown = month_->date();
     const QDate today = Today();
@@ -187,12 +206,15 @@ void frm排班设置::BuildDutyGrids()
     }
     work_->setRows(1);
     const QString code = categoryCode();
+    shownCategory_ = code;
     if (code.isEmpty()) {
         plan_ = TeamPlan();
+        shownDuty_.clear();
         return;
     }
     const QDate m = month_->date();
     plan_ = TeamPlan::Load(MainConnection(), code, m.year(), m.month());
+    shownDuty_ = plan_.plannedDuty();
     const int days = plan_.days();
     const QFontMetrics fm(font());
     const int dateWidth = fm.horizontalAdvance(QStringLiteral("时段设置日期")) * kTwipsPerPixel + 90;
@@ -284,6 +306,7 @@ void frm排班设置::saveMonth()
             TeamPlan saved = plan_;
             SaveMonth(MainConnection(), code, saved, consent);
             plan_ = std::move(saved);
+            shownDuty_ = plan_.plannedDuty();
         });
     } catch (const DbError& e) {
         InformExe(e.message());
@@ -364,7 +387,8 @@ void frm排班设置::buildSlotPanel()
     connect(save, &QPushButton::clicked, this, [this] { saveSlot(); });
     connect(end, &QPushButton::clicked, this, [this] { endSlot(); });
     connect(close, &QPushButton::clicked, this, [this] {
-        Guarded([&] { BuildDutyGrids(); });
+        if (mayDropPlan())
+            Guarded([&] { BuildDutyGrids(); });
         slotPanel_->hide();
         slotsButton_->setEnabled(true);
     });

@@ -111,6 +111,15 @@ Frm班次设置::Frm班次设置(QWidget* parent) : Form(parent)
     setTarget(0);
     CenterInMainWindow(this);
     LoadShiftList();
+    shownValues_ = typedValues();
+}
+
+QString Frm班次设置::typedValues() const
+{
+    return QStringList{code_->text(), name_->text(), on_->time().toString(), off_->time().toString(),
+                       QString::number(offset_->currentIndex()), capacity_->text(), QString::number(colour_),
+                       from_->date().toString(Qt::ISODate)}
+        .join(u'|');
 }
 
 bool Frm班次设置::adding() const
@@ -164,6 +173,15 @@ void Frm班次设置::nodeClick(QTreeWidgetItem* node)
 {
     if (!node || !NodeKey(node).startsWith(u'B'))
         return;
+    if (typedValues() != shownValues_ && !Dialogs::Ask(kReopenShiftQuestion)) {
+        // The typing stays, and the list shows again the shift it belongs to.
+        QTreeWidgetItem* shown = nullptr;
+        for (int i = 0; i < tree_->topLevelItemCount() && target_ != 0; ++i)
+            if (tree_->topLevelItem(i)->data(0, kNodeTagRole).toLongLong() == target_)
+                shown = tree_->topLevelItem(i);
+        tree_->setCurrentItem(shown);
+        return;
+    }
     Guarded([&] {
         const auto s = LoadShift(MainConnection(), node->data(0, kNodeTagRole).toLongLong());
         if (!s)
@@ -181,6 +199,7 @@ void Frm班次设置::nodeClick(QTreeWidgetItem* node)
         setTarget(adding() ? 0 : s->id);
         targetRevision_ = s->revision;
         setCodeKept(!adding() && ShiftCodeInUse(MainConnection(), s->code));
+        shownValues_ = typedValues();
     });
 }
 
@@ -241,6 +260,7 @@ void Frm班次设置::save()
             targetRevision_ = UpdateShift(MainConnection(), s);
         }
         capacity_->setText(QString::number(s.capacity));
+        shownValues_ = typedValues();
         LoadShiftList();
     });
 }

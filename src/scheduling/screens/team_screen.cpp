@@ -4,6 +4,7 @@
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/screens/Colors.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/Connections.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"
@@ -159,6 +160,8 @@ frm班组设置::frm班组设置(QWidget* parent) : Form(parent)
         deptTree_->raise();
     });
     connect(deptTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { takeDepartment(n); });
+    // A picker taken by a double-click: the arrows choose, Enter takes, Esc closes.
+    TakeKeysWhileShown(deptTree_, [this] { deptTree_->hide(); });
     connect(addCategory_, &QPushButton::clicked, this, [this] { newCategory(); });
     connect(addTeam_, &QPushButton::clicked, this, [this] { newTeam(); });
     connect(save, &QPushButton::clicked, this, [this] { Guarded([&] { activePanel_ == 1 ? 保存类别() : 保存组(); }); });
@@ -180,6 +183,16 @@ frm班组设置::frm班组设置(QWidget* parent) : Form(parent)
     showPanel(1);
     start_->setDate(Today());
     terminate_->setEnabled(false);
+    keepTyped();
+}
+
+QString frm班组设置::typedValues() const
+{
+    QStringList v{catCode_->text(), catName_->text(), catRemark_->toPlainText(), teamCode_->text(), teamName_->text(),
+                  hours_->text(), count_->text(), start_->date().toString(Qt::ISODate), teamRemark_->toPlainText()};
+    for (const QRadioButton* b : colours_)
+        v << (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    return v.join(u'|');
 }
 
 void frm班组设置::showEvent(QShowEvent* e)
@@ -264,6 +277,12 @@ void frm班组设置::showNode()
     QTreeWidgetItem* node = tree_->currentItem();
     if (!node)
         return;
+    if (typedValues() != shownValues_
+        && !Dialogs::Ask(activePanel_ == 1 ? kReopenTeamCategoryQuestion : kReopenTeamQuestion)) {
+        // The typing stays, and the tree shows again the node it belongs to.
+        tree_->setCurrentItem(shownNode_.isEmpty() ? nullptr : FindNodeByKey(tree_, shownNode_));
+        return;
+    }
     deptTree_->hide();
     addTeam_->setEnabled(true);
     Guarded([&] {
@@ -307,6 +326,8 @@ void frm班组设置::showNode()
         }
     });
     addTeam_->setText(QStringLiteral("新增"));
+    shownNode_ = NodeKey(node);
+    keepTyped();
 }
 
 void frm班组设置::newCategory()
@@ -322,6 +343,7 @@ void frm班组设置::newCategory()
         addCategory_->setText(QStringLiteral("新增类别"));
         catCode_->setEnabled(false);
     }
+    keepTyped();
 }
 
 void frm班组设置::newTeam()
@@ -337,6 +359,7 @@ void frm班组设置::newTeam()
     addTeam_->setText(adding ? kCancelAdd : QStringLiteral("新增"));
     teamCode_->setEnabled(adding);
     shownTeam_ = 0;
+    keepTyped();
 }
 
 void frm班组设置::保存类别()
@@ -361,6 +384,7 @@ void frm班组设置::保存类别()
         auto* node = new QTreeWidgetItem(tree_, QStringList{code + u' ' + c.name.trimmed()});
         SetNodeKey(node, QStringLiteral("P ") + code);
         catCode_->setEnabled(false);
+        keepTyped();
         return;
     }
     // A change acts on the category shown, never on a typed code.
@@ -380,6 +404,7 @@ void frm班组设置::保存类别()
     shownCategoryRevision_ = UpdateCategory(db, code, shownCategoryRevision_, catName_->text(), catRemark_->toPlainText());
     node->setText(0, code + u' ' + catName_->text().trimmed());
     catCode_->setEnabled(false);
+    keepTyped();
 }
 
 void frm班组设置::保存组()
@@ -423,6 +448,7 @@ void frm班组设置::保存组()
         QTreeWidgetItem* parent = FindNodeByKey(tree_, QStringLiteral("P ") + category);
         auto* node = new QTreeWidgetItem(parent, QStringList{CheckedCode(t.code) + u' ' + t.name.trimmed()});
         SetNodeKey(node, QStringLiteral("C %1").arg(t.id));
+        keepTyped();
         return;
     }
     if (shownTeam_ == 0)
@@ -432,6 +458,7 @@ void frm班组设置::保存组()
     shownTeamRevision_ = UpdateTeam(db, t);
     if (QTreeWidgetItem* node = FindNodeByKey(tree_, QStringLiteral("C %1").arg(t.id)))
         node->setText(0, teamCode_->text() + u' ' + t.name.trimmed());
+    keepTyped();
 }
 
 void frm班组设置::terminate()
@@ -454,6 +481,7 @@ void frm班组设置::terminate()
         teamRemark_->clear();
         start_->setDate(Today());
         shownTeam_ = 0;
+        keepTyped();
     });
 }
 
@@ -479,6 +507,7 @@ void frm班组设置::remove()
             for (QLineEdit* e : {catCode_, catName_, dept_})
                 e->clear();
             catRemark_->clear();
+            keepTyped();
             return;
         }
         const qint64 id = NodeKey(node).mid(2).toLongLong();
@@ -494,5 +523,6 @@ void frm班组设置::remove()
         teamRemark_->clear();
         start_->setDate(Today());
         shownTeam_ = 0;
+        keepTyped();
     });
 }

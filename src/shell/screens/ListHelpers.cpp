@@ -59,10 +59,11 @@ void FillLookupList(QListWidget* list, const QString& kind)
     list->clear();
     try {
         MainConnection().forEach(
-            QStringLiteral("SELECT ID, NewAdd_Text FROM 编辑列表信息 WHERE Index_Text = ? ORDER BY ID"), {kind},
+            QStringLiteral("SELECT ID, NewAdd_Text, 修订号 FROM 编辑列表信息 WHERE Index_Text = ? ORDER BY ID"), {kind},
             [list](const SqlRow& r) {
                 auto* item = new QListWidgetItem(r.text(u"NewAdd_Text"), list);
                 item->setData(Qt::UserRole, r.integer(u"ID"));
+                item->setData(kLookupRevisionRole, r.integer(u"修订号"));
             });
     } catch (const AppError& e) {
         showError(e);

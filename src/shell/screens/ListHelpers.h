@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <Qt>
+
 class QComboBox;
 class QListWidget;
 
@@ -13,8 +15,11 @@ class QListWidget;
 void FillListFromTable(QComboBox* box, const QString& table, const QString& column, const QString& kind);
 void FillListFromTable(QListWidget* list, const QString& table, const QString& column, const QString& kind);
 
+// The item data role of an entry's 修订号, which a change or deletion hands back.
+inline constexpr int kLookupRevisionRole = Qt::UserRole + 1;
+
 // Empties the list and adds the entries of one kind in ID order, each with its ID as item data
-// (Qt::UserRole).
+// (Qt::UserRole) and its revision (kLookupRevisionRole).
 void FillLookupList(QListWidget* list, const QString& kind);
 
 // Whether an entry with this exact text exists in the kind, leaving out the row excludedId (0: none).

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +84,25 @@ void frm员工信息编辑::buildUi()
         SSTab1->addTab(page, kTabCaptions[i]);
     }
     layout->addWidget(SSTab1, 1);
+    // The pages go round by keys from any control on them: a grid, a date box or the scroll area would
+    // otherwise take Ctrl+PgDn for themselves.
+    const auto turn = [this](int by) {
+        const int n = SSTab1->count();
+        for (int i = 1; i < n; ++i) {
+            const int page = ((SSTab1->currentIndex() + by * i) % n + n) % n;
+            if (SSTab1->isTabEnabled(page) && SSTab1->isTabVisible(page)) {
+                SSTab1->setCurrentIndex(page);
+                return;
+            }
+        }
+    };
+    const std::pair<QKeySequence, int> turns[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},         {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}, {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& [keys, by] : turns)
+        connect(new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut), &QShortcut::activated, this,
+                [turn, by = by] { turn(by); });
 
     // The bar along the bottom: mode text, notices, back-to-top, 新增, 关闭.
     Picture5 = new QWidget(this);

@@ -28,6 +28,9 @@ class QTreeWidgetItem;
 // Registers the menu item 月工时考勤表 (kept hidden by the menu unless hidden screens are shown).
 void RegisterHoursSheetScreens();
 
+inline const QString kReopenHoursSheetQuestion =
+    QStringLiteral("工时考勤表有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class Frm月工时考勤表 : public Form<>, public ActivatedScreen {
 public:
     explicit Frm月工时考勤表(QWidget* parent = nullptr);
@@ -38,6 +41,8 @@ public:
     bool isNewSheet() const { return newSheet_; }
     // An editable sheet whose figures differ from the stored ones, or a new sheet with lines.
     bool hasUnsavedChanges() const;
+    // Figures on the grid that differ from those it was opened, built or last saved with.
+    bool hasUnsavedFigures() const;
 
     bool 获取考勤ID();
     void 考勤表列表();
@@ -138,6 +143,9 @@ private:
     void fillRow(int line);
     void setButtons(bool stored, bool editable);
     void showStoredSheet(QTreeWidgetItem* node);
+    bool mayDropFigures();
+    void showOpenSheetNode();
+    void openNode(QTreeWidgetItem* node);
     void rebuildSelected(QTreeWidgetItem* node);
     void layoutDayColumns();
     void fillDayGrid();

@@ -71,6 +71,7 @@ DayProcessingHooks& DayProcessing();
 std::uint32_t DayCellColor(const DayRecord& day, bool statusOnly);
 inline constexpr std::uint32_t kNormalCell = FlexGrid::kNoColor;
 inline constexpr std::uint32_t kOutsideRangeCell = 0x00F4D6E2;  // RGB(226, 214, 244)
+inline const QString kReopenSheetQuestion = QStringLiteral("考勤表有未保存的修改，重新打开将放弃这些修改，是否继续？");
 inline const QString kOutsideRangeDayMessage =
     QStringLiteral("该日在员工入职前、离职后或考勤设置期间以外，不属于本考勤表，无需处理。");
 // The text of a day cell: an odd punch count (a punch missing), nothing on a day outside the range.
@@ -145,7 +146,7 @@ public:
     qint64 selectedGroupId() const { return selectedGroupId_; }
     bool deptHeadApproval() const { return deptHeadApproval_; }
     // Rebuilds the tree and opens the saved sheet from it again, its buttons by its current state (after a
-    // submission, for example).
+    // submission, for example); unsaved figures on the grid are the caller's to ask about.
     void showSavedSheet(qint64 sheetId);
     // The highlighted sheet line's grid row, 0 when none.
     int highlightedRow() const { return highlightRow_; }
@@ -153,6 +154,8 @@ public:
     void markSheetSaved();
     // An editable sheet whose figures differ from the stored ones, or a new sheet with lines.
     bool hasUnsavedChanges() const;
+    // Figures on the grid that differ from those it was opened, built or last saved with.
+    bool hasUnsavedFigures() const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -181,6 +184,9 @@ private:
     void Check4_Click();
     void Combo2_Click();
     bool clearSheetOfOtherUnit();
+    bool mayDropFigures();
+    void showOpenSheetNode();
+    void openNode(QTreeWidgetItem* node);
     void hideDayOverlays();
     void showDay(int row, int col);
     void fillDayItems(qint64 resultId);

@@ -625,6 +625,27 @@ bool Frm月工时考勤表::hasUnsavedChanges() const
     return newSheet_ || HoursFiguresOf(sheet_) != savedFigures_;
 }
 
+bool Frm月工时考勤表::hasUnsavedFigures() const
+{
+    return sheet_.editable() && !sheet_.lines.empty() && HoursFiguresOf(sheet_) != savedFigures_;
+}
+
+bool Frm月工时考勤表::mayDropFigures()
+{
+    // Typed figures are lost only when the clerk says so (also after a save refused as stale).
+    return !hasUnsavedFigures() || Dialogs::Ask(kReopenHoursSheetQuestion);
+}
+
+void Frm月工时考勤表::showOpenSheetNode()
+{
+    // The tree and the month show again the sheet the grid still holds.
+    if (QTreeWidgetItem* node = sheet_.sheetId != 0 ? sheetNode(sheet_.sheetId) : monthNode(sheet_.monthText()))
+        TreeView1->setCurrentItem(node);
+    DTPicker1->blockSignals(true);
+    DTPicker1->setDate(QDate(sheet_.year, sheet_.month, 1));
+    DTPicker1->blockSignals(false);
+}
+
 void Frm月工时考勤表::closeEvent(QCloseEvent* e)
 {
     // Matched hours and day entries reach the stored sheet only by a save.
@@ -649,6 +670,10 @@ void Frm月工时考勤表::读取考勤表(qint64 sheetId)
 
 void Frm月工时考勤表::DTPicker1_Change()
 {
+    if (!mayDropFigures()) {
+        showOpenSheetNode();
+        return;
+    }
     HourglassCursor wait;
     考勤表列表();
     clearLines();
@@ -662,6 +687,15 @@ void Frm月工时考勤表::TreeView1_NodeClick(QTreeWidgetItem* node)
 {
     if (!node)
         return;
+    if (!mayDropFigures()) {
+        showOpenSheetNode();
+        return;
+    }
+    openNode(node);
+}
+
+void Frm月工时考勤表::openNode(QTreeWidgetItem* node)
+{
     clearLines();
     const QString key = node->data(0, kKeyRole).toString();
     if (key.endsWith(u'K')) {
@@ -719,6 +753,8 @@ void Frm月工时考勤表::rebuildSelected(QTreeWidgetItem* node)
 
 void Frm月工时考勤表::Command4_Click()
 {
+    if (!mayDropFigures())
+        return;
     MSFlexGrid2->hide();
     Command3->setEnabled(false);
     const QDate month = pickedMonth();
@@ -751,6 +787,7 @@ void Frm月工时考勤表::Command4_Click()
     }
     HourglassCursor wait;
     sheet_ = BuildHoursSheet(MainConnection(), unitId_, month.year(), month.month());
+    savedFigures_ = HoursFiguresOf(sheet_);  // the figures as built: typing changes them
     newSheet_ = true;
     clearLines();
     fillGrid();
@@ -775,8 +812,11 @@ void Frm月工时考勤表::Command11_Click()
         try {
             SaveNewHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
         } catch (const SheetBuiltElsewhere& e) {
-            // The month's sheet another workstation stored is the one to go on with.
+            // The month's sheet another workstation stored is the one to go on with, once the clerk lets
+            // his typing go.
             InformExe(e.message());
+            if (!mayDropFigures())
+                return;
             newSheet_ = false;
             考勤表列表();
             if (QTreeWidgetItem* node = sheetNode(e.sheetId()))

@@ -268,6 +268,11 @@ bool frm考勤表::hasUnsavedChanges() const
     return newSheet_ || FiguresOf(sheet_) != savedFigures_;
 }
 
+bool frm考勤表::hasUnsavedFigures() const
+{
+    return sheet_.editable() && !sheet_.lines.empty() && FiguresOf(sheet_) != savedFigures_;
+}
+
 void frm考勤表::closeEvent(QCloseEvent* e)
 {
     // Results of automatic processing or typed figures reach the stored sheet only by a save.

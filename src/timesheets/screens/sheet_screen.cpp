@@ -146,10 +146,38 @@ void frm考勤表::resetForSheet()
     layoutLower();
 }
 
+bool frm考勤表::mayDropFigures()
+{
+    // Typed figures are lost only when the clerk says so (also after a save refused as stale).
+    return !hasUnsavedFigures() || Dialogs::Ask(kReopenSheetQuestion);
+}
+
+void frm考勤表::showOpenSheetNode()
+{
+    // The tree shows again the sheet the grid still holds.
+    if (sheet_.sheetId != 0) {
+        selectSheetNode(sheet_.sheetId);
+        return;
+    }
+    const QString key = QDate(sheet_.year, std::max(1, sheet_.month), 1).toString(QStringLiteral("yyyyMM")) + u'K';
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+        if (TreeView1->topLevelItem(i)->data(0, kKeyRole).toString() == key)
+            TreeView1->setCurrentItem(TreeView1->topLevelItem(i));
+}
+
 void frm考勤表::TreeView1_NodeClick(QTreeWidgetItem* node)
 {
     if (!node)
         return;
+    if (!mayDropFigures()) {
+        showOpenSheetNode();
+        return;
+    }
+    openNode(node);
+}
+
+void frm考勤表::openNode(QTreeWidgetItem* node)
+{
     resetForSheet();
     AttendanceSheet empty;
     empty.state = sheet_.state;
@@ -216,11 +244,13 @@ void frm考勤表::showSavedSheet(qint64 sheetId)
     考勤表列表();
     selectSheetNode(sheetId);
     if (QTreeWidgetItem* node = TreeView1->currentItem(); node && node->data(0, kSheetIdRole).toLongLong() == sheetId)
-        TreeView1_NodeClick(node);
+        openNode(node);
 }
 
 void frm考勤表::Command4_Click()
 {
+    if (!mayDropFigures())
+        return;
     resetForSheet();
     if (Combo2->currentIndex() < 0 || selectedGroupId_ == 0) {
         Dialogs::Message(QStringLiteral("请选择考勤类型!"));
@@ -270,6 +300,7 @@ void frm考勤表::新增考勤表()
     const QDate month = monthOfText6();
     AttendanceSheet s = BuildMonthSheet(MainConnection(), selectedGroupId_, month.year(), month.month(), Check5->isChecked());
     setSheet(std::move(s));
+    markSheetSaved();  // the figures as built: typing changes them
     Command11->setEnabled(!sheet_.lines.empty());
     Command10->setEnabled(false);
 }
@@ -298,8 +329,11 @@ void frm考勤表::Command11_Click()
             Dialogs::Message(QStringLiteral("修改成功！"), MsgButtons::Ok, MsgIcon::None, QString());
         }
     } catch (const SheetBuiltElsewhere& e) {
-        // The month's sheet another workstation stored is the one to go on with.
+        // The month's sheet another workstation stored is the one to go on with, once the clerk lets
+        // his typing go.
         InformExe(e.message());
+        if (!mayDropFigures())
+            return;
         newSheet_ = false;
         showSavedSheet(e.sheetId());
         return;

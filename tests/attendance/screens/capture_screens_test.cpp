@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -229,6 +230,36 @@ TEST_F(CaptureScreensTest, CardIssueWaitsForAClickedRowAndReadsTheReader)
     control<QComboBox>(f, "Combo6")->setCurrentIndex(-1);
     click(f, "Command4");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择查询方式！"));
+}
+
+// Another employee clicked over a card number typed for the chosen one and not issued asks first:
+// 否 keeps the number and the employee, 是 shows the other's. Nothing typed, nothing asked.
+TEST_F(CaptureScreensTest, AnotherEmployeeOverATypedCardNumberAsksFirst)
+{
+    dept("D1", "一部");
+    staff("000001", "甲");
+    staff("000002", "乙");
+    post("P1", "D1", "000001");
+    post("P2", "D1", "000002");
+    auto* f = open<frm考勤卡发放>();
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    emit tree->itemClicked(FindDepartmentNode(tree, QStringLiteral("D1")), 0);
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    ASSERT_EQ(grid->Rows(), 3);
+    auto* number = control<QLineEdit>(f, "Text2");
+    clickCell(grid, 1, 1);
+    number->setText(QStringLiteral("00ABCDEF"));
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        clickCell(grid, 2, 1);
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenCardQuestion});
+        EXPECT_EQ(number->text(), answer == MsgResult::No ? QStringLiteral("00ABCDEF") : QString());
+        EXPECT_EQ(control<QGroupBox>(f, "Frame1")->title().contains(QStringLiteral("乙")), answer == MsgResult::Yes);
+    }
+    dialogs().clear();
+    clickCell(grid, 1, 1);
+    EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 
 TEST_F(CaptureScreensTest, TheCardListOfTickedDepartmentsReachesTheClock)

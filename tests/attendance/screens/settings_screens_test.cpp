@@ -67,6 +67,33 @@ protected:
     static int rows(QWidget* form, const char* grid) { return control<FlexGrid>(form, grid)->Rows(); }
 };
 
+// Another unit clicked over typed unit fields asks first: 否 keeps the typing and the unit, 是 shows the
+// clicked unit. Nothing typed, nothing asked.
+TEST_F(SettingsScreensTest, AnotherUnitOverTypedFieldsAsksFirst)
+{
+    hrRight("D1", "P1");
+    const qint64 first = unit(QStringLiteral("U1"));
+    const qint64 second = unit(QStringLiteral("U2"));
+    frm考勤部门及负责考勤部门范围设置 form;
+    ASSERT_EQ(rows(&form, "MSFlexGrid3"), 3);
+    clickCell(&form, "MSFlexGrid3", 1, 1);
+    ASSERT_EQ(form.chosenUnit(), first);
+    auto* name = control<QLineEdit>(&form, "Text7");
+    type(&form, "Text7", QStringLiteral("改过的名称"));
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        clickCell(&form, "MSFlexGrid3", 2, 1);
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenUnitQuestion});
+        EXPECT_EQ(form.chosenUnit(), answer == MsgResult::No ? first : second);
+        EXPECT_EQ(name->text() == QStringLiteral("改过的名称"), answer == MsgResult::No);
+    }
+    dialogs().clear();
+    clickCell(&form, "MSFlexGrid3", 1, 1);
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_EQ(form.chosenUnit(), first);
+}
+
 TEST_F(SettingsScreensTest, UnitScreenWithScopeClerksAndPath)
 {
     dept("D2", "D1");

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -144,6 +145,38 @@ TEST_F(ContractScreenTest, NewContractIsSavedCheckedAndLoadedByItsKey)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("修改成功！"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 劳动合同类型 FROM 员工合同信息 WHERE ID = ?"), {id}).toString(), QStringLiteral("停用类型"));
     EXPECT_EQ(LoadContract(db(), id)->fields.end, QDate(2025, 6, 30));
+}
+
+// A click on a contract of the list over typed fields asks first: 否 keeps the typing and the line of the
+// contract it belongs to, 是 shows the clicked contract as stored. Nothing typed, nothing asked.
+TEST_F(ContractScreenTest, OpeningAContractOverTypedFieldsAsksFirst)
+{
+    contract(QStringLiteral("C1"), QStringLiteral("E2"));
+    contract(QStringLiteral("C2"), QStringLiteral("E2"), QDate(2025, 1, 1), QDate(2025, 12, 31));
+    open(QStringLiteral("E2"));
+    FlexGrid* list = grid("MSFlexGrid1");
+    ASSERT_EQ(list->Rows(), 3);
+    clickCell(list, 1, 1);
+    const qint64 first = form->loadedContractId();
+    const QString stored = box(2)->text();
+    QTest::keyClicks(box(2), QStringLiteral("9"));
+    const QString typed = box(2)->text();
+    ASSERT_NE(typed, stored);
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    clickCell(list, 2, 1);
+    EXPECT_EQ(dialogs().messages(), QStringList{kReopenContractQuestion});
+    EXPECT_EQ(box(2)->text(), typed);
+    EXPECT_EQ(form->loadedContractId(), first);
+    EXPECT_EQ(list->Row(), 1);
+
+    dialogs().answer(MsgResult::Yes);
+    clickCell(list, 1, 1);
+    EXPECT_EQ(box(2)->text(), stored);
+    dialogs().clear();
+    clickCell(list, 2, 1);
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_NE(form->loadedContractId(), first);
 }
 
 TEST_F(ContractScreenTest, SubmissionPathsAndAutoApprovalRight)

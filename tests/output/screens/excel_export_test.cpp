@@ -397,8 +397,8 @@ TEST_F(ExcelExportTest, TheChooserDecidesWhichColumnsGoOut)
     EXPECT_LT(book.columnWidths.at(1), 16.5);
 }
 
-// By keys: the arrows only move along the columns; Enter unticks as a double-click does, Space ticks
-// again as a click does, and neither reaches the dialog's buttons.
+// By keys: the arrows only move along the columns; Enter and Space each toggle the column's mark (a
+// held key toggles once), and neither reaches the dialog's buttons.
 TEST_F(ExcelExportTest, TheChooserIsTickedAndUntickedByKeys)
 {
     fillStaff();
@@ -409,13 +409,23 @@ TEST_F(ExcelExportTest, TheChooserIsTickedAndUntickedByKeys)
     chooser->setCol(0);
     QTest::keyClick(chooser, Qt::Key_Right);
     EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√")) << "moving ticks nothing off";
-    QTest::keyClick(chooser, Qt::Key_Return);
-    EXPECT_EQ(chooser->TextMatrix(1, 1), QString());
+    const struct {
+        Qt::Key key;
+        bool held;
+        const char* expected;
+    } presses[] = {
+        {Qt::Key_Return, false, ""}, {Qt::Key_Enter, false, "√"}, {Qt::Key_Space, false, ""},
+        {Qt::Key_Space, true, ""},   {Qt::Key_Space, false, "√"},
+    };
+    int step = 0;
+    for (const auto& press : presses) {
+        QKeyEvent event(QEvent::KeyPress, press.key, Qt::NoModifier, press.key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"), press.held);
+        QApplication::sendEvent(chooser, &event);
+        EXPECT_EQ(chooser->TextMatrix(1, 1), QString::fromUtf8(press.expected)) << "press " << step;
+        ++step;
+    }
     QTest::keyClick(chooser, Qt::Key_Right);
-    QTest::keyClick(chooser, Qt::Key_Enter);
-    QTest::keyClick(chooser, Qt::Key_Left);
     QTest::keyClick(chooser, Qt::Key_Space);
-    EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√"));
     EXPECT_EQ(chooser->TextMatrix(1, 2), QString());
     EXPECT_FALSE(QFile::exists(xlsx())) << "Enter on the chooser is not 确定";
     // "..." is Tabbed to right after the path it chooses.

@@ -10,13 +10,13 @@
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/TreeHelpers.h"
+#include "support/DialogKeys.h"
 #include "support/StandInMainWindow.h"
 #include "support/UserSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTest>
 #include <QComboBox>
@@ -769,56 +769,27 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     auto* browse = exportDialog->findChild<QPushButton*>("Command1");
     ASSERT_TRUE(TabTo(browse));
 
-    // The save dialog, once up, gets a name typed and Enter, and Enter again while it stays up (a completer
-    // list shown under load takes the first); it is given up after five seconds without it or ten with it,
-    // so that a dialog the keys never reach fails the test rather than holding it.
+    // The save dialog, once up, gets a name typed and Enter (again while it stays up: a completer list
+    // shown under load takes the first).
     const QString typed = dir.filePath("pay");
-    auto* poll = new QTimer(exportDialog);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    auto box = std::make_shared<QPointer<QWidget>>();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, typed, box] {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                dialog = d;
-        if (!dialog && !*box && clock->elapsed() < 5000)
-            return;
-        if (!dialog || clock->elapsed() > 10000) {
-            poll->stop();
-            delete clock;
-            if (dialog) {
-                ADD_FAILURE() << "the save dialog does not take the name";
-                dialog->reject();
+    {
+        DialogKeys answer("the export's save dialog given a name", [typed](QWidget* dialog, int given) {
+            if (given == 0) {
+                // As a window manager does, the window the dialog belongs to is activated once it closes,
+                // unless the program activates one itself.
+                QObject::connect(qobject_cast<QDialog*>(dialog), &QDialog::finished,
+                                 [owner = QPointer<QWidget>(dialog->parentWidget())] {
+                                     QTimer::singleShot(0, [owner] {
+                                         if (owner && !QApplication::activeWindow())
+                                             owner->window()->activateWindow();
+                                     });
+                                 });
             }
-            return;
-        }
-        if (!*box) {
-            *box = dialog->focusWidget() ? dialog->focusWidget() : dialog->findChild<QLineEdit*>("fileNameEdit");
-            if (!*box || QApplication::activeModalWidget() != dialog) {
-                poll->stop();
-                delete clock;
-                ADD_FAILURE() << "the save dialog does not have the keys";
-                dialog->reject();
-                return;
-            }
-            // As a window manager does, the window the dialog belongs to is activated once it closes, unless
-            // the program activates one itself.
-            QObject::connect(dialog, &QDialog::finished, [owner = QPointer<QWidget>(dialog->parentWidget())] {
-                QTimer::singleShot(0, [owner] {
-                    if (owner && !QApplication::activeWindow())
-                        owner->window()->activateWindow();
-                });
-            });
-            QTest::keyClicks(*box, typed);
-        }
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->hide();
-        if (*box)
-            QTest::keyClick(*box, Qt::Key_Return);
-    });
-    poll->start(50);
-    QTest::keyClick(browse, Qt::Key_Return);
+            DialogKeys::FileName(typed)(dialog, given);
+        });
+        QTest::keyClick(browse, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.over(); }, 5000));
+    }
     QTest::qWait(50);
     EXPECT_EQ(exportDialog->findChild<QLineEdit*>("Text1(0)")->text(), QDir::toNativeSeparators(typed + ".xlsx"));
     EXPECT_EQ(QApplication::activeWindow(), exportDialog);

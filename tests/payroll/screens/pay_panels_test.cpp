@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -181,7 +182,8 @@ TEST_F(PayPanelTest, EditorsClearedAndSaveRefusedAfterNext)
     panel->Command5_Click();
     choose(1);
     panel->Text2[1]->setText("9999");
-    panel->Command28[1]->click();
+    panel->Command28[1]->click();  // asked first, 是
+    EXPECT_EQ(dialogs().lastMessage(), kReopenPayQuestion);
     EXPECT_EQ(panel->Label2->text(), QStringLiteral("工号：E02 姓名：李四 的工资福利待遇"));
     EXPECT_EQ(panel->MSFlexGrid2->Rows(), 2);
     EXPECT_TRUE(panel->Text2[1]->text().isEmpty());
@@ -193,6 +195,54 @@ TEST_F(PayPanelTest, EditorsClearedAndSaveRefusedAfterNext)
     EXPECT_EQ(panel->membership().id, m2);
     panel->Command28[0]->click();
     EXPECT_EQ(panel->membership().id, m1);
+}
+
+// Choosing another item over a typed one, or moving to another employee over typed item or card
+// fields, asks first: 否 keeps the typing and the employee, 是 goes on. Nothing typed, nothing asked.
+TEST_F(PayPanelTest, LeavingTypedInputAsksFirst)
+{
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*()> box;
+        std::function<void()> leave;
+        std::function<bool()> left;
+    };
+    const auto amount = [this] { return panel->Text2[1]; };
+    const auto next = [this] { panel->Command28[1]->click(); };
+    const auto onNext = [this] { return panel->membership().id == m2; };
+    const Case cases[] = {
+        {"another item", amount, [this] { choose(2); }, [this] { return cell(2, 0) == u">"; }},
+        {"next, item typed", amount, next, onNext},
+        {"next, card typed", [this] { return panel->Text13; }, next, onNext},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel = std::make_unique<EmployeePayPanel>(roster);
+        roster.current = 0;
+        panel->Command5_Click();
+        choose(1);
+        c.box()->setText(QStringLiteral("1234"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        c.leave();
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenPayQuestion});
+        EXPECT_FALSE(c.left());
+        EXPECT_EQ(c.box()->text(), QStringLiteral("1234"));
+        EXPECT_EQ(panel->membership().id, m1);
+        EXPECT_EQ(cell(1, 0), u">");
+
+        dialogs().answer(MsgResult::Yes);
+        c.leave();
+        EXPECT_TRUE(c.left());
+        EXPECT_NE(c.box()->text(), QStringLiteral("1234"));
+    }
+    roster.current = 0;
+    panel->Command5_Click();
+    dialogs().clear();
+    choose(1);
+    choose(2);
+    panel->Command28[1]->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 
 TEST_F(PayPanelTest, ValidationAndStaleRowsWriteNothing)

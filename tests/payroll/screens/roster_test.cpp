@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -240,6 +241,25 @@ TEST_F(RosterTest, AddingIsOnceForAHoldingEvenFromTwoConnections)
 
     // Without the right or a clerk post nothing is written.
     EXPECT_THROW(AddToRoster(db(), {"T1", QDate(2024, 7, 1), false}, fresh, {"D2", "PX", "X"}, today), AppError);
+}
+
+// A newcomer list read before another workstation moved one of them adds nobody and names him; read
+// again, it adds the rest.
+TEST_F(RosterTest, AListReadBeforeAMoveAddsNothingAndNamesTheEmployee)
+{
+    onPost("E01", "P01", "D1");
+    const qint64 moved = onPost("E02", "P02", "D1");
+    const std::vector<NewEmployee> fresh = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::StaffNo);
+    ASSERT_EQ(fresh.size(), 2u);
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 岗位员工ID = ?", {QDate(2024, 5, 10), moved});
+    const QString refusal = messageOf([&] { AddToRoster(db(), {"T1", QDate(2024, 5, 1), false}, fresh, clerk(), today); });
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("以下员工的岗位已被其他用户修改"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("E02")) && !refusal.contains(QStringLiteral("E01"))) << refusal.toStdString();
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 0);
+    const std::vector<NewEmployee> again = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::StaffNo);
+    const std::vector<qint64> ids = AddToRoster(db(), {"T1", QDate(2024, 5, 1), false}, again, clerk(), today);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 IS NOT NULL")), 1);
 }
 
 TEST_F(RosterTest, StoppingRefusesAnEndBeforeTheStartAndAnEndedMembership)
@@ -614,6 +634,48 @@ TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
     dialogs().clear();
     form->Command1[0]->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供"));
+}
+
+// A click that hides the pay panel over its typing (a department, a type, the whole type's listing)
+// asks first: 否 keeps the panel and its typing, 是 goes on. Nothing typed, nothing asked.
+TEST_F(RosterScreenTest, HidingThePayPanelOverTypingAsksFirst)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 3, 1));
+    open();
+    const std::pair<const char*, std::function<void()>> clicks[] = {
+        {"department", [this] {
+             for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+                 if ((*it)->text(0).startsWith(QStringLiteral("D1 ")))
+                     emit form->TreeView1->itemClicked(*it, 0);
+         }},
+        {"type", [this] { emit form->TreeView2->itemClicked(form->TreeView2->topLevelItem(0), 0); }},
+        {"whole type", [this] { form->Command13->click(); }},
+    };
+    for (const auto& [what, leave] : clicks) {
+        SCOPED_TRACE(what);
+        chooseType();
+        form->RosterCurrentRow = 1;
+        form->Picture3->Command5_Click();
+        ASSERT_FALSE(form->Picture3->isHidden());
+        form->Picture3->Text13->setText(QStringLiteral("6222"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        leave();
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenPayQuestion});
+        EXPECT_FALSE(form->Picture3->isHidden());
+        EXPECT_EQ(form->Picture3->Text13->text(), QStringLiteral("6222"));
+        dialogs().answer(MsgResult::Yes);
+        leave();
+        EXPECT_TRUE(form->Picture3->isHidden());
+
+        chooseType();
+        form->RosterCurrentRow = 1;
+        form->Picture3->Command5_Click();
+        dialogs().clear();
+        leave();
+        EXPECT_FALSE(dialogs().messages().contains(kReopenPayQuestion));
+        EXPECT_TRUE(form->Picture3->isHidden());
+    }
 }
 
 TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)

@@ -334,7 +334,10 @@ TEST(KeyboardDefaults, AFloatingPanelTakesTheKeysWhileShown)
         panel->hide();
     };
     QObject::connect(close, &QPushButton::clicked, closePanel);
+    EXPECT_FALSE(TakesKeysWhileShown(panel));
     TakeKeysWhileShown(panel, closePanel);
+    EXPECT_TRUE(TakesKeysWhileShown(panel));
+    EXPECT_FALSE(TakesKeysWhileShown(first)) << "only the panel itself";
     QObject::connect(w.button, &QPushButton::clicked, panel, &QWidget::show);
 
     w.button->setFocus(Qt::TabFocusReason);

@@ -440,7 +440,7 @@ TEST_F(PayrollSummaries, ThePayrollScopeFollowsRightsAndClerkRows)
     };
     for (const Case& c : cases) {
         c.login();
-        const ScopedTree scoped = PayrollScope(db(), CurrentClerkUser());
+        const ScopedTree scoped = PayrollScope(db(), CurrentClerkUser(), today());
         EXPECT_EQ(scoped.scope.company(), c.company) << c.who;
         if (c.company)
             continue;

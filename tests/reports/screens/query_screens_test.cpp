@@ -465,6 +465,29 @@ TEST_F(CustomReportScreen, ConditionsWithoutAListingOrAConditionAreRefusedWithAM
     }
 }
 
+// 统计条件 by keys: the scheme panel takes the focus, Esc closes it as 退出 does and the focus is back on 统计条件.
+TEST_F(CustomReportScreen, TheSchemePanelTakesTheKeysAndEscGivesThemBack)
+{
+    loginAs(QStringLiteral("D1"), QStringLiteral("H1"));
+    frm人事统计自定义报表* form = openByName();
+    ASSERT_TRUE(form);
+    QWidget* window = form->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+    auto* panel = control<QWidget>(form, "Picture3");
+    auto* conditions = control<QPushButton>(form, "Command1");
+    conditions->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(conditions, Qt::Key_Return);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(control<FlexGrid>(form, "MSFlexGrid1")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), conditions);
+}
+
 TEST_F(CustomReportScreen, SchemesAreSavedWithTheirConditionsByTheirOwnPost)
 {
     loginAs(QStringLiteral("D1"), QStringLiteral("H1"));

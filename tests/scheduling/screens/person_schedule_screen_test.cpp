@@ -219,6 +219,40 @@ TEST_F(PersonScheduleScreenTest, TheDayEditorSavesADayAndItsFollowingDays)
     EXPECT_EQ(stored("E1", "20240507"), QStringLiteral("||||1"));
 }
 
+// Another day clicked, or the next day stepped to, over times typed into the open day editor asks
+// first: 否 keeps the typing and the day, 是 shows the other day. Nothing typed, nothing asked.
+TEST_F(PersonScheduleScreenTest, AnotherDayOverTypedTimesAsksFirst)
+{
+    struct Case {
+        bool uniform;
+        const char* box;
+        const char* panel;
+    };
+    for (const Case& c : {Case{false, "Label6(1)", "Picture4"}, Case{true, "Label7(1)", "Picture1"}}) {
+        SCOPED_TRACE(c.box);
+        frm按人员排班调整 form;
+        chooseD1(form);
+        control<QCheckBox>(&form, "Check4")->setChecked(c.uniform);
+        clickCell(&form, "MSFlexGrid1", 2, 3 + 5);
+        ASSERT_TRUE(shown(&form, c.panel));
+        type(&form, c.box, QStringLiteral("09"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        clickCell(&form, "MSFlexGrid1", 2, 3 + 6);
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenDayQuestion});
+        EXPECT_TRUE(shown(&form, c.panel));
+        EXPECT_EQ(control<QLineEdit>(&form, c.box)->text(), QStringLiteral("09"));
+        EXPECT_EQ(control<FlexGrid>(&form, "MSFlexGrid1")->Col(), 3 + 5);
+
+        dialogs().answer(MsgResult::Yes);
+        clickCell(&form, "MSFlexGrid1", 2, 3 + 6);
+        EXPECT_TRUE(control<QLineEdit>(&form, c.box)->text().isEmpty());
+        dialogs().clear();
+        clickCell(&form, "MSFlexGrid1", 2, 3 + 5);
+        EXPECT_TRUE(dialogs().messages().isEmpty());
+    }
+}
+
 // E1's May is on a submitted sheet: a day scheduled into it is asked about first, naming the sheet;
 // 否 writes nothing.
 TEST_F(PersonScheduleScreenTest, ADayOfASubmittedSheetIsAskedAboutBeforeItIsScheduled)

@@ -117,7 +117,17 @@ TEST_F(ScreensTest, AShiftSavedOverAnotherWorkstationsIsRefusedAndTheTypingKept)
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("中班"));
     EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), QStringLiteral("早班"));
 
+    // Choosing it again over the typing asks: 否 keeps the typing, 是 shows the stored shift.
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        clickNode(&form, "TreeView1", QStringLiteral("BD"));
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenShiftQuestion});
+        EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), answer == MsgResult::No ? QStringLiteral("早班") : QStringLiteral("中班"));
+    }
+    dialogs().clear();
     clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed, nothing asked";
     type(&form, "Text4", QStringLiteral("早班"));
     click(&form, "Command9");
     EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("早班"));
@@ -277,6 +287,48 @@ TEST_F(ScreensTest, TeamsAndCategories)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 终止日期 IS NULL")), 0);
 }
 
+// A click on another category or team over typed input asks first, naming what is typed into: 否 keeps
+// the typing and the node it belongs to, 是 shows the clicked record as stored. Nothing typed, nothing asked.
+TEST_F(ScreensTest, OpeningATeamOrCategoryOverTypedInputAsksFirst)
+{
+    category(QStringLiteral("C1"));
+    category(QStringLiteral("C2"));
+    const QString a = QStringLiteral("C %1").arg(team(QStringLiteral("A")));
+    const QString b = QStringLiteral("C %1").arg(team(QStringLiteral("B")));
+    struct Case {
+        QString shown, other;
+        const char* box;
+        QString question;
+    };
+    for (const Case& c : {Case{QStringLiteral("P C1"), QStringLiteral("P C2"), "Text2", kReopenTeamCategoryQuestion},
+                          Case{a, b, "Text5", kReopenTeamQuestion}}) {
+        SCOPED_TRACE(c.box);
+        frm班组设置 form;
+        auto* tree = control<QTreeWidget>(&form, "TreeView1");
+        auto* box = control<QLineEdit>(&form, c.box);
+        clickNode(&form, "TreeView1", c.other);
+        const QString other = box->text();
+        clickNode(&form, "TreeView1", c.shown);
+        const QString stored = box->text();
+        ASSERT_NE(stored, other);
+        type(&form, c.box, QStringLiteral("改过的名称"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        clickNode(&form, "TreeView1", c.other);
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_EQ(box->text(), QStringLiteral("改过的名称"));
+        EXPECT_EQ(NodeKey(tree->currentItem()), c.shown);
+
+        dialogs().answer(MsgResult::Yes);
+        clickNode(&form, "TreeView1", c.other);
+        EXPECT_EQ(box->text(), other);
+        dialogs().clear();
+        clickNode(&form, "TreeView1", c.shown);
+        EXPECT_TRUE(dialogs().messages().isEmpty());
+        EXPECT_EQ(box->text(), stored);
+    }
+}
+
 TEST_F(ScreensTest, TeamMembership)
 {
     category(QStringLiteral("C1"));
@@ -343,7 +395,7 @@ TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
     EXPECT_TRUE(MayKeepTeamsOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
     EXPECT_TRUE(MayKeepMembersOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
     EXPECT_TRUE(MayScheduleDepartment(db(), CurrentClerkUser(), QStringLiteral("D2")));
-    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser()), unit);
+    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser(), fixedNow().date()), unit);
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
 }
 
@@ -505,6 +557,33 @@ TEST_F(ScheduleScreenTest, ChangesIntoASubmittedSheetsDaysAskFirst)
     click(&form, "Command17");
     EXPECT_EQ(dialogs().messages().value(0), question.arg(1));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 休假 = 1")), 0);
+}
+
+// Days clicked and not saved are asked about before a month, a category or a refresh loads over them:
+// 否 keeps them and the choice shown, 是 loads; nothing clicked, nothing asked.
+TEST_F(ScheduleScreenTest, ALoadOverClickedDaysAsksFirst)
+{
+    frm排班设置 form;
+    choose(&form, "Combo1", 0);
+    auto* month = control<QDateEdit>(&form, "DTPicker1");
+    clickCell(&form, "MSFlexGrid1", 2, 3);  // A, day slot, the 1st
+    ASSERT_TRUE(form.plan().isPlanned(0, 1));
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    month->setDate(QDate(2024, 6, 1));
+    dialogs().answer(MsgResult::No);
+    click(&form, "Command9");
+    EXPECT_EQ(dialogs().messages(), QStringList(2, kReopenPlanQuestion));
+    EXPECT_EQ(month->date(), QDate(2024, 5, 1));
+    EXPECT_TRUE(form.plan().isPlanned(0, 1));
+
+    dialogs().answer(MsgResult::Yes);
+    click(&form, "Command9");
+    EXPECT_FALSE(form.plan().isPlanned(0, 1));
+    dialogs().clear();
+    month->setDate(QDate(2024, 6, 1));
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_EQ(form.plan().month(), 6);
 }
 
 TEST_F(ScheduleScreenTest, TimeSlotPanel)

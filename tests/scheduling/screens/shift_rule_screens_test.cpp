@@ -154,15 +154,59 @@ TEST_F(RuleScreensTest, RuleScreenMainPath)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("未匹配到上月设置的规则，请核对数据！"));
     EXPECT_EQ(cell(&form, "MSFlexGrid4", 2, 1), QString());
 
-    // Showing a chosen employee: his rule and his month, "01" on days without a row.
+    // Showing a chosen employee: his rule and his month, "01" on days without a row; the changed day
+    // not saved is asked about first.
     list2->setCurrentRow(0);
     emit list2->itemClicked(list2->item(0));
+    EXPECT_EQ(dialogs().lastMessage(), kReopenPersonMonthQuestion);
     EXPECT_EQ(cell(&form, "MSFlexGrid1", 2, 1), QStringLiteral("A"));
     EXPECT_EQ(cell(&form, "MSFlexGrid1", 2, 2), QStringLiteral("01"));
     click(&form, "Command4");
     EXPECT_EQ(list2->count(), 1);
     EXPECT_EQ(cell(&form, "MSFlexGrid2", 1, 1), QString());
     EXPECT_EQ(cell(&form, "MSFlexGrid1", 2, 1), QString());
+}
+
+// Showing another chosen employee over a stamped rule cell or a changed day of the month asks first,
+// naming which: 否 keeps the input and the employee it was started on, 是 shows the clicked employee.
+// Nothing changed, nothing asked.
+TEST_F(RuleScreensTest, ShowingAnotherEmployeeOverUnsavedInputAsksFirst)
+{
+    struct Case {
+        const char* grid;
+        int row;
+        QString question;
+    };
+    for (const Case& c : {Case{"MSFlexGrid2", 1, kReopenRuleQuestion}, Case{"MSFlexGrid1", 2, kReopenPersonMonthQuestion}}) {
+        SCOPED_TRACE(c.grid);
+        frm按人员排班设置 form;
+        clickNode(&form, "TreeView1", QStringLiteral("$D1"));
+        control<QListWidget>(&form, "List7")->item(0)->setCheckState(Qt::Checked);
+        click(&form, "Label7");
+        click(&form, "Command3");
+        auto* list2 = control<QListWidget>(&form, "List2");
+        ASSERT_EQ(list2->count(), 2);
+        const auto show = [&](int row) {
+            list2->setCurrentRow(row);
+            emit list2->itemClicked(list2->item(row));
+        };
+        show(0);
+        const QString stored = cell(&form, c.grid, c.row, 1);
+        control<FlexGrid>(&form, c.grid)->setTextMatrix(c.row, 1, QStringLiteral("N"));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        show(1);
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_EQ(cell(&form, c.grid, c.row, 1), QStringLiteral("N"));
+        EXPECT_EQ(list2->currentRow(), 0);
+
+        dialogs().answer(MsgResult::Yes);
+        show(1);
+        EXPECT_EQ(cell(&form, c.grid, c.row, 1), stored);
+        dialogs().clear();
+        show(0);
+        EXPECT_TRUE(dialogs().messages().isEmpty());
+    }
 }
 
 TEST_F(RuleScreensTest, RuleScreenTimeSlots)

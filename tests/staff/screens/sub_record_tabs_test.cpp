@@ -14,6 +14,7 @@
 #include "platform/screens/FlexGrid.h"
 #include "shell/ClerkUser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -460,6 +462,43 @@ TEST_F(SubRecordTabs, TabsAreUsableExactlyWhileAStoredRecordIsShown)
     EXPECT_EQ(enabledPages(), 0);
     EXPECT_EQ(grid(QStringLiteral("MSFlexGrid4"))->Rows(), 1);
     EXPECT_FALSE(w<QTabWidget>(QStringLiteral("SSTab1"))->isTabEnabled(5)) << "the post page";
+}
+
+// Ctrl+Tab / Ctrl+PgDn and back go round the usable pages from any control, a grid included, and the
+// focus stays on the screen; a new record's pages are not usable and stay where they are.
+TEST_F(SubRecordTabs, CtrlTabAndCtrlPageKeysSwitchThePages)
+{
+    openE1();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    QTabWidget* tabs = form->tabs();
+    edit("txtName")->setFocus(Qt::TabFocusReason);
+    const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},      {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageDown, Qt::ControlModifier, 3}, {Qt::Key_Backtab, back, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1},   {Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {Qt::Key_Tab, back, 6},                     {Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        if (tabs->currentIndex() == 2)
+            grid(QStringLiteral("MSFlexGrid3"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.modifiers);
+        EXPECT_EQ(tabs->currentIndex(), s.page) << "step " << step;
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "step " << step;
+        EXPECT_TRUE(focus->isVisible() && form->isAncestorOf(focus)) << "step " << step;
+        ++step;
+    }
+
+    openNew();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 TEST_F(SubRecordTabs, UnpostedListsAreReadOnlyAndDepartedStaffKeepNoPhotoButtons)

@@ -6,6 +6,7 @@
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
+#include "support/DialogKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -175,6 +176,43 @@ TEST_F(HoursSheetScreen, ClosingWithUnsavedFiguresAsksFirst)
     EXPECT_FALSE(f->close());
     EXPECT_EQ(dialogs().lastMessage(), question);
     EXPECT_TRUE(IsLoaded<Frm月工时考勤表>());
+}
+
+// A click on a sheet's node or another month over typed figures asks first: 否 keeps the typing, the tree
+// and the month; 是 shows the stored sheet. Nothing typed, nothing asked.
+TEST_F(HoursSheetScreen, AReopenOverTypedFiguresAsksFirst)
+{
+    Frm月工时考勤表* f = open();
+    f->Command4->click();
+    dialogs().answer(MsgResult::Yes);
+    f->Command11->click();
+    QTreeWidgetItem* node = f->TreeView1->currentItem();
+    ASSERT_TRUE(node);
+    FlexGrid* g = f->MSFlexGrid1;
+    const int cd = column(g, "CD");
+    const QString stored = g->TextMatrix(2, cd);
+    click(g, 2, cd);
+    f->Text1->setText(QStringLiteral("190"));
+    emit f->Text1->textEdited(f->Text1->text());
+    f->Text1_Enter();
+    ASSERT_EQ(g->TextMatrix(2, cd), QStringLiteral("190"));
+
+    const auto clickNode = [&] {
+        f->TreeView1->scrollToItem(node);
+        QTest::mouseClick(f->TreeView1->viewport(), Qt::LeftButton, {}, f->TreeView1->visualItemRect(node).center());
+    };
+    const auto otherMonth = [&] { f->DTPicker1->setDate(QDate(2024, 4, 1)); };
+    EXPECT_EQ(AnswerByKeys("reopen, 否", {Qt::Key_Escape}, clickNode), QStringList{kReopenHoursSheetQuestion});
+    EXPECT_EQ(AnswerByKeys("another month, 否", {Qt::Key_Escape}, otherMonth), QStringList{kReopenHoursSheetQuestion});
+    EXPECT_EQ(g->TextMatrix(2, cd), QStringLiteral("190"));
+    EXPECT_EQ(f->DTPicker1->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(f->TreeView1->currentItem(), node);
+
+    EXPECT_EQ(AnswerByKeys("reopen, 是", {Qt::Key_Return}, clickNode), QStringList{kReopenHoursSheetQuestion});
+    EXPECT_EQ(g->TextMatrix(2, cd).toDouble(), stored.toDouble()) << g->TextMatrix(2, cd).toStdString();
+    const auto before = dialogs().messages().size();
+    clickNode();
+    EXPECT_EQ(dialogs().messages().size(), before) << "nothing typed, nothing asked";
 }
 
 TEST_F(HoursSheetScreen, EditorRecalculatesAndMirrorsOnlyEdits)

@@ -4,7 +4,10 @@
 #include "timesheets/screens/MatchingScreen.h"
 #include "output/screens/ExcelExport.h"
 #include "platform/screens/FlexGrid.h"
+#include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
+#include "support/DialogKeys.h"
+#include "timesheets/AttendanceSheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -393,6 +398,65 @@ TEST_F(SheetScreenTest, NumberColumnsNeverMergeTheirLines)
 
 // The bottom bar left to right: 新建考勤表, 考勤处理, 考勤数据匹配, the batch buttons, 保存考勤表, 提交考勤表,
 // 输出EXCEL, and 退出 at the right end.
+// Another workstation saves the open sheet: the save here is refused naming the lines it changed, and
+// the typing stays; a click on the sheet's node then asks before it drops the typing (否 keeps it, 是
+// shows the stored sheet), and asks nothing once nothing is typed.
+TEST_F(SheetScreenTest, AStaleSaveNamesTheChangedLinesAndAReopenAsksFirst)
+{
+    createAndSave();
+    const qint64 sheetId = form->openSheetId();
+    ASSERT_NE(sheetId, 0);
+    {
+        auto other = openSecondConnection();
+        AttendanceSheet s = OpenAttendanceSheet(*other, sheetId, false);
+        s.lines[1].quantities.items[QStringLiteral("CD")] = 3;  // B
+        s.lines[1].nights = 2;
+        SaveOpenAttendanceSheet(*other, s, CurrentClerkUser());
+    }
+    const auto typeIntoA = [&](const QString& text) {
+        grid()->setRow(2);
+        grid()->setCol(11);
+        form->MSFlexGrid1_Click();
+        auto* editor = control<QLineEdit>(form.get(), "Text1");
+        editor->clear();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    typeIntoA(QStringLiteral("1.5"));
+
+    const QStringList refused = AnswerByKeys("stale save", {Qt::Key_Return, Qt::Key_Return}, [&] { button("Command11")->click(); });
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_EQ(refused[1], kSheetChangedMessage + QStringLiteral("。\n其他用户保存的以下各行与您打开时不同，重新打开后请再录入您的修改："
+                                                               "\n乙（B）：夜班数 0→2，CD项 0→3"));
+    EXPECT_EQ(grid()->TextMatrix(2, 11), QStringLiteral("1.5")) << "the typing stays";
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                                "WHERE l.员工编号 = 'A' AND r.考勤项目编号 = 'SJ'")).toDouble(), 4);
+
+    QTreeWidgetItem* node = monthNode(3)->child(0);
+    const auto clickNode = [&] {
+        tree()->scrollToItem(node);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+    };
+    EXPECT_EQ(AnswerByKeys("reopen, 否", {Qt::Key_Escape}, clickNode), QStringList{kReopenSheetQuestion});
+    EXPECT_EQ(grid()->TextMatrix(2, 11), QStringLiteral("1.5"));
+    EXPECT_EQ(grid()->TextMatrix(3, 12), QString()) << "B's CD as opened";
+    EXPECT_TRUE(form->hasUnsavedFigures());
+
+    EXPECT_EQ(AnswerByKeys("reopen, 是", {Qt::Key_Return}, clickNode), QStringList{kReopenSheetQuestion});
+    EXPECT_EQ(grid()->TextMatrix(2, 11), QStringLiteral("4"));
+    EXPECT_EQ(grid()->TextMatrix(3, 12), QStringLiteral("3"));
+    EXPECT_FALSE(form->hasUnsavedFigures());
+
+    const auto before = dialogs().messages().size();
+    clickNode();
+    EXPECT_EQ(dialogs().messages().size(), before) << "nothing typed, nothing asked";
+    // The clerk types his own again on the fresh sheet, and it saves.
+    typeIntoA(QStringLiteral("1.5"));
+    dialogs().answer(MsgResult::Yes);
+    button("Command11")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("修改成功！"));
+}
+
 TEST_F(SheetScreenTest, TheButtonBarRunsInTheWorkingOrder)
 {
     for (const char* batch : {"Command18", "Command9", "Command17"})

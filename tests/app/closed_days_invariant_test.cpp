@@ -1,0 +1,565 @@
+// Every writer that changes members' days, run into days of a submitted and of an approved sheet, without
+// the clerk's consent (called directly) and after his 是; then the month is carried to approval as far as
+// the program lets it. Whatever happened: no employee-day is counted by two approved lines, and no sheet
+// is approved counting a day its lines no longer hold.
+#include "small_company_fixture.h"
+
+#include "attendance/ApprovedDays.h"
+#include "attendance/ClosedSheets.h"
+#include "scheduling/ClosedScheduleDays.h"
+#include "scheduling/LeaveMarks.h"
+#include "scheduling/Memberships.h"
+#include "scheduling/MonthPlan.h"
+#include "scheduling/ScheduleWriter.h"
+#include "scheduling/SchedulingScope.h"
+#include "scheduling/ShiftRules.h"
+#include "timesheets/HoursSheet.h"
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace {
+
+enum class Closed { Submitted, Approved };
+
+// The workshop unit K2 holds 3001 (P21) and 3002 (P22); its March sheet is closed. The office unit K1
+// holds 3003 (P11) and has no March sheet yet. 3002 also holds P14 of the office part-time; 3005 holds
+// P23 of the workshop without a membership; 3006 (P24) is a member of the workshop in no team.
+class ClosedDaysInvariant : public SmallCompany {
+protected:
+    void company()
+    {
+        organisation();
+        exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
+                            "VALUES ('P23', 50, '铣工', 'D2', 'C1', ?), ('P24', 51, '刨工', 'D2', 'C1', ?)"),
+             {QDate(2020, 1, 1), QDate(2020, 1, 1)});
+        attendanceSetUp();
+        payrollSetUp();
+        setUpFrom = QStringLiteral("2024-02-01");
+        for (const Hire& h : {Hire{"3001", "赵一", "P21", "19900101", "2024-02-01"}, Hire{"3002", "赵二", "P22", "19900102", "2024-02-01"},
+                              Hire{"3003", "赵三", "P11", "19900103", "2024-02-01"}, Hire{"3005", "赵五", "P23", "19900105", "2024-02-01"},
+                              Hire{"3006", "赵六", "P24", "19900106", "2024-02-01"}}) {
+            hire(h);
+            if (QLatin1String(h.staffNo) != QLatin1String("3005"))
+                paySetUp(QString::fromLatin1(h.staffNo), QString::fromLatin1(h.post), QStringLiteral("5000"), false, QString(), QString());
+        }
+        PostingOrder partTime;
+        partTime.staffNo = QStringLiteral("3002");
+        partTime.newPost = QStringLiteral("P14");
+        partTime.date = QDate(2024, 2, 1);
+        partTime.note = QStringLiteral("兼职");
+        PartTimePosting(db(), partTime, {QStringLiteral("H001"), GetServerDate()});
+        teams();
+    }
+
+    void teams()
+    {
+        exec(QStringLiteral("INSERT INTO 班组类别 (班组类别编号, 班组类别名称, 部门编号) VALUES ('TC', '轮班', 'D2')"));
+        exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 颜色, 起始日期) "
+                            "VALUES ('S', '白班', '08:00:00', '17:00:00', 0, 3, 255, ?)"),
+             {QDate(2024, 1, 1)});
+        slotId = db().insert(QStringLiteral("INSERT INTO 班组时间段设置 (班组类别编号, 上班时间, 下班时间, 间隔天数, 容量, 起始日期, 班次代号, 班次名称) "
+                                            "VALUES ('TC', '08:00:00', '17:00:00', 0, 3, ?, 'S', '白班')"),
+                             {QDate(2024, 1, 1).startOfDay()});
+        for (const auto& [code, staffNo, post] : {std::tuple{"A", "3001", "P21"}, std::tuple{"B", "3002", "P22"}}) {
+            const qint64 team = db().insert(QStringLiteral("INSERT INTO 班组设置 (班组编号, 班组名称, 班组类别编号, 工作时间长度, 人数, 颜色, 起始日期) "
+                                                           "VALUES (?, ?, 'TC', 8, 5, ?, ?)"),
+                                            {QString::fromLatin1(code), QStringLiteral("班组") + QString::fromLatin1(code),
+                                             code[0] == 'A' ? 255 : 65280, QDate(2024, 1, 1)});
+            teamIds.push_back(team);
+            teamMembers.push_back(db().insert(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期) VALUES (?, ?, ?, 0, ?)"),
+                                              {team, QString::fromLatin1(staffNo), QString::fromLatin1(post), QDate(2024, 1, 1)}));
+        }
+        TeamPlan plan = teamMonth(false);
+        SaveMonth(db(), QStringLiteral("TC"), plan);
+    }
+    // March's weekdays for both teams, and Saturday the 16th for A when asked.
+    TeamPlan teamMonth(bool saturdayForA)
+    {
+        TeamPlan plan = TeamPlan::Load(db(), QStringLiteral("TC"), 2024, 3);
+        for (int day = 1; day <= 31; ++day)
+            for (const qint64 team : teamIds)
+                if (!Weekend(QDate(2024, 3, day)) || (saturdayForA && day == 16 && team == teamIds.front()))
+                    plan.plan(plan.rowOf(team, slotId), day);
+        return plan;
+    }
+
+    qint64 memberRow(const char* staffNo)
+    {
+        return value(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 终止日期 IS NULL"), {QString::fromLatin1(staffNo)})
+            .toLongLong();
+    }
+
+    // What the writers change: memberships, holdings and the schedule, as one text.
+    QString stored()
+    {
+        QStringList out;
+        for (const QString& sql :
+             {QStringLiteral("SELECT ID, 考勤ID, 员工编号, 岗位编号, 设置日期, 终止日期, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 ORDER BY ID"),
+              QStringLiteral("SELECT 员工代号, 岗位代号, 主要岗位, 入岗日期, 离岗日期 FROM 岗位员工new ORDER BY 员工代号, 岗位代号, 入岗日期"),
+              QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间, 休假, 审批 FROM 员工工作时间表 ORDER BY 工号, 日期")})
+            for (const SqlRow& r : db().rows(sql)) {
+                QStringList cells;
+                for (int i = 0; i < r.count(); ++i)
+                    cells << r.value(i).toString();
+                out << cells.join(u'|');
+            }
+        return out.join(u'\n');
+    }
+    qint64 slotId = 0;
+    std::vector<qint64> teamIds, teamMembers;
+
+    // The unit's March sheet that still stands (not refused), if any: id, number, submitted, approved.
+    struct SheetState {
+        qint64 id = 0;
+        QString number;
+        bool submitted = false, approved = false;
+    };
+    std::optional<SheetState> liveSheet(const QString& unit, bool hours = false)
+    {
+        const std::optional<SqlRow> r = db().row(
+            QStringLiteral("SELECT 考勤表ID, 考勤表编号, 提交日期, 审批日期 FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = '202403' "
+                           "AND 按小时 = ? AND NOT (审批日期 IS NOT NULL AND 审批通过 = 0)"),
+            {units[unit], hours ? 1 : 0});
+        if (!r)
+            return std::nullopt;
+        return SheetState{r->integer(u"考勤表ID"), r->text(u"考勤表编号"), !r->value(u"提交日期").isNull(), !r->value(u"审批日期").isNull()};
+    }
+
+    void decide(const SheetState& s, bool agreed)
+    {
+        SheetStepDecision d;
+        d.sheetId = s.id;
+        d.stepRowId = value(QStringLiteral("SELECT ID FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批日期 IS NULL"), {s.number}).toLongLong();
+        d.deptCode = QStringLiteral("D1");
+        d.postCode = QStringLiteral("P01");
+        d.approverName = QStringLiteral("人事甲");
+        d.opinion = agreed ? QString() : QStringLiteral("考勤日期已变，退回");
+        d.on = today();
+        d.agreed = agreed;
+        DecideAttendanceSheetStep(db(), d);
+    }
+
+    // March carried as far as the program lets a clerk: a sheet built when the unit has none standing,
+    // submitted and agreed; one that cannot be agreed is refused and built again, once. Returns the
+    // refusals met; the sheets approved on the way go into approvedNow.
+    // officeOnHours: the office keeps an hours sheet.
+    QStringList carryToApproval(std::set<QString>& approvedNow, bool officeOnHours)
+    {
+        QStringList refusals;
+        for (const QString& unit : {QStringLiteral("K2"), QStringLiteral("K1")})
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const bool hours = officeOnHours && unit == QStringLiteral("K1");
+                std::optional<SheetState> s = liveSheet(unit, hours);
+                if (s && s->approved)
+                    break;
+                const QString m = messageOf([&] {
+                    if (!s && hours) {
+                        HoursSheet built = BuildHoursSheet(db(), units[unit], 2024, 3);
+                        if (built.lines.empty())
+                            return;
+                        SaveNewHoursSheet(db(), built, CurrentClerkUser());
+                        s = liveSheet(unit, hours);
+                    }
+                    if (!s) {
+                        AttendanceSheet built = BuildMonthSheet(db(), units[unit], 2024, 3, false);
+                        if (built.lines.empty())
+                            return;
+                        SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+                        s = liveSheet(unit);
+                    }
+                    if (!s->submitted)
+                        SubmitAttendanceSheet(db(), s->id, CurrentClerkUser(), GetServerDate());
+                    decide(*s, true);
+                    approvedNow.insert(s->number);
+                });
+                if (m.isEmpty())
+                    break;
+                refusals << unit + QStringLiteral("：") + m;
+                s = liveSheet(unit, hours);
+                if (!s || !s->submitted)
+                    break;  // a sheet that cannot go in stays with the clerk
+                decide(*s, false);
+            }
+        return refusals;
+    }
+
+    // The (staff, day) pairs each approved sheet counts, by sheet number.
+    std::map<QString, std::multiset<std::pair<QString, QDate>>> approvedCounts()
+    {
+        std::map<QString, std::multiset<std::pair<QString, QDate>>> out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.考勤表编号, d.员工编号, d.日期 FROM 考勤表计入日期 d "
+                                                        "JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 WHERE s.审批通过 = 1")))
+            out[r.text(u"考勤表编号")].insert({r.text(u"员工编号"), r.date(u"日期")});
+        return out;
+    }
+
+    // The March days the sheet's lines hold now, each through its own membership row while employed, less
+    // those another approved sheet counts (they stay there).
+    std::set<std::pair<QString, QDate>> heldNow(const QString& number)
+    {
+        std::set<std::pair<QString, QDate>> elsewhere;
+        for (const auto& [other, days] : approvedCounts())
+            if (other != number)
+                elsewhere.insert(days.begin(), days.end());
+        std::set<std::pair<QString, QDate>> out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期, e.离职日期 FROM 考勤表详细 d "
+                                                        "JOIN 员工考勤部门设置 m ON m.ID = d.成员ID "
+                                                        "JOIN 员工档案 e ON e.工号 = d.员工编号 WHERE d.考勤表编号 = ?"),
+                                         {number})) {
+            const QDate from = std::max(r.date(u"设置日期"), kMarch1);
+            QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
+            if (!r.value(u"离职日期").isNull())
+                end = std::min(end, r.date(u"离职日期"));
+            for (QDate d = from; d <= end; d = d.addDays(1))
+                if (!elsewhere.count({r.text(u"员工编号"), d}))
+                    out.insert({r.text(u"员工编号"), d});
+        }
+        return out;
+    }
+
+    void everyWriter(bool officeOnHours);
+
+    void expectInvariant(const std::set<QString>& approvedNow)
+    {
+        const QString twice = DaysCountedTwiceNotice(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")));
+        EXPECT_TRUE(twice.isEmpty()) << twice.toStdString();
+        std::map<std::pair<QString, QDate>, QStringList> counters;
+        for (const auto& [number, days] : approvedCounts())
+            for (const auto& day : days)
+                counters[day] << number;
+        for (const auto& [day, numbers] : counters)
+            EXPECT_EQ(numbers.size(), 1) << day.first.toStdString() << " " << day.second.toString(Qt::ISODate).toStdString() << " on "
+                                         << numbers.join(u',').toStdString();
+        for (const QString& number : approvedNow) {
+            const auto counted = approvedCounts()[number];
+            const std::set<std::pair<QString, QDate>> distinct(counted.begin(), counted.end());
+            EXPECT_EQ(distinct, heldNow(number))
+                << "sheet " << number.toStdString() << " approved counting days its lines no longer hold";
+        }
+    }
+};
+
+// Each writer of the table, into a submitted and into an approved workshop sheet; officeOnHours: the
+// office keeps an hours sheet instead of a day sheet.
+void ClosedDaysInvariant::everyWriter(bool officeOnHours)
+{
+    company();
+    if (officeOnHours)
+        exec(QStringLiteral("INSERT INTO 工时考勤设置 (职能部门编号, 岗位类别编号, 设置日期) VALUES ('D1', 'C1', ?)"), {QDate(2024, 1, 1)});
+    at(QDate(2024, 4, 1));
+    {
+        AttendanceSheet s = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), GetServerDate());
+    }
+    ASSERT_TRUE(liveSheet(QStringLiteral("K2")) && liveSheet(QStringLiteral("K2"))->submitted);
+    at(QDate(2024, 4, 2));
+    const QDate d15(2024, 3, 15);
+    const auto posting = [&](const char* staffNo, const char* from, const char* to) {
+        PostingOrder o;
+        o.staffNo = QString::fromLatin1(staffNo);
+        o.formPost = QString::fromLatin1(from);
+        o.newPost = QString::fromLatin1(to);
+        o.date = d15;
+        o.note = QStringLiteral("调动");
+        o.attendThisMonth = false;
+        o.payThisMonth = false;
+        return o;
+    };
+    const auto scheduleDay = [&](const char* staffNo, int day) {
+        const QDate d(2024, 3, day);
+        return ScheduleDay{QString::fromLatin1(staffNo), d, QTime(9, 0), QTime(18, 0), 0, {}, {}, {}};
+    };
+
+    // What a writer changes: figures of a line, which days the sheet's lines hold, or days of no line yet.
+    enum class Change { Figures, LineDays, NewLine };
+    struct Case {
+        const char* what;
+        Change change;
+        std::function<void(const ClosedDaysConsent&)> write;
+    };
+    const std::vector<Case> cases{
+        {"a transfer to the office on the 15th", Change::LineDays,
+         [&](const ClosedDaysConsent& c) {
+             TransferPost(db(), posting("3001", "P21", "P13"), TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false, c);
+         }},
+        {"a main-post change to the office post with carry-over", Change::LineDays,
+         [&](const ClosedDaysConsent& c) {
+             MainPostChange change;
+             change.staffNo = QStringLiteral("3002");
+             for (const OpenPost& p : OpenPostsOf(db(), QStringLiteral("3002")))
+                 if (p.post == QStringLiteral("P14"))
+                     change.newMainHolding = p.holdingId;
+             change.date = d15;
+             change.attendThisMonth = false;
+             change.payThisMonth = false;
+             ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, true, c);
+         }},
+        {"leaving the last post", Change::LineDays,
+         [&](const ClosedDaysConsent& c) {
+             LeavePost(db(), CurrentClerkUser(),
+                       LeaveOrder{QStringLiteral("3001"), QStringLiteral("P21"), d15, QStringLiteral("调离"), false}, c);
+         }},
+        {"a resignation on the 15th", Change::LineDays,
+         [&](const ClosedDaysConsent& c) {
+             ResignationRequest r;
+             r.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '3001'")).toLongLong();
+             r.rowPost = QStringLiteral("P21");
+             r.date = d15;
+             r.category = QStringLiteral("辞职");
+             r.attendThisMonth = false;
+             r.payThisMonth = false;
+             BrowserActor hr;
+             hr.rights = BrowserRights::Hr;
+             RecordResignation(db(), r, hr, c);
+         }},
+        {"a resignation on the 15th with the month kept", Change::LineDays,
+         [&](const ClosedDaysConsent& c) {
+             ResignationRequest r;
+             r.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '3001'")).toLongLong();
+             r.rowPost = QStringLiteral("P21");
+             r.date = d15;
+             r.category = QStringLiteral("辞职");
+             BrowserActor hr;
+             hr.rights = BrowserRights::Hr;
+             RecordResignation(db(), r, hr, c);
+         }},
+        {"a membership start moved to the 10th", Change::LineDays,
+         [&](const ClosedDaysConsent& c) { SetMemberStart(db(), memberRow("3001"), QDate(2024, 3, 10), c); }},
+        {"a membership ended on the 20th", Change::LineDays,
+         [&](const ClosedDaysConsent& c) { EndMembers(db(), {memberRow("3001")}, QDate(2024, 3, 20), c); }},
+        {"a membership deleted", Change::LineDays, [&](const ClosedDaysConsent& c) { DeleteMember(db(), memberRow("3001"), c); }},
+        {"a member added from the 10th", Change::NewLine,
+         [&](const ClosedDaysConsent& c) {
+             std::vector<CandidateRow> chosen;
+             for (const CandidateRow& r : LoadNewCandidates(db(), units[QStringLiteral("K2")], CandidateOrder::StaffNo))
+                 if (r.staffNo == QStringLiteral("3005"))
+                     chosen.push_back(r);
+             ASSERT_EQ(chosen.size(), 1u);
+             AddMembers(db(), units[QStringLiteral("K2")], chosen, QDate(2024, 3, 10), c);
+         }},
+        {"the day-shift flag cleared", Change::Figures,
+         [&](const ClosedDaysConsent& c) { SetMemberFlag(db(), {memberRow("3001")}, MemberFlag::DayShift, false, c); }},
+        {"standard hours of 166.64", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             SetMemberFlag(db(), {memberRow("3001")}, MemberFlag::HoursBased, true, c);
+             SetStandardHours(db(), {memberRow("3001")}, 166.64, c);
+         }},
+        {"the per-person schedule's days", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             const QDate d(2024, 3, 12);
+             SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}},
+                            {{QStringLiteral("3001"), d, QDateTime(d, QTime(9, 0)), QDateTime(d, QTime(18, 0)), std::nullopt, std::nullopt}},
+                            c);
+         }},
+        {"the team month giving A the 16th", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             TeamPlan plan = teamMonth(true);
+             SaveMonth(db(), QStringLiteral("TC"), plan, c);
+         }},
+        {"3006 joining team A from the 18th", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             JoinTeam(db(), teamIds.front(), {{QStringLiteral("3006"), QStringLiteral("P24")}}, QDate(2024, 3, 18), c);
+         }},
+        {"3001 leaving team A from the 20th", Change::Figures,
+         [&](const ClosedDaysConsent& c) { LeaveTeam(db(), {teamMembers.front()}, QDate(2024, 3, 20), c); }},
+        {"a leave mark", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             SaveLeave(db(), QStringLiteral("3001"), QStringLiteral("A"), QDate(2024, 3, 12), QDate(2024, 3, 13), LeaveTypes().front(),
+                       false, c);
+         }},
+        {"a substitute", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             const std::vector<CoverLine> shown =
+                 LoadCoverLines(db(), QStringLiteral("3001"), QStringLiteral("A"), QDate(2024, 3, 12), QDate(2024, 3, 12));
+             std::vector<CoverLine> lines = shown;
+             for (CoverLine& l : lines) {
+                 l.coverNo = QStringLiteral("3003");
+                 l.coverName = QStringLiteral("赵三");
+             }
+             SaveCovers(db(), QStringLiteral("3001"), QStringLiteral("A"), shown, lines, c);
+         }},
+        {"a swap of the two teams' members", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             SwapRequest r;
+             r.staffNo = QStringLiteral("3001");
+             r.postCode = QStringLiteral("P21");
+             r.teamId = teamIds.front();
+             r.partnerNo = QStringLiteral("3002");
+             r.partnerName = QStringLiteral("赵二");
+             r.partnerPost = QStringLiteral("P22");
+             r.partnerTeamId = teamIds.back();
+             r.from = QDate(2024, 3, 12);
+             r.to = QDate(2024, 3, 13);
+             SwapMembers(db(), r, c);
+         }},
+        {"a shift-rule range over a weekend", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             SchedulingScope all;
+             all.kind = SchedulingScope::Kind::AllDepartments;
+             ScheduleSave save;
+             save.deptCode = QStringLiteral("D2");
+             save.categoryCode = QStringLiteral("TC");
+             save.first = QDate(2024, 3, 16);
+             save.last = QDate(2024, 3, 17);
+             save.lines.push_back({QStringLiteral("3001"), QStringLiteral("赵一"), QStringList(2, QStringLiteral("S"))});
+             SaveScheduleRange(db(), all, LoadShiftLegend(db(), QStringLiteral("TC"), QStringLiteral("轮班"), today()), save, c);
+         }},
+        {"the schedule writer on a Saturday without a row", Change::Figures,
+         [&](const ClosedDaysConsent& c) {
+             GuardScheduleChange(db(), QDate(2024, 3, 16), QDate(2024, 3, 16), c, [&] {
+                 Transaction tx(db());
+                 ScheduleWriter(db()).writeDays({scheduleDay("3001", 16)});
+                 tx.commit();
+             });
+         }},
+    };
+
+    for (const Closed closed : {Closed::Submitted, Closed::Approved})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (closed == Closed::Submitted ? " / submitted" : " / approved"));
+            Transaction undone(db());  // each case from the same start
+            std::set<QString> approvedNow;
+            if (closed == Closed::Approved)
+                decide(*liveSheet(QStringLiteral("K2")), true);
+            const QString before = stored();
+
+            // Called directly, the writer refuses a change of closed days and writes nothing.
+            ClosedDaysConsent consent;
+            QString refusal;
+            try {
+                c.write({});
+            } catch (const ClosedDaysRefused& e) {
+                consent.sheets = e.closed().sheets;
+                refusal = e.message();
+                EXPECT_EQ(stored(), before) << "written without consent";
+                EXPECT_FALSE(consent.sheets.isEmpty());
+            } catch (const AppError& e) {
+                refusal = e.message();
+                EXPECT_EQ(stored(), before) << "a refused write left changes";
+            }
+            if (c.change != Change::Figures)
+                EXPECT_FALSE(refusal.isEmpty()) << "days of a closed sheet changed without a word";
+
+            // After 是 it goes on, unless it cannot for another reason (an approved schedule day).
+            if (!consent.sheets.isEmpty())
+                messageOf([&] { c.write(consent); });
+            const std::optional<SheetState> k2 = liveSheet(QStringLiteral("K2"));
+            const bool stale = k2 && k2->submitted && !k2->approved && !consent.sheets.isEmpty() && c.change == Change::LineDays;
+            const QStringList refusals = carryToApproval(approvedNow, officeOnHours);
+            if (stale)
+                EXPECT_FALSE(approvedNow.count(k2->number)) << "a sheet whose days changed was approved";
+            SCOPED_TRACE(refusals.join(u'\n').toStdString());
+            expectInvariant(approvedNow);
+        }
+}
+
+TEST_F(ClosedDaysInvariant, NoWriterLeavesADayOnTwoApprovedLinesOrAStaleSheetApprovable)
+{
+    everyWriter(false);
+}
+
+TEST_F(ClosedDaysInvariant, TheSameWithTheOfficeOnAnHoursSheet)
+{
+    everyWriter(true);
+}
+} // namespace
+
+namespace {
+
+constexpr int kRounds = 20;
+
+// A move dated into the month and the sheet's submission started together on two workstations: one waits
+// for the other, so either the move is refused or the sheet goes in with the days the move left; never a
+// membership ending inside the days the submitted sheet recorded. One employee per round, each moving
+// from his own workshop post to his own office post.
+class SubmissionAgainstMove : public SmallCompany {
+protected:
+    static QString worker(int round) { return QStringLiteral("4%1").arg(round, 3, 10, QLatin1Char('0')); }
+    static QString workshopPost(int round) { return QStringLiteral("W%1").arg(round, 2, 10, QLatin1Char('0')); }
+    static QString officePost(int round) { return QStringLiteral("O%1").arg(round, 2, 10, QLatin1Char('0')); }
+
+    void company()
+    {
+        organisation();
+        for (int round = 0; round < kRounds; ++round)
+            for (const auto& [post, dept] : {std::pair{workshopPost(round), QStringLiteral("D2")}, std::pair{officePost(round), QStringLiteral("D1")}})
+                exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
+                                    "VALUES (?, ?, ?, ?, 'C1', ?)"),
+                     {post, 100 + round * 2 + (dept == QStringLiteral("D1") ? 1 : 0), QStringLiteral("岗位") + post, dept, QDate(2020, 1, 1)});
+        attendanceSetUp();
+        payrollSetUp();
+        setUpFrom = QStringLiteral("2024-02-01");
+        for (int round = 0; round < kRounds; ++round) {
+            const QByteArray no = worker(round).toLatin1();
+            const QByteArray post = workshopPost(round).toLatin1();
+            hire(Hire{no.constData(), "钱工", post.constData(), "19900101", "2024-02-01"});
+            paySetUp(worker(round), workshopPost(round), QStringLiteral("5000"), false, QString(), QString());
+        }
+    }
+    // The sheet back to saved and unsubmitted.
+    void unsubmit()
+    {
+        exec(QStringLiteral("DELETE FROM 考勤表审批"));
+        exec(QStringLiteral("DELETE FROM 考勤表计入日期"));
+        exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = NULL"));
+        exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0"));
+    }
+};
+
+TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoThroughUnseen)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    company();
+    at(QDate(2024, 4, 1));
+    AttendanceSheet sheet = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
+    ASSERT_EQ(sheet.lines.size(), size_t(kRounds));
+    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser());
+    const ClerkUser clerk = CurrentClerkUser();
+    const QDateTime now = GetServerDate();
+    const QDate d15(2024, 3, 15);
+    int moved = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        unsubmit();
+        PostingOrder o;
+        o.staffNo = worker(round);
+        o.formPost = workshopPost(round);
+        o.newPost = officePost(round);
+        o.date = d15;
+        o.note = QStringLiteral("调动");
+        o.attendThisMonth = false;
+        o.payThisMonth = false;
+        const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+            // A head start of a few milliseconds for the move in some rounds varies which one locks first.
+            if (ws == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 * 15));
+                SubmitAttendanceSheet(on, sheet.sheetId, clerk, now);
+                return;
+            }
+            TransferPost(on, o, TransferKind::Main, {QStringLiteral("H001"), now}, false);
+        });
+        EXPECT_TRUE(answers[0].isEmpty() || answers[1].isEmpty()) << "both refused";
+        ASSERT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+        const QDate lastCounted =
+            value(QStringLiteral("SELECT MAX(日期) FROM 考勤表计入日期 WHERE 员工编号 = ?"), {o.staffNo}).toDate();
+        const QVariant rowEnd = value(QStringLiteral("SELECT MIN(终止日期) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 考勤ID = ?"),
+                                      {o.staffNo, units[QStringLiteral("K2")]});
+        if (answers[1].isEmpty()) {
+            ++moved;
+            // The move went first: the sheet went in with the workshop's days up to the 14th.
+            EXPECT_EQ(lastCounted, QDate(2024, 3, 14));
+            EXPECT_EQ(DateOf(rowEnd), QDate(2024, 3, 14));
+        } else {
+            EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
+            EXPECT_EQ(lastCounted, QDate(2024, 3, 31));
+            EXPECT_TRUE(rowEnd.isNull()) << "the refused move ended the row";
+        }
+    }
+    RecordProperty("moves_first", moved);
+}
+
+} // namespace

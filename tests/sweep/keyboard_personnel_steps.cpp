@@ -1,0 +1,459 @@
+#include "keyboard_personnel_steps.h"
+
+#include "keyboard_pay_steps.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/screens/FlexGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// Rows per table, to tell what a step wrote.
+using Census = std::map<QString, qint64>;
+
+class PersonnelSteps {
+public:
+    explicit PersonnelSteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())) {}
+
+    bool run()
+    {
+        before_ = census();
+        return department() && posts() && employee() && move() && shiftAndTeam() && queryExported() && leave();
+    }
+
+private:
+    Census census()
+    {
+        Census out;
+        // Table names from the database's own list, never from input.
+        for (const QString& table : db_->tables())
+            out[table.toLower()] = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+        return out;
+    }
+
+    // The step added exactly `asked` rows per table (by name), and none anywhere else.
+    bool rowsAsAsked(const QString& step, const std::map<QString, qint64>& asked)
+    {
+        const Census after = census();
+        std::map<QString, qint64> wanted;
+        for (const auto& [table, rows] : asked)
+            wanted[table.toLower()] = rows;
+        QStringList wrong;
+        for (const auto& [table, count] : after) {
+            const auto was = before_.find(table);
+            const qint64 added = count - (was == before_.end() ? 0 : was->second);
+            const auto want = wanted.find(table);
+            const qint64 expected = want == wanted.end() ? 0 : want->second;
+            if (added != expected)
+                wrong << QStringLiteral("%1 多了 %2 行（应为 %3）").arg(table).arg(added).arg(expected);
+        }
+        before_ = after;
+        if (wrong.isEmpty())
+            return true;
+        w_.fail(step, QStringLiteral("数据库的行不是这一步要的：") + wrong.join(QStringLiteral("；")));
+        return false;
+    }
+
+    qint64 count(const QString& sql, const SqlParams& params = {}) { return db_->scalar(sql, params).toLongLong(); }
+
+    bool openScreen(const QString& step, const QString& top, const QString& item, const QString& caption)
+    {
+        return w_.runMenu(step, top, item) &&
+               w_.reach(step, caption + QStringLiteral("没有打开"), [this, caption] { return w_.screen(caption) != nullptr; });
+    }
+
+    // In the focused tree, Down until the current item says `text`.
+    bool downTo(const QString& step, const QString& text)
+    {
+        for (int i = 0; i < 60; ++i) {
+            auto* tree = qobject_cast<QTreeWidget*>(QApplication::focusWidget());
+            if (!tree) {
+                w_.fail(step, QStringLiteral("焦点不在树上"));
+                return false;
+            }
+            if (tree->currentItem() && tree->currentItem()->text(0).contains(text))
+                return true;
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        }
+        w_.fail(step, QStringLiteral("方向键到不了 %1").arg(text));
+        return false;
+    }
+
+    // 职能部门信息: 新增, number, name, category and superior by the arrows, head count, 确定; the question
+    // whether to add another answered 否 (Esc).
+    bool department()
+    {
+        const QString step = QStringLiteral("人事 step 2: 新增部门");
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("职能部门信息"), QStringLiteral("职能部门信息")) &&
+              w_.tabTo(step, QStringLiteral("cmdAdd")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在部门编号"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("txtBM_Number");
+              }) &&
+              w_.type(step, kDept) && w_.tabTo(step, QStringLiteral("txtBM_Name")) && w_.type(step, kDeptName) &&
+              w_.tabTo(step, QStringLiteral("cobBM_Type")) && w_.key(step, Qt::Key_Down) &&
+              w_.tabTo(step, QStringLiteral("cobBM_Header")) && w_.key(step, Qt::Key_Down) &&
+              w_.tabTo(step, QStringLiteral("txtBM_Count")) && w_.type(step, QStringLiteral("5"))))
+            return false;
+        w_.answer(step, QStringLiteral("部门信息已经保存完毕"), Qt::Key_Escape);
+        if (!(w_.tabTo(step, QStringLiteral("cmdOk")) && w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ? AND 职能部门名称 = ?"), {kDept, kDeptName}) != 1) {
+            w_.fail(step, QStringLiteral("部门没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("职能部门new"), 1}, {QStringLiteral("上级部门new"), 1}});
+    }
+
+    // 部门岗位信息: the new department by the arrows, 新增, the category from its list by keys, a name, duties,
+    // 批量添加 two, 确定, "岗位新增成功!".
+    bool posts()
+    {
+        const QString step = QStringLiteral("人事 step 3: 新增岗位");
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("部门岗位信息"), QStringLiteral("部门岗位设置")) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kDeptName)))
+            return false;
+        bool typed = false;
+        w_.whenModal([this, step, &typed] {
+            typed = w_.tabTo(step, QStringLiteral("Command2")) && w_.key(step, Qt::Key_Space) &&
+                    w_.reach(step, QStringLiteral("岗位类别列表打开时没有焦点"), [] {
+                        QWidget* f = QApplication::focusWidget();
+                        return f && f->objectName() == QStringLiteral("List1");
+                    }) &&
+                    w_.key(step, Qt::Key_Down) && w_.key(step, Qt::Key_Return) &&
+                    w_.reach(step, QStringLiteral("回车没有选定岗位类别"), [] {
+                        auto* list = qobject_cast<QListWidget*>(QApplication::activeModalWidget()->findChild<QListWidget*>(QStringLiteral("List1")));
+                        return list && list->isHidden() && QApplication::focusWidget() && QApplication::focusWidget()->isVisible();
+                    }) &&
+                    w_.tabTo(step, QStringLiteral("Text4")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, kPostName) &&
+                    w_.tabTo(step, QStringLiteral("Text2")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) &&
+                    w_.type(step, QStringLiteral("键盘操作")) && w_.tabTo(step, QStringLiteral("Check1")) && w_.key(step, Qt::Key_Space) &&
+                    w_.reach(step, QStringLiteral("批量添加后焦点不在岗位数"), [] {
+                        QWidget* f = QApplication::focusWidget();
+                        return f && f->objectName() == QStringLiteral("Text5");
+                    }) &&
+                    w_.type(step, QStringLiteral("2")) && w_.tabTo(step, QStringLiteral("cmdOk")) && w_.key(step, Qt::Key_Space);
+        });
+        w_.answer(step, QStringLiteral("岗位新增成功"));
+        if (!(w_.tabTo(step, QStringLiteral("cmdAdd")) && w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (!typed) {
+            w_.fail(step, QStringLiteral("编辑部门岗位没有按键走完"));
+            return false;
+        }
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 职能部门代号 = ? AND 岗位名称 = ?"), {kDept, kPostName}) != 2) {
+            w_.fail(step, QStringLiteral("两个岗位没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("岗位信息new"), 2}});
+    }
+
+    // 员工档案信息: the new department, 新增, the record's boxes, Alt+S; Ctrl+Tab to 主要社会关系, a relation
+    // added and saved.
+    bool employee()
+    {
+        const QString step = QStringLiteral("人事 step 4: 新增员工及社会关系");
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息"), QStringLiteral("员工档案")) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kDeptName) && w_.tabTo(step, QStringLiteral("comAdd")) &&
+              w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("员工信息编辑没有打开"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("txtNumber");
+              }) &&
+              w_.type(step, kStaff) && w_.tabTo(step, QStringLiteral("txtName")) && w_.type(step, QStringLiteral("李键")) &&
+              w_.tabTo(step, QStringLiteral("txtID")) && w_.type(step, QStringLiteral("110101199003074514")) &&
+              w_.tabTo(step, QStringLiteral("cobLB")) && w_.key(step, Qt::Key_Down) && w_.tabTo(step, QStringLiteral("Combo1")) &&
+              w_.key(step, Qt::Key_Down) && w_.tabTo(step, QStringLiteral("txtRZDate")) && w_.type(step, QStringLiteral("2024-06-01")) &&
+              w_.tabTo(step, QStringLiteral("txtGWXZ")) && w_.type(step, QStringLiteral("3500"))))
+            return false;
+        w_.answer(step, QStringLiteral("保存成功"));
+        if (!(w_.key(step, Qt::Key_S, Qt::AltModifier) && w_.allAnswered(step)))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 e INNER JOIN 岗位信息new p ON p.岗位代号 = e.岗位编号 "
+                                 "WHERE e.工号 = ? AND p.职能部门代号 = ?"),
+                  {kStaff, kDept}) != 1) {
+            w_.fail(step, QStringLiteral("员工没有存入新部门的岗位"));
+            return false;
+        }
+        // The relations' page by Ctrl+Tab, from the box the focus is in.
+        QWidget* editor = w_.screen(QStringLiteral("员工信息编辑"));
+        auto* tabs = editor ? editor->findChild<QTabWidget*>(QStringLiteral("SSTab1")) : nullptr;
+        if (!tabs) {
+            w_.fail(step, QStringLiteral("员工信息编辑不在"));
+            return false;
+        }
+        if (!(w_.key(step, Qt::Key_Tab, Qt::ControlModifier) &&
+              w_.reach(step, QStringLiteral("Ctrl+Tab 没有换到主要社会关系"), [tabs] { return tabs->currentIndex() == 1; }) &&
+              w_.tabTo(step, QStringLiteral("comJAdd")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("txtJName")) &&
+              w_.type(step, QStringLiteral("李父")) && w_.tabTo(step, QStringLiteral("txtJGX")) && w_.type(step, QStringLiteral("父子")) &&
+              w_.press(step, QStringLiteral("comJSave"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 社会关系new WHERE 工号 = ? AND 姓名 = ?"), {kStaff, QStringLiteral("李父")}) != 1) {
+            w_.fail(step, QStringLiteral("社会关系没有存入"));
+            return false;
+        }
+        // The hire holds its post and is logged as a move into it.
+        return rowsAsAsked(step, {{QStringLiteral("员工档案"), 1},
+                                  {QStringLiteral("岗位员工new"), 1},
+                                  {QStringLiteral("员工岗位调动信息"), 1},
+                                  {QStringLiteral("社会关系new"), 1}});
+    }
+
+    // 员工档案: the new employee's row, 入岗/调岗; the department from the "..." picker by keys, the other
+    // post by the arrows, 确定, "员工入岗/调岗处理成功，请核对！".
+    bool move()
+    {
+        const QString step = QStringLiteral("人事 step 4b: 调岗");
+        QWidget* browser = w_.screen(QStringLiteral("员工档案"));
+        if (!browser) {
+            w_.fail(step, QStringLiteral("员工档案不在"));
+            return false;
+        }
+        const QString held = db_->scalar(QStringLiteral("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = ?"), {kStaff}).toString();
+        // The record screen closed by its 关闭, the browser brought to the front by its menu item.
+        if (!(w_.press(step, QStringLiteral("Command5")) &&
+              w_.reach(step, QStringLiteral("员工信息编辑没有关闭"), [this] { return w_.screen(QStringLiteral("员工信息编辑")) == nullptr; }) &&
+              w_.runMenu(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息")) &&
+              w_.reach(step, QStringLiteral("员工档案没有得到焦点"), [browser] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && browser->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
+              rowOf(step, browser->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1")), kStaff) &&
+              w_.tabTo(step, QStringLiteral("comRG"))))
+            return false;
+        // 员工入岗 waits in its own loop: its keys are sent from there.
+        QString to;
+        bool typed = false;
+        w_.whenModal([this, step, held, &to, &typed] {
+            if (!(w_.tabTo(step, QStringLiteral("comOK")) && w_.key(step, Qt::Key_Return) &&
+                  w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [] { return focused(QStringLiteral("TreeView1")); }) &&
+                  downTo(step, kDeptName) && w_.key(step, Qt::Key_Return) && w_.tabTo(step, QStringLiteral("Combo1"))))
+                return;
+            auto* posts = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            for (int i = 0; posts && i < 10 && (posts->currentIndex() < 0 || posts->currentData().toString() == held); ++i)
+                if (!w_.key(step, Qt::Key_Down))
+                    return;
+            to = posts ? posts->currentData().toString() : QString();
+            typed = w_.tabTo(step, QStringLiteral("cmdSave")) && w_.key(step, Qt::Key_Space);
+        });
+        w_.answer(step, QStringLiteral("员工入岗/调岗处理成功"));
+        if (!(w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (!typed || to.isEmpty() || to == held ||
+            count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = ? AND 岗位编号 = ?"), {kStaff, to}) != 1) {
+            w_.fail(step, QStringLiteral("员工没有调到新岗位"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("岗位员工new"), 1}, {QStringLiteral("员工岗位调动信息"), 1}});
+    }
+
+    // In the focused grid, the arrows up and then down (each a click on the cell reached) until the current
+    // row holds `text`.
+    bool rowOf(const QString& step, FlexGrid* grid, const QString& text)
+    {
+        const auto here = [grid, text] {
+            for (int c = 0; c < grid->Cols(); ++c)
+                if (grid->Row() >= grid->FixedRows() && grid->TextMatrix(grid->Row(), c) == text)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 40 && !here(); ++i)
+            if (!w_.key(step, Qt::Key_Up))
+                return false;
+        for (int i = 0; i < 40 && !here(); ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        // Along the row and back: the row is chosen even when it was current already.
+        if (here())
+            return w_.key(step, Qt::Key_Right) && w_.key(step, Qt::Key_Left) && here();
+        QStringList rows;
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+            rows << grid->TextMatrix(r, 1) + u'/' + grid->TextMatrix(r, 2);
+        w_.fail(step, QStringLiteral("方向键到不了 %1 的行（表中 %2）").arg(text, rows.join(u' ')));
+        return false;
+    }
+
+    // 员工档案: the department chosen again (Space lists it anew), the employee's row, 离职; in its panel the kind and
+    // a reason typed, 确定, both questions answered 是.
+    bool leave()
+    {
+        const QString step = QStringLiteral("人事 step 7: 离职");
+        QWidget* browser = w_.screen(QStringLiteral("员工档案"));
+        if (!(w_.runMenu(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息")) &&
+              w_.reach(step, QStringLiteral("员工档案没有得到焦点"), [browser] {
+                  QWidget* f = QApplication::focusWidget();
+                  return browser && f && browser->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kDeptName) && w_.key(step, Qt::Key_Space) &&
+              w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
+              rowOf(step, browser->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1")), kStaff) &&
+              w_.tabTo(step, QStringLiteral("Command5")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("离职面板打开时没有焦点"), [browser] {
+                  QWidget* f = QApplication::focusWidget();
+                  auto* panel = browser->findChild<QWidget*>(QStringLiteral("Picture1"));
+                  return f && panel && panel->isVisible() && panel->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("Combo1")) && w_.type(step, QStringLiteral("辞职")) && w_.tabTo(step, QStringLiteral("Text2")) &&
+              w_.type(step, QStringLiteral("个人原因")) &&
+              w_.press(step, QStringLiteral("Command6"), {QStringLiteral("是否要将 ") + kStaff, QStringLiteral("确认是否要将 ") + kStaff})))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = ? AND 离岗日期 IS NULL"), {kStaff}) != 0) {
+            w_.fail(step, QStringLiteral("离职后仍在岗"));
+            return false;
+        }
+        // The leave is logged as a move out of the post.
+        return rowsAsAsked(step, {{QStringLiteral("员工岗位调动信息"), 1}});
+    }
+
+    static bool focused(const QString& name)
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->objectName() == name;
+    }
+
+    // 班次设置: 新增, code, name, the times typed, 保存. 班组设置: the new department from the ▼ picker by
+    // keys, 新增类别, code, name, 保存; the category from the tree, 新增班组, its boxes and colour, 保存.
+    bool shiftAndTeam()
+    {
+        const QString step = QStringLiteral("人事 step 5: 班次和班组");
+        if (!(openScreen(step, QStringLiteral("排班管理"), QStringLiteral("班次设置"), QStringLiteral("班次设置")) &&
+              w_.tabTo(step, QStringLiteral("Command7")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在班次代号"), [this] { return focused(QStringLiteral("Text3")); }) &&
+              w_.type(step, kShift) && w_.tabTo(step, QStringLiteral("Text4")) && w_.type(step, QStringLiteral("键盘班")) &&
+              w_.tabTo(step, QStringLiteral("DTPicker2")) && w_.type(step, QStringLiteral("08")) &&
+              w_.tabTo(step, QStringLiteral("DTPicker3")) && w_.type(step, QStringLiteral("17")) &&
+              w_.press(step, QStringLiteral("Command9"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 班次设置 WHERE 班次代号 = ? AND 班次名称 = ? AND 上班时间 = ? AND 下班时间 = ?"),
+                  {kShift, QStringLiteral("键盘班"), QStringLiteral("08:00:00"), QStringLiteral("17:00:00")}) != 1) {
+            w_.fail(step, QStringLiteral("班次没有按键入的时间存入"));
+            return false;
+        }
+        if (!(openScreen(step, QStringLiteral("排班管理"), QStringLiteral("班组设置"), QStringLiteral("班组设置")) &&
+              w_.tabTo(step, QStringLiteral("Command6")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [this] { return focused(QStringLiteral("TreeView2")); }) &&
+              downTo(step, kDeptName) && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定部门，焦点没有回到▼"), [this] {
+                  QWidget* dept = w_.screen(QStringLiteral("班组设置"))->findChild<QWidget*>(QStringLiteral("Text9"));
+                  return focused(QStringLiteral("Command6")) && dept->property("text").toString().contains(kDeptName);
+              }) &&
+              w_.press(step, QStringLiteral("Command7")) && w_.tabTo(step, QStringLiteral("Text1")) && w_.type(step, kCategory) &&
+              w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, QStringLiteral("键盘类")) && w_.press(step, QStringLiteral("Command2")) &&
+              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kCategory) && w_.press(step, QStringLiteral("Command1")) &&
+              w_.tabTo(step, QStringLiteral("Text4")) && w_.type(step, kTeam) && w_.tabTo(step, QStringLiteral("Text5")) &&
+              w_.type(step, QStringLiteral("键盘组")) && w_.tabTo(step, QStringLiteral("Text6")) && w_.type(step, QStringLiteral("8")) &&
+              w_.tabTo(step, QStringLiteral("Text7")) && w_.type(step, QStringLiteral("1")) &&
+              w_.tabTo(step, QStringLiteral("Option1_0")) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command2"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 班组设置 WHERE 班组编号 = ?"), {kTeam}) != 1) {
+            w_.fail(step, QStringLiteral("班组没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("班次设置"), 1}, {QStringLiteral("班组类别"), 1}, {QStringLiteral("班组设置"), 1}});
+    }
+
+    // 人事信息查询: 部门名称 等于 the new department ticked in its panel by keys, 添加, 筛选; 输出EXCEL, a column unticked by Space in the
+    // chooser, the path typed, 确定. A query writes nothing.
+    bool queryExported()
+    {
+        const QString step = QStringLiteral("人事 step 6: 查询并导出");
+        if (!folder_.isValid()) {
+            w_.fail(step, QStringLiteral("没有临时文件夹"));
+            return false;
+        }
+        const auto choose = [this, step](const QString& box, const QString& text) {
+            if (!w_.tabTo(step, box))
+                return false;
+            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            for (int i = 0; combo && i < 200 && combo->currentText() != text; ++i)
+                if (!w_.key(step, Qt::Key_Down))
+                    return false;
+            if (combo && combo->currentText() == text)
+                return true;
+            w_.fail(step, QStringLiteral("%1 里方向键到不了 %2").arg(box, text));
+            return false;
+        };
+        if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("人事信息查询"), QStringLiteral("人事信息查询")) &&
+              choose(QStringLiteral("Combo2"), QStringLiteral("部门名称")) &&
+              w_.tabTo(step, QStringLiteral("Label13")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("部门面板打开时焦点不在部门树"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("TreeView1") && f->isVisible();
+              }) &&
+              downTo(step, kDeptName) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Label14")) &&
+              w_.reach(step, QStringLiteral("确定后焦点没有回到…"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->objectName() == QStringLiteral("Label13");
+              }) &&
+              w_.press(step, QStringLiteral("Image3")) && w_.press(step, QStringLiteral("Label1"))))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("人事信息查询"));
+        auto* grid = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        if (!w_.reach(step, QStringLiteral("筛选没有列出新员工"), [grid] { return grid->Rows() == 2; }))
+            return false;
+        const QString typed = folder_.filePath(QStringLiteral("staff-query"));
+        const QString written = typed + QStringLiteral(".xlsx");
+        FlexGrid* chooser = nullptr;
+        if (!(w_.press(step, QStringLiteral("Label9")) && w_.reach(step, QStringLiteral("导出窗口没有打开"), [&chooser] {
+                  for (QWidget* w : QApplication::topLevelWidgets())
+                      if (w->objectName() == QStringLiteral("frmToExcel") && w->isVisible()) {
+                          // The window manager's part: a new window gets the focus (xvfb runs none).
+                          w->activateWindow();
+                          chooser = w->findChild<FlexGrid*>(QStringLiteral("Grid1"));
+                          return true;
+                      }
+                  return false;
+              }) &&
+              w_.reach(step, QStringLiteral("导出窗口没有得到焦点"), [] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && f->window()->objectName() == QStringLiteral("frmToExcel");
+              }) &&
+              w_.tabTo(step, QStringLiteral("Grid1"))))
+            return false;
+        const int col = chooser->Col();
+        if (!(w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("空格没有取消这一列"), [chooser, col] { return chooser->TextMatrix(1, col).isEmpty(); }) &&
+              w_.tabTo(step, QStringLiteral("Text1(0)")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, typed) &&
+              w_.press(step, QStringLiteral("Command2")) &&
+              w_.reach(step, QStringLiteral("没有写出 %1").arg(written), [written] { return QFileInfo(written).size() > 0; }) &&
+              w_.reach(step, QStringLiteral("导出后焦点没有回到人事信息查询"), [form] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && form->isAncestorOf(f);
+              })))
+            return false;
+        return rowsAsAsked(step, {});
+    }
+
+    inline static const QString kDept = QStringLiteral("K9");
+    inline static const QString kDeptName = QStringLiteral("键盘部");
+    inline static const QString kPostName = QStringLiteral("键盘员");
+    inline static const QString kStaff = QStringLiteral("K901");
+    inline static const QString kShift = QStringLiteral("K9");
+    inline static const QString kCategory = QStringLiteral("K9A");
+    inline static const QString kTeam = QStringLiteral("K9A1");
+
+    KeyboardWalk& w_;
+    std::unique_ptr<Database> db_;
+    Census before_;
+    QTemporaryDir folder_;
+};
+
+} // namespace
+
+bool DoThePersonnelByKeys(KeyboardWalk& walk)
+{
+    return PersonnelSteps(walk).run();
+}
