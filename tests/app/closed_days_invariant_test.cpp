@@ -352,7 +352,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              const QDate d(2024, 3, 12);
              SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}},
                             {{QStringLiteral("3001"), d, QDateTime(d, QTime(9, 0)), QDateTime(d, QTime(18, 0)), std::nullopt, std::nullopt}},
-                            c);
+                            today(), c);
          }},
         {"the team month giving A the 16th", Change::Figures,
          [&](const ClosedDaysConsent& c) {
@@ -440,8 +440,9 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
                 refusal = e.message();
                 EXPECT_EQ(stored(), before) << "a refused write left changes";
             }
-            if (c.change != Change::Figures)
+            if (c.change != Change::Figures) {
                 EXPECT_FALSE(refusal.isEmpty()) << "days of a closed sheet changed without a word";
+            }
 
             // After 是 it goes on, unless it cannot for another reason (an approved schedule day).
             if (!consent.sheets.isEmpty())
@@ -449,8 +450,9 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
             const std::optional<SheetState> k2 = liveSheet(QStringLiteral("K2"));
             const bool stale = k2 && k2->submitted && !k2->approved && !consent.sheets.isEmpty() && c.change == Change::LineDays;
             const QStringList refusals = carryToApproval(approvedNow, officeOnHours);
-            if (stale)
+            if (stale) {
                 EXPECT_FALSE(approvedNow.count(k2->number)) << "a sheet whose days changed was approved";
+            }
             SCOPED_TRACE(refusals.join(u'\n').toStdString());
             expectInvariant(approvedNow);
         }

@@ -146,7 +146,7 @@ protected:
                 days.push_back({QString::fromLatin1(w.staffNo), d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt,
                                 std::nullopt});
             }
-        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}}, days);  // over no day read
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}}, days, today());  // over no day read
         TeamPlan plan = TeamPlan::Load(db(), QStringLiteral("TC"), 2024, 3);
         for (int day = 1; day <= 31; ++day)
             if (RotationDay(day))
