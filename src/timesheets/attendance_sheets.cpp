@@ -57,7 +57,25 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
         rows.push_back({{l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0, l.standardColumn(),
                          l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0, MemberIdValue(l.memberId)},
                         &l.quantities.items});
-    return InsertSheetLines(db, number, kDayLineColumns, rows, sheet.items);
+    const std::vector<qint64> ids = InsertSheetLines(db, number, kDayLineColumns, rows, sheet.items);
+    // The days the figures just written count, so that a submission can tell figures made before another
+    // sheet's approval took some of them.
+    BulkInsert saved(db, QStringLiteral("考勤表保存日期"), QStringLiteral("详细ID 起始日期 终止日期").split(u' '));
+    for (size_t k = 0; k < sheet.lines.size(); ++k) {
+        const SheetLine& l = sheet.lines[k];
+        for (int j = 0; j < sheet.dayCount();) {
+            if (!l.personsDay(sheet.dayDate(j))) {
+                ++j;
+                continue;
+            }
+            const int first = j;
+            while (j < sheet.dayCount() && l.personsDay(sheet.dayDate(j)))
+                ++j;
+            saved.add({ids[k], sheet.dayDate(first), sheet.dayDate(j - 1)});
+        }
+    }
+    saved.finish();
+    return ids;
 }
 
 // The figures of one employee's schedule rows; public holidays left out.
@@ -327,6 +345,7 @@ SheetChangedElsewhere::SheetChangedElsewhere(std::vector<ChangedSheetLine> lines
 
 void DeleteSheetLines(Database& db, const QString& number)
 {
+    db.exec(QStringLiteral("DELETE FROM 考勤表保存日期 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
     db.exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
     db.exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ?"), {number});
 }

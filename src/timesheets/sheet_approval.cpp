@@ -119,7 +119,7 @@ struct CountedDay {
 
 // The days the sheet's lines hold now: those of each line's own membership row, less the days another
 // approved sheet already counts (they stay there).
-std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet)
+std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet, ApprovedSheetDays* approvedOut = nullptr)
 {
     std::set<CountedDay> out;
     if (!sheet.period.first.isValid() || !sheet.period.last.isValid())
@@ -155,6 +155,8 @@ std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet)
             if (held.count(d) && !approved.takes(l.staffNo, d, l.postCode, true))
                 out.insert({l.staffNo, l.postCode, d});
     }
+    if (approvedOut)
+        *approvedOut = std::move(approved);
     return out;
 }
 
@@ -195,6 +197,15 @@ QString DaysText(Database& db, const std::map<QString, std::set<QDate>>& days)
     return lines.join(u'\n');
 }
 
+// The refusal naming days that approved sheets already count.
+QString ApprovedDaysRefusal(Database& db, const QStringList& sheets, const QString& number,
+                            const std::map<QString, std::set<QDate>>& days,
+                            const QString& advice = QStringLiteral("请重新生成该月的考勤表。"))
+{
+    return QStringLiteral("以下日期已计入已审批的考勤表%1，不能再计入考勤表%2：\n%3\n%4")
+        .arg(sheets.join(QStringLiteral("、")), number, DaysText(db, days), advice);
+}
+
 // Refuses when a day among `days` is counted on another approved sheet: a day stays on the approved sheet
 // that counted it and no other line takes it.
 void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const std::set<CountedDay>& days)
@@ -218,8 +229,39 @@ void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const st
             });
     if (taken.empty())
         return;
-    throw AppError(QStringLiteral("以下日期已计入已审批的考勤表%1，不能再计入考勤表%2：\n%3\n请重新生成该月的考勤表。")
-                       .arg(sheets.join(QStringLiteral("、")), sheet.number, DaysText(db, taken)));
+    throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, taken));
+}
+
+// Refuses when a line's figures, as its lines were last written, count a day another approved sheet counts
+// now (approved after the sheet was built, or given to it by a membership change): they would pay the day
+// twice. A new build of the month leaves such days out (a submitted sheet is refused first). Lines written
+// before their days were kept have nothing to compare and go in as they are.
+void RefuseStaleSavedDays(Database& db, const StoredSheet& sheet, const ApprovedSheetDays& approved,
+                          const QString& advice = QStringLiteral("请重新生成该月的考勤表。"))
+{
+    if (approved.empty())
+        return;
+    std::map<QString, std::set<QDate>> stale;
+    QStringList sheets;
+    db.scan(QStringLiteral("SELECT l.员工编号, l.岗位编号, m.岗位情况, d.起始日期, d.终止日期 FROM 考勤表保存日期 d "
+                           "JOIN 考勤表详细 l ON l.详细ID = d.详细ID LEFT JOIN 员工考勤部门设置 m ON m.ID = l.成员ID "
+                           "WHERE l.考勤表编号 = ?"),
+            {sheet.number}, [&](const SqlRowView& r) {
+                const QString staffNo = r.text(0);
+                const QString postCode = r.text(1);
+                // A line without its membership row is taken as a main post's: it leaves every such day.
+                const bool mainPost = r.text(2) != QStringLiteral("兼职岗位");
+                const QDate last = std::min(r.date(4), sheet.period.last);
+                for (QDate d = std::max(r.date(3), sheet.period.first); d.isValid() && d <= last; d = d.addDays(1))
+                    if (approved.takes(staffNo, d, postCode, mainPost)) {
+                        stale[staffNo].insert(d);
+                        const QString other = approved.sheetOf(staffNo, d);
+                        if (!sheets.contains(other))
+                            sheets << other;
+                    }
+            });
+    if (!stale.empty())
+        throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, stale, advice));
 }
 
 // Sets 员工工作时间表.审批 on the days given, a run of days of an employee at a time.
@@ -306,8 +348,10 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
             throw AppError(kSheetNoPathMessage);
         first = *step;
     }
-    const std::set<CountedDay> counted = DaysHeldNow(db, *sheet);
+    ApprovedSheetDays approvedElsewhere;
+    const std::set<CountedDay> counted = DaysHeldNow(db, *sheet, &approvedElsewhere);
     RefuseDaysOfApprovedSheets(db, *sheet, counted);
+    RefuseStaleSavedDays(db, *sheet, approvedElsewhere);
     InsertApprovalStep(db, flow, sheet->number, first);
     if (db.exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL"), {now, sheetId}) != 1)
         throw AppError(kSheetSubmittedMessage);
@@ -348,7 +392,8 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     if (d.agreed && counted) {
         // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
         // would pay what another line now holds, or miss what this one now holds.
-        const std::set<CountedDay> now = DaysHeldNow(db, *sheet);
+        ApprovedSheetDays approvedElsewhere;
+        const std::set<CountedDay> now = DaysHeldNow(db, *sheet, &approvedElsewhere);
         std::map<QString, std::set<QDate>> changed;
         for (const CountedDay& c : *counted)
             if (!now.count(c))
@@ -361,6 +406,8 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
                                           "请审批不同意，然后重新生成该月的考勤表。")
                                .arg(sheet->number, DaysText(db, changed)));
         RefuseDaysOfApprovedSheets(db, *sheet, *counted);
+        // Another sheet approved since this one went in may count days its figures count.
+        RefuseStaleSavedDays(db, *sheet, approvedElsewhere, QStringLiteral("请审批不同意，然后重新生成该月的考勤表。"));
     }
     ApprovalDecision stamp;
     stamp.deptCode = d.deptCode;

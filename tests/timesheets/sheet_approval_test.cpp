@@ -507,3 +507,64 @@ TEST_F(MovedAfterSubmission, ANewSheetLeavesApprovedDaysWhereTheyAreAndGoesIn)
         EXPECT_TRUE(ApprovedDaysCountedTwice(db(), "202403").empty());
     }
 }
+
+// K2's sheet was built and saved counting E1 from the 20th; then his K2 start moved to the 26th and K1's
+// sheet, counting him to the 25th, was approved. The saved figures still count the 20th to the 25th:
+// submitting them is refused until the month's sheet is built again, and so is agreeing to them when K1's
+// approval came after their submission; with K1's sheet not approved, or built again after the approval,
+// the sheet goes in.
+TEST_F(MovedAfterSubmission, FiguresSavedBeforeAnApprovalElsewhereAreRefusedUntilBuiltAgain)
+{
+    enum class Then { NothingApproved, Approved, ApprovedAndBuiltAgain, SubmittedThenApprovedElsewhere };
+    for (const Then then : {Then::NothingApproved, Then::Approved, Then::ApprovedAndBuiltAgain,
+                            Then::SubmittedThenApprovedElsewhere}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        TearDown();
+        SetUp();
+        post("P8", "D1", "", 0);
+        db().exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (202403, 2, '双休日')"));
+        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'E1'"), {QDate(2024, 3, 25)});
+        scheduleDay("E1", QDate(2024, 3, 22));
+        scheduleDay("E1", QDate(2024, 3, 28));
+        const qint64 k2Row = db().insert(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                                        "VALUES (?, 'D1', 'P8', 'E1', '主要岗位', ?)"),
+                                         {unit2, QDate(2024, 3, 20)}, QStringLiteral("ID"));
+        AttendanceSheet saved = BuildMonthSheet(db(), unit2, 2024, 3, false);
+        ASSERT_EQ(saved.lines.size(), 1u);
+        SaveNewAttendanceSheet(db(), saved, CurrentClerkUser());
+        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 26), k2Row});
+        if (then == Then::SubmittedThenApprovedElsewhere)
+            submit(saved.sheetId);
+        if (then != Then::NothingApproved) {
+            submit();
+            ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
+        }
+        qint64 toSubmit = saved.sheetId;
+        if (then == Then::ApprovedAndBuiltAgain) {
+            AttendanceSheet again = BuildMonthSheet(db(), unit2, 2024, 3, false);
+            again.replacesSheetId = saved.sheetId;
+            SaveNewAttendanceSheet(db(), again, CurrentClerkUser());
+            toSubmit = again.sheetId;
+        }
+
+        if (then == Then::SubmittedThenApprovedElsewhere) {
+            EXPECT_EQ(messageOf([&] { DecideAttendanceSheetStep(db(), decisionOn(toSubmit, saved.sheetNumber, true)); }),
+                      QStringLiteral("以下日期已计入已审批的考勤表00000001（一组），不能再计入考勤表%1：\n"
+                                     "E1 员工E1：2024-03-20至2024-03-25\n请审批不同意，然后重新生成该月的考勤表。")
+                          .arg(saved.sheetNumber));
+            EXPECT_EQ(sheetState(toSubmit), "审批中");
+        } else if (then == Then::Approved) {
+            EXPECT_EQ(messageOf([&] { submit(toSubmit); }),
+                      QStringLiteral("以下日期已计入已审批的考勤表00000001（一组），不能再计入考勤表%1：\n"
+                                     "E1 员工E1：2024-03-20至2024-03-25\n请重新生成该月的考勤表。")
+                          .arg(saved.sheetNumber));
+            EXPECT_EQ(sheetState(toSubmit), "未提交");
+        } else {
+            submit(toSubmit);
+            EXPECT_EQ(sheetState(toSubmit), "审批中");
+        }
+        if (then != Then::NothingApproved) {
+            EXPECT_TRUE(ApprovedDaysCountedTwice(db(), "202403").empty());
+        }
+    }
+}
