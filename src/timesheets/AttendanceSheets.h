@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -150,6 +151,11 @@ struct StoredSheetLine {
 // order.
 std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const QStringList& lineColumns,
                                      const std::vector<StoredSheetLine>& lines, const std::vector<SheetItem>& items);
+// Records the days the figures of each new line (ids in line order) count, as runs of days from `first` to
+// `last` where `counts(line, day)`, so that a submission can tell figures made before another sheet's
+// approval took some of them.
+void InsertSavedDays(Database& db, const std::vector<qint64>& ids, const QDate& first, const QDate& last,
+                     const std::function<bool(size_t, const QDate&)>& counts);
 // What a save is told when another workstation saved the sheet since it was opened.
 inline const QString kSheetChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤表"));
 // Counts the sheet's revision up inside the caller's transaction, when it is still the one the screen

@@ -58,23 +58,8 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
                          l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0, MemberIdValue(l.memberId)},
                         &l.quantities.items});
     const std::vector<qint64> ids = InsertSheetLines(db, number, kDayLineColumns, rows, sheet.items);
-    // The days the figures just written count, so that a submission can tell figures made before another
-    // sheet's approval took some of them.
-    BulkInsert saved(db, QStringLiteral("考勤表保存日期"), QStringLiteral("详细ID 起始日期 终止日期").split(u' '));
-    for (size_t k = 0; k < sheet.lines.size(); ++k) {
-        const SheetLine& l = sheet.lines[k];
-        for (int j = 0; j < sheet.dayCount();) {
-            if (!l.personsDay(sheet.dayDate(j))) {
-                ++j;
-                continue;
-            }
-            const int first = j;
-            while (j < sheet.dayCount() && l.personsDay(sheet.dayDate(j)))
-                ++j;
-            saved.add({ids[k], sheet.dayDate(first), sheet.dayDate(j - 1)});
-        }
-    }
-    saved.finish();
+    InsertSavedDays(db, ids, sheet.dayDate(0), sheet.dayDate(sheet.dayCount() - 1),
+                    [&](size_t k, const QDate& d) { return sheet.lines[k].personsDay(d); });
     return ids;
 }
 
@@ -341,6 +326,24 @@ QString SheetChangedText(const std::vector<ChangedSheetLine>& lines)
 SheetChangedElsewhere::SheetChangedElsewhere(std::vector<ChangedSheetLine> lines)
     : AppError(SheetChangedText(lines)), lines_(std::move(lines))
 {
+}
+
+void InsertSavedDays(Database& db, const std::vector<qint64>& ids, const QDate& first, const QDate& last,
+                     const std::function<bool(size_t, const QDate&)>& counts)
+{
+    BulkInsert saved(db, QStringLiteral("考勤表保存日期"), QStringLiteral("详细ID 起始日期 终止日期").split(u' '));
+    for (size_t k = 0; k < ids.size(); ++k)
+        for (QDate d = first; d <= last;) {
+            if (!counts(k, d)) {
+                d = d.addDays(1);
+                continue;
+            }
+            const QDate from = d;
+            while (d <= last && counts(k, d))
+                d = d.addDays(1);
+            saved.add({ids[k], from, d.addDays(-1)});
+        }
+    saved.finish();
 }
 
 void DeleteSheetLines(Database& db, const QString& number)

@@ -117,7 +117,9 @@ std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString
         p << MemberIdValue(l.memberId);
         rows.push_back({p, &l.items});
     }
-    return InsertSheetLines(db, number, kHoursLineColumns, rows, s.items);
+    const std::vector<qint64> ids = InsertSheetLines(db, number, kHoursLineColumns, rows, s.items);
+    InsertSavedDays(db, ids, s.period.first, s.period.last, [&](size_t k, const QDate& d) { return s.lines[k].personsDay(d); });
+    return ids;
 }
 
 // The line of the employee that holds the day, -1 when none does.

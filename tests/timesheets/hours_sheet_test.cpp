@@ -224,6 +224,15 @@ TEST_F(HoursSheetBuild, AMemberJoiningMidMonthGetsOnlyHisDays)
         EXPECT_EQ(l->figure(kHoursWorkDays), c.expected) << c.staffNo;
         EXPECT_EQ(l->figure(kHoursAttendDays), c.expected) << c.staffNo;
     }
+    // The days the saved figures count are kept, so that a submission can tell figures made stale by another
+    // sheet's approval.
+    HoursSheet saved = s;
+    SaveNewHoursSheet(db(), saved, CurrentClerkUser());
+    const std::vector<SqlRow> runs = db().rows(QStringLiteral("SELECT d.起始日期, d.终止日期 FROM 考勤表保存日期 d JOIN 考勤表详细 l "
+                                                             "ON l.详细ID = d.详细ID WHERE l.员工编号 = 'J1'"));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].date(u"起始日期"), QDate(2024, 3, 18));
+    EXPECT_EQ(runs[0].date(u"终止日期"), QDate(2024, 3, 31));
 }
 
 // A member whose post was hours-based for part of the month may be taken by both kinds of sheet: whichever
@@ -301,7 +310,7 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
     EXPECT_EQ(again.lines[1].items.at(QStringLiteral("CD")), 2);
 
     DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser());
-    for (const char* table : {"考勤表", "考勤表详细", "考勤记录"})
+    for (const char* table : {"考勤表", "考勤表详细", "考勤记录", "考勤表保存日期"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
 }
 
