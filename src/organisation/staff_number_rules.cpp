@@ -30,11 +30,15 @@ void ensureSingleRow(Database& db, const QString& categoryCode)
         db.exec(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码) VALUES (?)"), {categoryCode});
 }
 
+enum class RuleColumns { CompositionAndMask, Composition };
+
 // Writes the rule's columns while it still stands at the revision read; returns the new revision.
-qint64 updateRule(Database& db, qint64 id, qint64 revision, const QString& assignments, const SqlParams& values)
+qint64 updateRule(Database& db, qint64 id, qint64 revision, RuleColumns columns, const SqlParams& values)
 {
-    if (db.exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET %1 WHERE ID = ? AND 修订号 = ?").arg(assignments),
-                values + SqlParams{id, revision}) == 1)
+    const QString sql = columns == RuleColumns::CompositionAndMask
+                            ? QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ?, 流水号位数 = ? WHERE ID = ? AND 修订号 = ?")
+                            : QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ? WHERE ID = ? AND 修订号 = ?");
+    if (db.exec(sql, values + SqlParams{id, revision}) == 1)
         return NextRevision(revision);
     if (db.row(QStringLiteral("SELECT ID FROM 员工工号编码规则名称 WHERE ID = ?"), {id}))
         throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则")));
@@ -95,7 +99,7 @@ qint64 SaveStaffNumberRule(Database& db, qint64 id, qint64 revision, int composi
 {
     checkMask(mask);
     checkComposition(composition);
-    return updateRule(db, id, revision, QStringLiteral("编码规则 = ?, 流水号位数 = ?"), {composition, mask});
+    return updateRule(db, id, revision, RuleColumns::CompositionAndMask, {composition, mask});
 }
 
 qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails)
@@ -103,7 +107,7 @@ qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, i
     checkComposition(composition);
     Transaction t(db);
     // The rule first: its row lock keeps a rival save out while the details go.
-    const qint64 revision = updateRule(db, rule.id, rule.revision, QStringLiteral("编码规则 = ?"), {composition});
+    const qint64 revision = updateRule(db, rule.id, rule.revision, RuleColumns::Composition, {composition});
     if (deleteDetails)
         db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {rule.categoryCode});
     if (composition <= 1)
