@@ -1,0 +1,240 @@
+// Every organisation editor: showing a record again over typed input not saved asks first; 否 keeps the
+// typing, 是 shows the record as stored; with nothing typed nothing is asked.
+#include "OrgScreenFixture.h"
+
+#include "organisation/LookupLists.h"
+#include "organisation/screens/CategoryScreens.h"
+#include "organisation/screens/DepartmentScreen.h"
+#include "organisation/screens/LookupListScreen.h"
+#include "organisation/screens/PostScreens.h"
+#include "organisation/screens/StaffNumberRuleScreen.h"
+#include "organisation/StaffNumberRules.h"
+#include "platform/Revision.h"
+#include "platform/screens/FlexGrid.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+class ReopenQuestionTest : public OrgScreenTest {
+protected:
+    // Clicks the entry of the form's list whose text starts with the given text.
+    static void clickEntry(QWidget* form, const char* name, const QString& text)
+    {
+        auto* list = control<QListWidget>(form, name);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(text)) {
+                list->setCurrentRow(i);
+                emit list->itemClicked(list->item(i));
+                return;
+            }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+    static void clickRule(QWidget* form, const QString& code)
+    {
+        auto* rules = control<QTreeWidget>(form, "TreeView3");
+        for (int i = 0; i < rules->topLevelItemCount(); ++i)
+            if (rules->topLevelItem(i)->text(0).startsWith(code)) {
+                rules->setCurrentItem(rules->topLevelItem(i));
+                emit rules->itemClicked(rules->topLevelItem(i), 0);
+                return;
+            }
+        ADD_FAILURE() << "no rule " << code.toStdString();
+    }
+    static void clickTab(QWidget* form, int index)
+    {
+        auto* tabs = control<QTabBar>(form, "TabStrip1");
+        tabs->setCurrentIndex(index);
+        emit tabs->tabBarClicked(index);
+    }
+    static void clickPostRow(QWidget* form, int row)
+    {
+        auto* grid = control<FlexGrid>(form, "MSFlexGrid1");
+        grid->setRow(row);
+        emit grid->Click();
+    }
+    static QString boxText(QWidget* form, const char* name) { return control<QLineEdit>(form, name)->text(); }
+};
+
+TEST_F(ReopenQuestionTest, ShowingARecordAgainOverTypedInputAsksFirst)
+{
+    deptCategory(QStringLiteral("01"), QStringLiteral("职能部门"));
+    deptCategory(QStringLiteral("02"), QStringLiteral("生产部门"));
+    postCategory(QStringLiteral("01"), QStringLiteral("管理类"));
+    postCategory(QStringLiteral("02"), QStringLiteral("技术类"));
+    employeeCategory(QStringLiteral("Y1"), QStringLiteral("正式工"));
+    employeeCategory(QStringLiteral("Y2"), QStringLiteral("合同工"));
+    dept(QStringLiteral("D1"));
+    dept(QStringLiteral("D2"));
+    post(QStringLiteral("0001"), QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("经理"));
+    post(QStringLiteral("0002"), QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("文员"));
+    const QString kind = LookupTabs().front().kind;
+    AddLookupEntry(db(), kind, QStringLiteral("甲"));
+    AddLookupEntry(db(), kind, QStringLiteral("乙"));
+    for (const char* code : {"18", "19"}) {
+        StaffNumberRule r;
+        r.categoryCode = QString::fromLatin1(code);
+        r.name = QStringLiteral("规则") + r.categoryCode;
+        r.composition = 3;
+        AddStaffNumberRule(db(), r);
+    }
+    SaveStaffNumberDetail(db(), StaffNumberRules(db()).front(), {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+
+    struct Editor {
+        const char* name;
+        QString question;
+        std::function<std::unique_ptr<QWidget>()> open;  // the screen with a record shown
+        std::function<void(QWidget*)> type;
+        std::function<void(QWidget*)> reload;             // an action that shows a record again
+        std::function<QString(QWidget*)> typedText;       // where the typing shows
+        QString typed;
+    };
+    const auto category = [&](auto* form, const QString& code) {
+        std::unique_ptr<QWidget> owned(form);
+        clickEntry(form, "List1", code);
+        return owned;
+    };
+    const auto categoryName = [](QWidget* f) { return boxText(f, "txtName"); };
+    const auto typeName = [](QWidget* f) { control<QLineEdit>(f, "txtName")->setText(QStringLiteral("改过")); };
+    const auto rules = [&] {
+        auto form = std::make_unique<frm工号规则设置>();
+        clickRule(form.get(), QStringLiteral("18"));
+        return std::unique_ptr<QWidget>(std::move(form));
+    };
+    const auto lookup = [&] {
+        auto form = std::make_unique<frm人事参数设置>();
+        clickEntry(form.get(), "List1", QStringLiteral("甲"));
+        return std::unique_ptr<QWidget>(std::move(form));
+    };
+    const auto typeLookup = [](QWidget* f) { control<QLineEdit>(f, "txtAdd")->setText(QStringLiteral("丙")); };
+    const Editor editors[] = {
+        {"department, another node", kReopenDepartmentQuestion,
+         [&] {
+             auto form = std::make_unique<frm部门设置>();
+             ClickDepartment(form.get(), QStringLiteral("D1"));
+             return std::unique_ptr<QWidget>(std::move(form));
+         },
+         [](QWidget* f) { control<QPlainTextEdit>(f, "txtBM_Meno")->setPlainText(QStringLiteral("改过")); },
+         [](QWidget* f) { ClickDepartment(f, QStringLiteral("D2")); },
+         [](QWidget* f) { return control<QPlainTextEdit>(f, "txtBM_Meno")->toPlainText(); }, QStringLiteral("改过")},
+        {"department, its own node", kReopenDepartmentQuestion,
+         [&] {
+             auto form = std::make_unique<frm部门设置>();
+             ClickDepartment(form.get(), QStringLiteral("D1"));
+             return std::unique_ptr<QWidget>(std::move(form));
+         },
+         [](QWidget* f) { control<QLineEdit>(f, "txtBM_Name")->setText(QStringLiteral("改过")); },
+         [](QWidget* f) { ClickDepartment(f, QStringLiteral("D1")); }, [](QWidget* f) { return boxText(f, "txtBM_Name"); },
+         QStringLiteral("改过")},
+        {"department category", kReopenDepartmentCategoryQuestion,
+         [&] { return category(new frm部门类别, QStringLiteral("01")); }, typeName,
+         [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("02")); }, categoryName, QStringLiteral("改过")},
+        {"position category", kReopenPositionCategoryQuestion, [&] { return category(new frm岗位设置, QStringLiteral("01")); },
+         typeName, [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("01")); }, categoryName, QStringLiteral("改过")},
+        {"employee category", kReopenEmployeeCategoryQuestion, [&] { return category(new frm员工类别, QStringLiteral("Y1")); },
+         typeName, [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("Y2")); }, categoryName, QStringLiteral("改过")},
+        {"staff number rule's mask", kReopenStaffNumberRuleQuestion, rules,
+         [](QWidget* f) { control<QLineEdit>(f, "Text1")->setText(QStringLiteral("00000")); },
+         [](QWidget* f) { clickRule(f, QStringLiteral("19")); }, [](QWidget* f) { return boxText(f, "Text1"); },
+         QStringLiteral("00000")},
+        {"staff number detail row", kReopenStaffNumberRuleQuestion, rules,
+         [](QWidget* f) { control<FlexGrid>(f, "MSFlexGrid1")->setTextMatrix(1, 2, QStringLiteral("99")); },
+         [](QWidget* f) { clickRule(f, QStringLiteral("18")); },
+         [](QWidget* f) { return control<FlexGrid>(f, "MSFlexGrid1")->TextMatrix(1, 2); }, QStringLiteral("99")},
+        {"lookup list, another entry", kReopenLookupListQuestion, lookup, typeLookup,
+         [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("乙")); }, [](QWidget* f) { return boxText(f, "txtAdd"); },
+         QStringLiteral("丙")},
+        {"lookup list, another kind", kReopenLookupListQuestion, lookup, typeLookup, [](QWidget* f) { clickTab(f, 1); },
+         [](QWidget* f) {
+             return control<QTabBar>(f, "TabStrip1")->currentIndex() == 0 ? boxText(f, "txtAdd") : QStringLiteral("另一类");
+         },
+         QStringLiteral("丙")},
+        {"post being closed", kReopenPostQuestion,
+         [&] {
+             auto form = std::make_unique<frm部门岗位设置>();
+             clickPostRow(form.get(), 1);
+             click(form.get(), "cmdCancel");
+             return std::unique_ptr<QWidget>(std::move(form));
+         },
+         [](QWidget* f) { control<QPlainTextEdit>(f, "txtCancel_Meno")->setPlainText(QStringLiteral("精简")); },
+         [](QWidget* f) { clickPostRow(f, 2); },
+         [](QWidget* f) {
+             const bool open = !control<QWidget>(f, "Picture2")->isHidden();
+             return open && control<FlexGrid>(f, "MSFlexGrid1")->Row() == 1
+                        ? control<QPlainTextEdit>(f, "txtCancel_Meno")->toPlainText()
+                        : QStringLiteral("关闭");
+         },
+         QStringLiteral("精简")},
+    };
+    for (const Editor& e : editors) {
+        SCOPED_TRACE(e.name);
+        const std::unique_ptr<QWidget> form = e.open();
+        dialogs().clear();
+        e.type(form.get());
+        for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+            SCOPED_TRACE(answer == MsgResult::No ? "否" : "是");
+            dialogs().clear();
+            dialogs().answer(answer);
+            e.reload(form.get());
+            EXPECT_EQ(dialogs().messages(), QStringList{e.question});
+            if (answer == MsgResult::No)
+                EXPECT_EQ(e.typedText(form.get()), e.typed) << "the typing stays";
+            else
+                EXPECT_NE(e.typedText(form.get()), e.typed) << "the record as stored";
+        }
+        dialogs().clear();
+        e.reload(form.get());
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed, nothing asked";
+    }
+}
+
+// A detail row saved over another workstation's change of it is refused and the typed code stays; shown
+// again after the question, the row saves.
+TEST_F(ReopenQuestionTest, AStaffNumberDetailSavedOverAnotherWorkstationsChangeKeepsTheTyping)
+{
+    dept(QStringLiteral("D1"));
+    StaffNumberRule r;
+    r.categoryCode = QStringLiteral("18");
+    r.name = QStringLiteral("规则18");
+    r.composition = 3;
+    AddStaffNumberRule(db(), r);
+    SaveStaffNumberDetail(db(), StaffNumberRules(db()).front(), {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+    frm工号规则设置 form;
+    clickRule(&form, QStringLiteral("18"));
+    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+    grid->setRow(1);
+    grid->setCol(0);
+    emit grid->Click();
+    grid->setTextMatrix(1, 2, QStringLiteral("99"));
+
+    auto other = openSecondConnection();
+    const StaffNumberDetail stored = StaffNumberDetails(*other, QStringLiteral("18")).front();
+    StaffNumberDetail changed = stored;
+    changed.deptNumberCode = QStringLiteral("69");
+    SaveStaffNumberDetail(*other, StaffNumberRules(*other).front(), stored, changed);
+
+    const QString saved = QStringLiteral("SELECT 部门代码 FROM 员工工号编码规则 WHERE 类别代码 = '18'");
+    click(&form, "Command4");
+    EXPECT_EQ(dialogs().lastMessage(), ChangedByOtherMessage(QStringLiteral("编码规则明细")));
+    EXPECT_EQ(text(saved), QStringLiteral("69"));
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("99"));
+
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    clickRule(&form, QStringLiteral("18"));
+    EXPECT_EQ(dialogs().messages(), QStringList{kReopenStaffNumberRuleQuestion});
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("69"));
+    grid->setRow(1);
+    emit grid->Click();
+    grid->setTextMatrix(1, 2, QStringLiteral("99"));
+    click(&form, "Command4");
+    EXPECT_EQ(text(saved), QStringLiteral("99"));
+}
+
+} // namespace
