@@ -342,6 +342,14 @@ void frm工号规则设置::SelectRule(QTreeWidgetItem* node)
     deptPanel_->hide();
     categoryPanel_->hide();
     hideEditors();
+    // The rule as stored now, so that a save after another workstation's change, shown again, goes through.
+    try {
+        for (const StaffNumberRule& stored : StaffNumberRules(MainConnection()))
+            if (stored.id == ruleOf(node).id)
+                storeRule(node, stored);
+    } catch (const AppError& e) {
+        showError(e);
+    }
     const StaffNumberRule r = ruleOf(node);
     saveRule_->setEnabled(true);
     {

@@ -194,47 +194,73 @@ TEST_F(ReopenQuestionTest, ShowingARecordAgainOverTypedInputAsksFirst)
     }
 }
 
-// A detail row saved over another workstation's change of it is refused and the typed code stays; shown
-// again after the question, the row saves.
+// A detail row saved over another workstation's change of the row or of its rule is refused and the typed
+// code stays; shown again after the question, rule and row as stored now, the row saves.
 TEST_F(ReopenQuestionTest, AStaffNumberDetailSavedOverAnotherWorkstationsChangeKeepsTheTyping)
 {
     dept(QStringLiteral("D1"));
-    StaffNumberRule r;
-    r.categoryCode = QStringLiteral("18");
-    r.name = QStringLiteral("规则18");
-    r.composition = 3;
-    AddStaffNumberRule(db(), r);
-    SaveStaffNumberDetail(db(), StaffNumberRules(db()).front(), {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
-    frm工号规则设置 form;
-    clickRule(&form, QStringLiteral("18"));
-    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
-    grid->setRow(1);
-    grid->setCol(0);
-    emit grid->Click();
-    grid->setTextMatrix(1, 2, QStringLiteral("99"));
-
     auto other = openSecondConnection();
-    const StaffNumberDetail stored = StaffNumberDetails(*other, QStringLiteral("18")).front();
-    StaffNumberDetail changed = stored;
-    changed.deptNumberCode = QStringLiteral("69");
-    SaveStaffNumberDetail(*other, StaffNumberRules(*other).front(), stored, changed);
-
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // on the other workstation
+        QString message;
+    };
+    const Case cases[] = {
+        {"the row",
+         [&] {
+             const StaffNumberDetail stored = StaffNumberDetails(*other, QStringLiteral("18")).front();
+             StaffNumberDetail changed = stored;
+             changed.deptNumberCode = QStringLiteral("69");
+             SaveStaffNumberDetail(*other, StaffNumberRules(*other).front(), stored, changed);
+         },
+         ChangedByOtherMessage(QStringLiteral("编码规则明细"))},
+        {"the rule",
+         [&] {
+             const StaffNumberRule rule = StaffNumberRules(*other).front();
+             SaveStaffNumberRule(*other, rule.id, rule.revision, rule.composition, QStringLiteral("000"));
+         },
+         ChangedByOtherMessage(QStringLiteral("编码规则"))},
+    };
     const QString saved = QStringLiteral("SELECT 部门代码 FROM 员工工号编码规则 WHERE 类别代码 = '18'");
-    click(&form, "Command4");
-    EXPECT_EQ(dialogs().lastMessage(), ChangedByOtherMessage(QStringLiteral("编码规则明细")));
-    EXPECT_EQ(text(saved), QStringLiteral("69"));
-    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("99"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则"));
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则名称"));
+        StaffNumberRule r;
+        r.categoryCode = QStringLiteral("18");
+        r.name = QStringLiteral("规则18");
+        r.composition = 3;
+        AddStaffNumberRule(db(), r);
+        SaveStaffNumberDetail(db(), StaffNumberRules(db()).front(), {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+        frm工号规则设置 form;
+        clickRule(&form, QStringLiteral("18"));
+        auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+        grid->setRow(1);
+        grid->setCol(0);
+        emit grid->Click();
+        grid->setTextMatrix(1, 2, QStringLiteral("99"));
+        c.change();
+        const QString before = text(saved);
 
-    dialogs().clear();
-    dialogs().answer(MsgResult::Yes);
-    clickRule(&form, QStringLiteral("18"));
-    EXPECT_EQ(dialogs().messages(), QStringList{kReopenStaffNumberRuleQuestion});
-    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("69"));
-    grid->setRow(1);
-    emit grid->Click();
-    grid->setTextMatrix(1, 2, QStringLiteral("99"));
-    click(&form, "Command4");
-    EXPECT_EQ(text(saved), QStringLiteral("99"));
+        dialogs().clear();
+        click(&form, "Command4");
+        EXPECT_EQ(dialogs().lastMessage(), c.message);
+        EXPECT_EQ(text(saved), before);
+        EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("99"));
+
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        clickRule(&form, QStringLiteral("18"));
+        EXPECT_EQ(dialogs().messages(), QStringList{kReopenStaffNumberRuleQuestion});
+        EXPECT_EQ(grid->TextMatrix(1, 2), before);
+        grid->setRow(1);
+        emit grid->Click();
+        grid->setTextMatrix(1, 2, QStringLiteral("99"));
+        dialogs().clear();
+        click(&form, "Command4");
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+        EXPECT_EQ(text(saved), QStringLiteral("99"));
+    }
 }
 
 } // namespace
