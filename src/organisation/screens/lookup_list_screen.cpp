@@ -132,7 +132,18 @@ void frm人事参数设置::entryClicked()
                 list_->setCurrentRow(i);
         return;
     }
-    if (const QListWidgetItem* item = list_->currentItem()) {
+    if (QListWidgetItem* item = list_->currentItem()) {
+        // The entry as stored now, so that a save after another workstation's change, shown again, goes
+        // through.
+        try {
+            for (const LookupEntry& e : LookupEntries(MainConnection(), kind()))
+                if (e.id == item->data(Qt::UserRole).toLongLong()) {
+                    item->setText(e.text);
+                    item->setData(kLookupRevisionRole, e.revision);
+                }
+        } catch (const AppError& e) {
+            Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, kFailureTitle);
+        }
         text_->setText(item->text());
         shownEntry_ = item->data(Qt::UserRole).toLongLong();
         shownText_ = item->text();

@@ -2,6 +2,8 @@
 // typing, 是 shows the record as stored; with nothing typed nothing is asked.
 #include "OrgScreenFixture.h"
 
+#include "organisation/Categories.h"
+#include "organisation/Departments.h"
 #include "organisation/LookupLists.h"
 #include "organisation/screens/CategoryScreens.h"
 #include "organisation/screens/DepartmentScreen.h"
@@ -260,6 +262,132 @@ TEST_F(ReopenQuestionTest, AStaffNumberDetailSavedOverAnotherWorkstationsChangeK
         click(&form, "Command4");
         EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
         EXPECT_EQ(text(saved), QStringLiteral("99"));
+    }
+}
+
+// On every editor a save over another workstation's change of the record is refused, the typing stays and
+// the other's save stands; shown again (是 to the question) the record as stored now saves.
+TEST_F(ReopenQuestionTest, ASaveRefusedOverAnotherWorkstationsChangeSavesOnceTheRecordIsShownAgain)
+{
+    deptCategory(QStringLiteral("01"), QStringLiteral("职能部门"));
+    postCategory(QStringLiteral("01"), QStringLiteral("管理类"));
+    employeeCategory(QStringLiteral("Y1"), QStringLiteral("正式工"));
+    dept(QStringLiteral("D1"), {}, 0, 3);
+    const QString kind = LookupTabs().front().kind;
+    AddLookupEntry(db(), kind, QStringLiteral("甲"));
+    StaffNumberRule numbering;
+    numbering.categoryCode = QStringLiteral("18");
+    numbering.name = QStringLiteral("规则18");
+    AddStaffNumberRule(db(), numbering);
+    auto other = openSecondConnection();
+    const Stamp at = stamp();
+
+    struct Editor {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+        std::function<void(QWidget*)> reopen;
+        const char* box;      // the line box typed into
+        QString typed;
+        const char* save;     // the save button
+        std::function<void()> change;  // the other workstation's save
+        QString stored;       // the SQL reading what stands
+        QString message;
+    };
+    const auto list = [](QWidget* form, const QString& first) {
+        clickEntry(form, "List1", first);
+        return std::unique_ptr<QWidget>(form);
+    };
+    const Editor editors[] = {
+        {"department",
+         [&] {
+             auto form = std::make_unique<frm部门设置>();
+             ClickDepartment(form.get(), QStringLiteral("D1"));
+             return std::unique_ptr<QWidget>(std::move(form));
+         },
+         [](QWidget* f) { ClickDepartment(f, QStringLiteral("D1")); }, "txtBM_Name", QStringLiteral("总部"), "cmdOk",
+         [&] {
+             DepartmentRecord d = *LoadDepartment(*other, QStringLiteral("D1"));
+             d.name = QStringLiteral("别处");
+             UpdateDepartment(*other, d, at);
+         },
+         QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = 'D1'"),
+         ChangedByOtherMessage(QStringLiteral("部门"))},
+        {"department category", [&] { return list(new frm部门类别, QStringLiteral("01")); },
+         [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("01")); }, "txtName", QStringLiteral("管理部门"), "cmdOk",
+         [&] {
+             DepartmentCategory c = *LoadDepartmentCategory(*other, QStringLiteral("01"));
+             c.name = QStringLiteral("别处");
+             UpdateDepartmentCategory(*other, c, at);
+         },
+         QStringLiteral("SELECT 部门类别名称 FROM 职能部门类别 WHERE 部门类别代号 = '01'"),
+         ChangedByOtherMessage(QStringLiteral("部门类别"))},
+        {"position category", [&] { return list(new frm岗位设置, QStringLiteral("01")); },
+         [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("01")); }, "txtName", QStringLiteral("技术类"), "cmdOk",
+         [&] {
+             PositionCategory c = *LoadPositionCategory(*other, QStringLiteral("01"));
+             c.name = QStringLiteral("别处");
+             UpdatePositionCategory(*other, c, at);
+         },
+         QStringLiteral("SELECT 岗位类别名称 FROM 岗位类别 WHERE 岗位类别编号 = '01'"),
+         ChangedByOtherMessage(QStringLiteral("岗位类别"))},
+        {"employee category", [&] { return list(new frm员工类别, QStringLiteral("Y1")); },
+         [](QWidget* f) { clickEntry(f, "List1", QStringLiteral("Y1")); }, "txtName", QStringLiteral("合同工"), "cmdOk",
+         [&] {
+             EmployeeCategory c = *LoadEmployeeCategory(*other, QStringLiteral("Y1"));
+             c.remark = QStringLiteral("别处");
+             UpdateEmployeeCategory(*other, c, at);
+         },
+         QStringLiteral("SELECT 类别名称 || '/' || COALESCE(备注, '') FROM 员工类别 WHERE 类别编号 = 'Y1'"),
+         ChangedByOtherMessage(QStringLiteral("员工类别"))},
+        {"lookup list entry",
+         [&] {
+             auto form = std::make_unique<frm人事参数设置>();
+             clickEntry(form.get(), "List1", QStringLiteral("甲"));
+             return std::unique_ptr<QWidget>(std::move(form));
+         },
+         [](QWidget* f) { clickEntry(f, "List1", QString()); }, "txtAdd", QStringLiteral("丙"), "comAdd_B",
+         [&] {
+             const LookupEntry e = LookupEntries(*other, kind).front();
+             UpdateLookupEntry(*other, e.id, e.revision, kind, QStringLiteral("别处"));
+         },
+         QStringLiteral("SELECT NewAdd_Text FROM 编辑列表信息"), ChangedByOtherMessage(QStringLiteral("信息"))},
+        {"staff number rule",
+         [&] {
+             auto form = std::make_unique<frm工号规则设置>();
+             clickRule(form.get(), QStringLiteral("18"));
+             return std::unique_ptr<QWidget>(std::move(form));
+         },
+         [](QWidget* f) { clickRule(f, QStringLiteral("18")); }, "Text1", QStringLiteral("00000"), "Command12",
+         [&] {
+             const StaffNumberRule r = StaffNumberRules(*other).front();
+             SaveStaffNumberRule(*other, r.id, r.revision, r.composition, QStringLiteral("000"));
+         },
+         QStringLiteral("SELECT 流水号位数 FROM 员工工号编码规则名称"), ChangedByOtherMessage(QStringLiteral("编码规则"))},
+    };
+    for (const Editor& e : editors) {
+        SCOPED_TRACE(e.name);
+        const std::unique_ptr<QWidget> form = e.open();
+        auto* box = control<QLineEdit>(form.get(), e.box);
+        box->setText(e.typed);
+        e.change();
+        const QString others = text(e.stored);
+        dialogs().clear();
+        click(form.get(), e.save);
+        EXPECT_EQ(dialogs().lastMessage(), e.message);
+        EXPECT_EQ(text(e.stored), others);
+        EXPECT_EQ(box->text(), e.typed) << "the typing stays";
+
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        e.reopen(form.get());
+        EXPECT_FALSE(dialogs().messages().isEmpty());
+        EXPECT_NE(box->text(), e.typed);
+        box->setText(e.typed);
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);  // a question after a save (go on adding?) is not the point here
+        click(form.get(), e.save);
+        EXPECT_NE(dialogs().lastMessage(), e.message);
+        EXPECT_NE(text(e.stored), others) << "saved once shown again";
     }
 }
 
