@@ -60,6 +60,8 @@ private:
     void maskChanged();
     // True when the clerk typed anything not saved: the mask, a new rule, a detail row.
     bool HasTypedInput() const;
+    // True when a detail row holds typing not saved.
+    bool HasTypedDetails() const;
     // True when nothing typed is lost or the clerk agrees to lose it; otherwise the list shows again the
     // rule the typing belongs to.
     bool mayReload();

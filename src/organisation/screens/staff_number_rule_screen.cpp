@@ -497,6 +497,11 @@ bool frm工号规则设置::HasTypedInput() const
     if (newRuleEntered_ ? !name_->text().isEmpty() || !code_->text().isEmpty()
                         : shownRule_ && mask_->text() != ruleOf(shownRule_).mask)
         return true;
+    return HasTypedDetails();
+}
+
+bool frm工号规则设置::HasTypedDetails() const
+{
     const int current = grid_->Row();
     if (!cellEditor_->isHidden() && current >= 1 && (grid_->Col() == 2 || grid_->Col() == 4)
         && cellEditor_->text() != grid_->TextMatrix(current, grid_->Col()))
@@ -588,6 +593,11 @@ void frm工号规则设置::compositionClicked(int composition)
     StaffNumberRule r = ruleOf(node);
     if (composition == r.composition)
         return;
+    // Another composition lists the rule's rows afresh.
+    if (HasTypedDetails() && !Dialogs::Ask(kReopenStaffNumberRuleQuestion)) {
+        markComposition(r.composition);
+        return;
+    }
     const QString caption = CompositionCaption(composition);
     bool confirmed = Dialogs::Ask(QStringLiteral("确定要改成") + caption + u'?');
     const bool hasRows = grid_->Rows() > 1;

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -389,6 +390,43 @@ TEST_F(ReopenQuestionTest, ASaveRefusedOverAnotherWorkstationsChangeSavesOnceThe
         EXPECT_NE(dialogs().lastMessage(), e.message);
         EXPECT_NE(text(e.stored), others) << "saved once shown again";
     }
+}
+
+// Another composition lists the rule's rows afresh: over a typed detail row it asks first, and 否 keeps
+// the composition and the typing.
+TEST_F(ReopenQuestionTest, AnotherCompositionOverATypedDetailRowAsksFirst)
+{
+    dept(QStringLiteral("D1"));
+    StaffNumberRule r;
+    r.categoryCode = QStringLiteral("18");
+    r.name = QStringLiteral("规则18");
+    r.composition = 3;
+    AddStaffNumberRule(db(), r);
+    SaveStaffNumberDetail(db(), StaffNumberRules(db()).front(), {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+    frm工号规则设置 form;
+    clickRule(&form, QStringLiteral("18"));
+    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+    grid->setTextMatrix(1, 2, QStringLiteral("99"));
+    const QString composition = QStringLiteral("SELECT 编码规则 FROM 员工工号编码规则名称");
+
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    control<QRadioButton>(&form, "Option1(4)")->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{kReopenStaffNumberRuleQuestion});
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("99"));
+    EXPECT_TRUE(control<QRadioButton>(&form, "Option1(3)")->isChecked());
+    EXPECT_EQ(text(composition), QStringLiteral("3"));
+
+    dialogs().clear();
+    control<QRadioButton>(&form, "Option1(4)")->click();  // 是 to each question
+    EXPECT_EQ(dialogs().messages().value(0), kReopenStaffNumberRuleQuestion);
+    EXPECT_EQ(text(composition), QStringLiteral("4"));
+
+    // Nothing typed: only the composition's own questions.
+    dialogs().clear();
+    control<QRadioButton>(&form, "Option1(3)")->click();
+    EXPECT_FALSE(dialogs().messages().contains(kReopenStaffNumberRuleQuestion));
+    EXPECT_EQ(text(composition), QStringLiteral("3"));
 }
 
 } // namespace
