@@ -1631,6 +1631,8 @@ protected:
                 spies.push_back(QObject::connect(tree, &QTreeWidget::itemClicked, [&clicks] { ++clicks; }));
             else if (auto* list = qobject_cast<QListWidget*>(view))
                 spies.push_back(QObject::connect(list, &QListWidget::itemClicked, [&clicks] { ++clicks; }));
+            else if (auto* grid = qobject_cast<FlexGrid*>(view))
+                spies.push_back(QObject::connect(grid, &FlexGrid::Click, [&clicks] { ++clicks; }));
             // Items to choose: a list holding only a hint ("no teams") has none.
             bool items = false;
             if (view && view->model())

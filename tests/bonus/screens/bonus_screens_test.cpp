@@ -102,9 +102,9 @@ TEST_F(BonusScreensTest, NewFormSavedOnceListedAndBudgetOptions)
     EXPECT_FALSE(form->Command9->isEnabled());
 }
 
-// The account tree by keys: Enter on a grey account keeps the tree open on it; on a budget account it
-// fills the box as the click does, closes the tree and gives the focus back to its button.
-TEST_F(BonusScreensTest, AccountTreeByKeys)
+// The choosers by keys: Enter on a grey account keeps the tree open on it; on a budget account it fills the
+// box as the click does, closes the tree and gives the focus back to its button; a pay item the same.
+TEST_F(BonusScreensTest, ChoosersByKeys)
 {
     auto form = std::make_unique<frm奖金补贴处理>();
     form->resize(1280, 960);
@@ -127,6 +127,13 @@ TEST_F(BonusScreensTest, AccountTreeByKeys)
     EXPECT_EQ(form->Text5->text(), "5501 奖金");
     EXPECT_FALSE(form->TreeView2->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form->Command9);
+
+    // The pay-item list likewise.
+    DropDownByKeys(form->Command1, form->MSFlexGrid3, [&form] { return form->Text3->text().isEmpty(); },
+                   [&form] { form->MSFlexGrid3->setRow(0); });
+    EXPECT_EQ(form->Text3->text(), "季度奖");
+    EXPECT_FALSE(form->MSFlexGrid3->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command1);
 }
 
 TEST_F(BonusScreensTest, DefaultFilterListsUnpaidFormsWhateverTheirDate)
