@@ -3,6 +3,7 @@
 // Every write that touches more than one row runs in one transaction.
 #pragma once
 
+#include "platform/Revision.h"
 #include "staff/ApprovalSubmission.h"
 
 #include <QDate>
@@ -27,6 +28,8 @@ StepTable StepTableOfFlow(ApprovalFlow flow);
 
 inline const QString kNoPostCategoryText = QStringLiteral("999 不确定岗位");
 inline const QString kPathChangedMessage = QStringLiteral("审批路径已被其他用户修改，请重新选择后再试！");
+inline const QString kNamedPathChangedMessage = ChangedByOtherMessage(QStringLiteral("审批路径"));
+inline const QString kStepChangedMessage = ChangedByOtherMessage(QStringLiteral("审批环节"));
 inline const QString kApproverGoneMessage = QStringLiteral("所选部门或岗位已不存在或已终止，请重新选择！");
 
 // One step of a path as the lists show it. A step whose department or post is missing or ended is
@@ -56,8 +59,9 @@ int NextStepNumber(Database& db, StepTable table, const QString& path);
 // Appends a step naming an open post of an open department (else kApproverGoneMessage); returns its ID.
 qint64 AppendPathStep(Database& db, StepTable table, const QString& path, const QString& dept, const QString& post,
                       const QDate& today);
-// Changes the approver of a current step of the path; its number stays.
-void ChangePathStep(Database& db, StepTable table, const QString& path, qint64 stepId, const QString& dept,
+// Changes the approver of a current step of the path; its number stays. `opened` is the step as the list
+// showed it: refused with kStepChangedMessage, nothing written, when its approver changed since.
+void ChangePathStep(Database& db, StepTable table, const QString& path, const PathStep& opened, const QString& dept,
                     const QString& post, const QDate& today);
 // Deletes a step and numbers the path's current steps 1..n again.
 void DeletePathStep(Database& db, StepTable table, const QString& path, qint64 stepId);
@@ -93,7 +97,9 @@ std::optional<NamedPath> LoadNamedPath(Database& db, NamedPathKind kind, qint64 
 // force has. Returns its ID.
 qint64 AddNamedPath(Database& db, NamedPathKind kind, const NamedPath& path, const QDate& today);
 // A contract path keeps its code; a resignation path is rewritten whole, with the same checks as adding.
-void UpdateNamedPath(Database& db, NamedPathKind kind, qint64 id, const NamedPath& path, const QDate& today);
+// `opened` is the path as the screen showed it (its id is the row written); refused with
+// kNamedPathChangedMessage, nothing written, when the stored path differs from it.
+void UpdateNamedPath(Database& db, NamedPathKind kind, const NamedPath& opened, const NamedPath& path, const QDate& today);
 // Whether any step (current or ended) belongs to the path.
 bool NamedPathHasSteps(Database& db, NamedPathKind kind, qint64 id);
 // Refused while the path has steps; a contract path's category links go with it.

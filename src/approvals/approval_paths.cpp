@@ -266,19 +266,25 @@ qint64 AppendPathStep(Database& db, StepTable table, const QString& path, const 
     });
 }
 
-void ChangePathStep(Database& db, StepTable table, const QString& path, qint64 stepId, const QString& dept,
+void ChangePathStep(Database& db, StepTable table, const QString& path, const PathStep& opened, const QString& dept,
                     const QString& post, const QDate& today)
 {
     const StepColumns& c = columnsOf(table);
     Transaction t(db);
     requireApprover(db, dept, post);
+    // Only while the step still names the approver the list showed.
+    const QString asOpened = QStringLiteral(" AND COALESCE({D}, '') = ? AND COALESCE({P}, '') = ?");
     const int changed =
-        c.stamped ? db.exec(stepSql(c, QStringLiteral("UPDATE {T} SET {D} = ?, {P} = ?, 起始日期 = ? WHERE ID = ? AND {K} = ?{CUR}")),
-                            {dept, post, today, stepId, keyValue(c, path)})
-                  : db.exec(stepSql(c, QStringLiteral("UPDATE {T} SET {D} = ?, {P} = ? WHERE ID = ? AND {K} = ?{CUR}")),
-                            {dept, post, stepId, keyValue(c, path)});
-    if (changed != 1)
-        throw AppError(kPathChangedMessage);
+        c.stamped ? db.exec(stepSql(c, QStringLiteral("UPDATE {T} SET {D} = ?, {P} = ?, 起始日期 = ? WHERE ID = ? AND {K} = ?{CUR}") + asOpened),
+                            {dept, post, today, opened.id, keyValue(c, path), opened.deptCode, opened.postCode})
+                  : db.exec(stepSql(c, QStringLiteral("UPDATE {T} SET {D} = ?, {P} = ? WHERE ID = ? AND {K} = ?{CUR}") + asOpened),
+                            {dept, post, opened.id, keyValue(c, path), opened.deptCode, opened.postCode});
+    if (changed != 1) {
+        const bool stillThere = !db.scalar(stepSql(c, QStringLiteral("SELECT ID FROM {T} WHERE ID = ? AND {K} = ?{CUR}")),
+                                           {opened.id, keyValue(c, path)})
+                                     .isNull();
+        throw AppError(stillThere ? kStepChangedMessage : kPathChangedMessage);
+    }
     t.commit();
 }
 
@@ -400,22 +406,45 @@ qint64 AddNamedPath(Database& db, NamedPathKind kind, const NamedPath& p, const 
     }
 }
 
-void UpdateNamedPath(Database& db, NamedPathKind kind, qint64 id, const NamedPath& p, const QDate& today)
+namespace {
+
+// Locks the path's row and refuses when it no longer reads as the screen showed it.
+void requireAsOpened(Database& db, NamedPathKind kind, const NamedPath& opened)
 {
+    const QString table = kind == NamedPathKind::Contract ? QStringLiteral("员工合同信息审批路径设置")
+                                                          : QStringLiteral("员工离职审批路径设置");
+    if (db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(table) + db.forUpdate(), {opened.id}).isNull())
+        throw AppError(kPathChangedMessage);
+    const std::optional<NamedPath> now = LoadNamedPath(db, kind, opened.id);
+    if (!now || now->code != opened.code || now->name != opened.name || now->categoryCode != opened.categoryCode ||
+        now->singleLevel != opened.singleLevel || now->start != opened.start || now->end != opened.end ||
+        now->remark != opened.remark)
+        throw AppError(kNamedPathChangedMessage);
+}
+
+} // namespace
+
+void UpdateNamedPath(Database& db, NamedPathKind kind, const NamedPath& opened, const NamedPath& p, const QDate& today)
+{
+    const qint64 id = opened.id;
     if (kind == NamedPathKind::Contract) {
         if (p.name.isEmpty())
             throw AppError(QStringLiteral("路径名称不能为空!"));
+        Transaction t(db);
+        requireAsOpened(db, kind, opened);
         // The code never changes: steps and category links refer to it.
         const int changed = db.exec(QStringLiteral("UPDATE 员工合同信息审批路径设置 SET 审批路径名称 = ?, 单级流转 = ?, 备注 = ? "
                                                    "WHERE ID = ?"),
                                     {p.name, p.singleLevel ? 1 : 0, p.remark.isEmpty() ? QVariant() : QVariant(p.remark), id});
         if (changed != 1)
             throw AppError(kPathChangedMessage);
+        t.commit();
         return;
     }
     requireFields(kind, p);
     try {
         Transaction t(db);
+        requireAsOpened(db, kind, opened);
         checkResignationPath(db, p, id);
         const int changed = db.exec(QStringLiteral("UPDATE 员工离职审批路径设置 SET 审批路径代号 = ?, 审批路径名称 = ?, 员工类别代号 = ?, "
                                                    "单级流转 = ?, 起始日期 = ?, 备注 = ? WHERE ID = ? AND 终止日期 IS NULL"),

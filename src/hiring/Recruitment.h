@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "staff/SubRecords.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ inline const QString kDuplicateNumber = QStringLiteral("员工编号重复,请�
 inline const QString kNumberIsStaff = QStringLiteral("员工编号已被员工档案使用,请重新输入！");
 inline const QString kCandidateGone = QStringLiteral("该应聘人员已不存在，请刷新后再试！");
 inline const QString kCandidatePassed = QStringLiteral("该应聘人员已经通过审核，不能再修改！");
-inline const QString kChangedElsewhere = QStringLiteral("该应聘人员已被其他用户修改，请重新选择后再修改！");
+inline const QString kChangedElsewhere = ChangedByOtherMessage(QStringLiteral("应聘人员"));
 inline const QString kPostNotFree = QStringLiteral("岗位%1已被占用或已为其他人员预留，请重新选择岗位！");
 inline const QString kOneMainPost = QStringLiteral("只设置有一个主要岗位!");
 inline const QString kNoLiveMainPost = QStringLiteral("该员工没有有效的主要拟入岗位，不能通过审核！");

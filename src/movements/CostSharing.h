@@ -3,6 +3,8 @@
 // the payout books amount × 分摊系数 / 100 per line of the split in force.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 
@@ -34,6 +36,7 @@ CostShares LoadCostShares(Database& db, const QString& staffNo, const QDate& tod
 std::optional<int> ShareInHundredths(const QString& text);
 
 inline const QString kShareTotalMessage = QStringLiteral("您所设置的分摊比例合计不是100，请重新设置。");
+inline const QString kCostSharesChangedMessage = ChangedByOtherMessage(QStringLiteral("员工费用分摊"));
 inline const QString kShareValueMessage = QStringLiteral("分摊比例只能是0到100之间的数字，最多两位小数，请重新设置。");
 
 struct CostShareLine {
@@ -43,5 +46,8 @@ struct CostShareLine {
 };
 // Ends the split in force and stores the new one dated `today`, in one transaction. Every share must be
 // valid and the shares must total exactly 100; when every share is empty the split is only ended, so
-// that no cost is booked at 0. Returns false when it only ended the split.
-bool SaveCostShares(Database& db, const QString& staffNo, const std::vector<CostShareLine>& lines, const QDate& today);
+// that no cost is booked at 0. Returns false when it only ended the split. Refused with
+// kCostSharesChangedMessage, nothing written, when the split in force or the open posts are no longer
+// those `opened` shows (another workstation saved a split or moved the employee since).
+bool SaveCostShares(Database& db, const QString& staffNo, const CostShares& opened, const std::vector<CostShareLine>& lines,
+                    const QDate& today);

@@ -40,7 +40,25 @@ std::optional<int> ShareInHundredths(const QString& text)
     return hundredths;
 }
 
-bool SaveCostShares(Database& db, const QString& staffNo, const std::vector<CostShareLine>& lines, const QDate& today)
+namespace {
+
+bool sameShares(const CostShares& a, const CostShares& b)
+{
+    if (a.canClose != b.canClose || a.rows.size() != b.rows.size())
+        return false;
+    for (size_t i = 0; i < a.rows.size(); ++i) {
+        const CostShareRow& x = a.rows[i];
+        const CostShareRow& y = b.rows[i];
+        if (x.post != y.post || x.deptCode != y.deptCode || x.main != y.main || x.share != y.share)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SaveCostShares(Database& db, const QString& staffNo, const CostShares& opened, const std::vector<CostShareLine>& lines,
+                    const QDate& today)
 {
     int total = 0;
     bool allEmpty = true;
@@ -56,6 +74,11 @@ bool SaveCostShares(Database& db, const QString& staffNo, const std::vector<Cost
     if (!allEmpty && total != 10000)
         throw AppError(kShareTotalMessage);
     Transaction t(db);
+    // The employee's row is the lock two saves of his split queue on; then the split and posts are
+    // compared with what the grid was filled from.
+    db.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?") + db.forUpdate(), {staffNo});
+    if (!sameShares(LoadCostShares(db, staffNo, today), opened))
+        throw AppError(kCostSharesChangedMessage);
     db.exec(QStringLiteral("UPDATE 人事费用分摊表 SET 终止日期 = ? WHERE 员工编号 = ? AND 终止日期 IS NULL"), {today, staffNo});
     if (allEmpty) {
         t.commit();

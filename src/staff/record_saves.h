@@ -7,6 +7,7 @@
 
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/ClerkUser.h"
 #include "shell/Passwords.h"  // InitialStaffPassword
 
@@ -20,7 +21,7 @@ namespace StaffRecord {
 inline const QString kNumberInUse = QStringLiteral("您输入的员工编号已经使用，请输入新的编号");
 inline const QString kHrOnlyCategory = QStringLiteral("此类别的员工信息只有人事部可以修改！");
 inline const QString kRecordLost = QStringLiteral("数据丢失！");
-inline const QString kChangedElsewhere = QStringLiteral("该员工档案已被其他用户修改，请重新打开后再修改！");
+inline const QString kChangedElsewhere = ChangedByOtherMessage(QStringLiteral("员工档案"));
 inline const QString kNoHrRight = QStringLiteral("您无权修改信息。 只有有人事专项权限的人员才能修改");
 inline const QString kStagedChangeType = QStringLiteral("档案信息修改");
 

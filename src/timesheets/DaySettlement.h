@@ -3,6 +3,8 @@
 // may still be changed by the user; a day is its daily result row (考勤机数据匹配信息.ID).
 #pragma once
 
+#include "attendance/CompSlips.h"
+#include "platform/Revision.h"
 #include "timesheets/DayResults.h"
 #include "timesheets/SheetModel.h"
 
@@ -59,11 +61,15 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText);
 // Stores the item (a change keeps the stored code). "00" replaces every other item of the day (their slips
 // deleted, offsets released, leave removed); any other item replaces the day's "00". A day never holds a
 // code twice. Returns the item's ID.
+// `shown` holds the day's items as the screen listed them: a change of a stored item is refused with
+// kDayItemChangedMessage, nothing written, when the item no longer reads as listed.
 qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& edit);
-// Deletes the item; a 99 item takes its slip with it (refused once the slip is used), a DD item opens its
-// slips again, a GX item removes its leave day.
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 itemId);
+                   const DayItemEdit& edit, const std::vector<DayItem>& shown);
+// Deletes the item as the screen listed it (`shown`); a 99 item takes its slip with it (refused once the
+// slip is used), a DD item opens its slips again, a GX item removes its leave day. Refused with
+// kDayItemChangedMessage, nothing written, when the item changed since it was listed.
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const DayItem& shown);
+inline const QString kDayItemChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤项目"));
 
 // ---- Slips issued on a day (the slip panel)
 // Issues the slip for the day's 99 item and stores the item: an overtime day, or a day with a DD item.
@@ -78,9 +84,11 @@ struct DaySlipIssue {
 };
 QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
                      const DaySlipIssue& issue);
-// A change of the shown slip on the slip panel; the day's 99 item is stored again.
+// A change of the shown slip on the slip panel; the day's 99 item is stored again. Refused with
+// kDaySlipChangedMessage, nothing written, when the slip no longer reads as `shown` (as SlipByNumber read it).
 void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const QString& number, const DaySlipIssue& change);
+                   const CompSlip& shown, const DaySlipIssue& change);
+inline const QString kDaySlipChangedMessage = ChangedByOtherMessage(QStringLiteral("调休单"));
 
 // ---- Offsetting (DD): the slips ticked are taken and the DD item stored together.
 void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,

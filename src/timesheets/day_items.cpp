@@ -139,8 +139,37 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText)
         refuse(QStringLiteral("请输入情况说明"));
 }
 
+namespace {
+
+bool sameItem(const DayItem& a, const DayItem& b)
+{
+    return a.code == b.code && a.quantityNull == b.quantityNull && (a.quantityNull || a.quantity == b.quantity) &&
+           a.unit == b.unit && a.remark == b.remark && a.slipIssued == b.slipIssued && a.slipNumber == b.slipNumber &&
+           a.offsetSlips == b.offsetSlips;
+}
+
+// Locks the stored item and refuses when it no longer reads as the screen listed it; nullopt when it is
+// gone.
+std::optional<DayItem> requireItemAsShown(Database& db, qint64 itemId, const std::vector<DayItem>& shown)
+{
+    const QVariant resultId =
+        db.scalar(QStringLiteral("SELECT 匹配ID FROM 考勤机数据匹配信息详细 WHERE ID = ?") + db.forUpdate(), {itemId});
+    if (resultId.isNull())
+        return std::nullopt;
+    const auto listed = std::find_if(shown.begin(), shown.end(), [&](const DayItem& i) { return i.id == itemId; });
+    for (const DayItem& i : LoadDayItems(db, IntegerOf(resultId)))
+        if (i.id == itemId) {
+            if (listed == shown.end() || !sameItem(i, *listed))
+                refuse(kDayItemChangedMessage);
+            return i;
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
 qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& edit)
+                   const DayItemEdit& edit, const std::vector<DayItem>& shown)
 {
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk);
@@ -149,28 +178,25 @@ qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
     ItemLinks links;
     if (edit.itemId != 0) {
         // A change keeps what the row is linked to.
-        for (const DayItem& i : LoadDayItems(db, resultId))
-            if (i.id == edit.itemId)
-                links = {i.slipIssued, i.slipNumber, i.offsetSlips};
+        if (const std::optional<DayItem> i = requireItemAsShown(db, edit.itemId, shown))
+            links = {i->slipIssued, i->slipNumber, i->offsetSlips};
     }
     const qint64 id = storeItem(db, day, edit, links);
     tx.commit();
     return id;
 }
 
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 itemId)
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const DayItem& shown)
 {
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk);
-    const QVariant resultId = db.scalar(QStringLiteral("SELECT 匹配ID FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {itemId});
-    if (resultId.isNull())
+    const std::optional<DayItem> item = requireItemAsShown(db, shown.id, {shown});
+    if (!item)
         return;  // gone already
-    const DayResult day = RequireDayResult(db, IntegerOf(resultId));
+    const DayResult day = RequireDayResult(db, item->resultId);
     RequireDaysOpen(db, {{day.staffNo, day.day}});
-    for (const DayItem& i : LoadDayItems(db, day.id))
-        if (i.id == itemId)
-            removeItemEffects(db, day.staffNo, day.day, i);
-    db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {itemId});
+    removeItemEffects(db, day.staffNo, day.day, *item);
+    db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {shown.id});
     tx.commit();
 }
 
@@ -208,14 +234,20 @@ QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser
 }
 
 void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const QString& number, const DaySlipIssue& change)
+                   const CompSlip& shown, const DaySlipIssue& change)
 {
+    const QString& number = shown.number;
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk);
     const DayResult day = RequireDayResult(db, resultId);
+    db.scalar(QStringLiteral("SELECT ID FROM 员工调休单 WHERE 调休单编号 = ?") + db.forUpdate(), {number});
     const auto slip = SlipByNumber(db, number);
     if (!slip || slip->staffNo != day.staffNo)
         refuse(QStringLiteral("调休单 %1 不存在").arg(number));
+    if (slip->day != shown.day || slip->hours != shown.hours || slip->reason != shown.reason ||
+        slip->usedOn != shown.usedOn || slip->writtenOff != shown.writtenOff || slip->voided != shown.voided ||
+        slip->issuedAt != shown.issuedAt || slip->issuer != shown.issuer)
+        refuse(kDaySlipChangedMessage);
     if (!(change.hours > 0) || !(change.itemQuantity > 0))
         refuse(QStringLiteral("请输入加班时间"));
     ChangeSlip(db, number, slip->day, change.hours, change.reason, change.issuer, change.now);

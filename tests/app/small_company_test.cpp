@@ -33,8 +33,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
         return std::vector<CostShareLine>{{QStringLiteral("D1"), QStringLiteral("P12"), QString::fromUtf8(cashier)},
                                           {QStringLiteral("D1"), QStringLiteral("P14"), QString::fromUtf8(files)}};
     };
-    EXPECT_EQ(messageOf([&] { SaveCostShares(db(), b, split("70", "20"), today()); }), kShareTotalMessage);
-    EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
+    EXPECT_EQ(messageOf([&] { SaveCostShares(db(), b, LoadCostShares(db(), b, today()), split("70", "20"), today()); }), kShareTotalMessage);
+    EXPECT_TRUE(SaveCostShares(db(), b, LoadCostShares(db(), b, today()), split("70", "30"), today()));
     attendanceSetUp();
     payrollSetUp();
     // 赵一 wholly by card; 钱二 3000 to his card, the rest in cash; 孙三 and 李四 in cash.
@@ -296,7 +296,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk, GetServerDate()); }).toStdString(),
               QStringLiteral("员工1002 钱二（岗位：出纳）的人事费用分摊比例合计为90%\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认")
                   .toStdString());
-    EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
+    EXPECT_TRUE(SaveCostShares(db(), b, LoadCostShares(db(), b, today()), split("70", "30"), today()));
     // 基本工资 and 餐补 of each line, 钱二's split 70 : 30: 6000 = 4200 + 1800, 420 = 294 + 126. 孙三's cost is
     // his March line's, on his old post.
     EXPECT_EQ(ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk, GetServerDate()), 10);

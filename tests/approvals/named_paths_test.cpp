@@ -83,7 +83,7 @@ TEST_F(NamedPathsTest, ContractPaths)
     edit.code = QStringLiteral("Z");
     edit.name = QStringLiteral("新名");
     edit.singleLevel = true;
-    UpdateNamedPath(db(), NamedPathKind::Contract, a, edit, kToday);
+    UpdateNamedPath(db(), NamedPathKind::Contract, *LoadNamedPath(db(), NamedPathKind::Contract, a), edit, kToday);
     const NamedPath stored = *LoadNamedPath(db(), NamedPathKind::Contract, a);
     EXPECT_EQ(stored.code, QStringLiteral("A"));
     EXPECT_EQ(stored.name, QStringLiteral("新名"));
@@ -140,7 +140,7 @@ TEST_F(NamedPathsTest, ResignationPathsStayUniqueOnEditAsOnCreation)
         p.code = QString::fromUtf8(e.code);
         p.name = QStringLiteral("改");
         p.categoryCode = QString::fromUtf8(e.category);
-        EXPECT_EQ(messageOf([&] { UpdateNamedPath(db(), NamedPathKind::Resignation, a, p, kToday); }), QString::fromUtf8(e.refusal));
+        EXPECT_EQ(messageOf([&] { UpdateNamedPath(db(), NamedPathKind::Resignation, *LoadNamedPath(db(), NamedPathKind::Resignation, a), p, kToday); }), QString::fromUtf8(e.refusal));
     }
     const NamedPath stored = *LoadNamedPath(db(), NamedPathKind::Resignation, a);
     EXPECT_EQ(stored.code, QStringLiteral("A2"));
@@ -172,6 +172,30 @@ TEST_F(NamedPathsTest, ResignationStepsByHeaderId)
     db().exec(QStringLiteral("DELETE FROM 员工离职审批路径 WHERE 终止日期 IS NULL"));
     EXPECT_EQ(messageOf([&] { DeleteNamedPath(db(), NamedPathKind::Resignation, a); }),
               QStringLiteral("员工离职审批路径已经关联,不能删除！"));
+}
+
+TEST_F(NamedPathsTest, ASaveOverAnotherWorkstationsSaveIsRefused)
+{
+    const qint64 contract = addContract(QStringLiteral("A"));
+    const qint64 resignation = addResignation(QStringLiteral("R"), QStringLiteral("1"));
+    int openings = 0;
+    const auto kind = [&](const char* name, NamedPathKind k, qint64 id) {
+        return SavedKind{name,
+                         [&openings, this, k, id] {
+                             const NamedPath shown = *LoadNamedPath(db(), k, id);
+                             const int n = ++openings;
+                             const std::array<QString, 2> names{QStringLiteral("名%1-0").arg(n), QStringLiteral("名%1-1").arg(n)};
+                             return OpenedSave{[=](Database& on, int ws) {
+                                                   NamedPath p = shown;
+                                                   p.name = names[size_t(ws)];
+                                                   UpdateNamedPath(on, k, shown, p, kToday);
+                                               },
+                                               names};
+                         },
+                         [this, k, id] { return LoadNamedPath(db(), k, id)->name; }, kNamedPathChangedMessage};
+    };
+    expectSavesOverAnotherRefused({kind("contract path", NamedPathKind::Contract, contract),
+                                   kind("resignation path", NamedPathKind::Resignation, resignation)});
 }
 
 } // namespace

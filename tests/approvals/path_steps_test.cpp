@@ -20,6 +20,14 @@ protected:
         return db().scalar(QStringLiteral("SELECT ID FROM 员工信息修改审批路径 WHERE 岗位类别 = ? AND 岗位编号 = ?"), {category, post})
             .toLongLong();
     }
+    // The step naming `post` as the path's list shows it.
+    PathStep shownStep(const QString& post, const QString& category = QStringLiteral("01"))
+    {
+        for (const PathStep& s : LoadPathSteps(db(), StepTable::RecordChange, category, false))
+            if (s.postCode == post)
+                return s;
+        return {};
+    }
     // The first approver of a record change of an employee holding `post`, submitted from D1.
     QString firstStep(const QString& post)
     {
@@ -64,7 +72,7 @@ TEST_F(PathStepsTest, EditsKeepNumbersGaplessAroundAHiddenOrphanStep)
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1", "P2:2"}));
 
     // Changing a step's approver keeps its number.
-    ChangePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), idOf(QStringLiteral("P1")), QStringLiteral("D2"),
+    ChangePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), shownStep(QStringLiteral("P1")), QStringLiteral("D2"),
                    QStringLiteral("P3"), kToday);
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P3:1", "P2:2"}));
     EXPECT_EQ(firstStep(QStringLiteral("P2")), QStringLiteral("1 D2 P3"));
@@ -147,7 +155,7 @@ TEST_F(PathStepsTest, TwoConnectionsEditingOnePath)
     EXPECT_EQ(messageOf([&] { DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), seen[1].id); }),
               kPathChangedMessage);
     EXPECT_EQ(messageOf([&] {
-                  ChangePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), seen[1].id, QStringLiteral("D1"),
+                  ChangePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), seen[1], QStringLiteral("D1"),
                                  QStringLiteral("P1"), kToday);
               }),
               kPathChangedMessage);
@@ -193,6 +201,42 @@ TEST_F(PathStepsTest, NoSixteenBitLimits)
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P2:1", "P1:2"}));
     DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), 70000);
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1"}));
+}
+
+TEST_F(PathStepsTest, AStepChangeOverAnotherWorkstationsChangeIsRefused)
+{
+    append(QStringLiteral("01"), QStringLiteral("D1"), QStringLiteral("P1"));
+    const qint64 id = idOf(QStringLiteral("P1"));
+    // The workstations name different approvers, and each opening one neither named before.
+    const QString posts[] = {QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P1")};
+    int openings = 0;
+    const auto stored = [&] {
+        return TextOf(db().scalar(QStringLiteral("SELECT 岗位编号 FROM 员工信息修改审批路径 WHERE ID = ?"), {id}));
+    };
+    expectSavesOverAnotherRefused({{"step",
+                                    [&] {
+                                        PathStep shown;
+                                        for (const PathStep& s : LoadPathSteps(db(), StepTable::RecordChange, QStringLiteral("01"), false))
+                                            if (s.id == id)
+                                                shown = s;
+                                        // Two of the three posts the step does not name now, in turn.
+                                        std::array<QString, 2> names;
+                                        size_t k = 0;
+                                        for (int i = 0; i < 3 && k < 2; ++i) {
+                                            const QString& p = posts[(openings + i) % 3];
+                                            if (p != shown.postCode)
+                                                names[k++] = p;
+                                        }
+                                        ++openings;
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              const QString dept = names[size_t(ws)] == u"P3" ? QStringLiteral("D2")
+                                                                                                              : QStringLiteral("D1");
+                                                              ChangePathStep(on, StepTable::RecordChange, QStringLiteral("01"), shown, dept,
+                                                                             names[size_t(ws)], kToday);
+                                                          },
+                                                          names};
+                                    },
+                                    stored, kStepChangedMessage}});
 }
 
 } // namespace

@@ -24,6 +24,12 @@ protected:
         return out;
     }
 
+    // A save from a grid opened just before.
+    bool save(const std::vector<CostShareLine>& shares, const QDate& day)
+    {
+        return SaveCostShares(db(), "1001", LoadCostShares(db(), "1001", day), shares, day);
+    }
+
     // The lines of the split in force as "post=share".
     QStringList splitInForce()
     {
@@ -58,7 +64,7 @@ TEST_F(CostSharingTest, SharesAreCheckedAndAddedInHundredths)
         db().exec("DELETE FROM 人事费用分摊表");
         QString refusal;
         try {
-            SaveCostShares(db(), "1001", lines(c.shares), today());
+            save(lines(c.shares), today());
         } catch (const AppError& e) {
             refusal = e.message();
         }
@@ -69,21 +75,21 @@ TEST_F(CostSharingTest, SharesAreCheckedAndAddedInHundredths)
 
 TEST_F(CostSharingTest, EachSaveEndsTheSplitInForceAndAllEmptyRemovesIt)
 {
-    SaveCostShares(db(), "1001", lines({"50", "50", ""}), QDate(2024, 3, 1));
-    SaveCostShares(db(), "1001", lines({"20", "30", "50"}), QDate(2024, 3, 1));
+    save(lines({"50", "50", ""}), QDate(2024, 3, 1));
+    save(lines({"20", "30", "50"}), QDate(2024, 3, 1));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊表 WHERE 员工编号 = '1001'"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊表 WHERE 终止日期 = ?", {QDate(2024, 3, 1)}), 1);
     EXPECT_EQ(splitInForce(), (QStringList{"P1=20", "P2=30", "P3=50"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊明细表"), 6) << "an ended split keeps its lines";
 
-    EXPECT_FALSE(SaveCostShares(db(), "1001", lines({"", " ", ""}), QDate(2024, 3, 2)));
+    EXPECT_FALSE(save(lines({"", " ", ""}), QDate(2024, 3, 2)));
     EXPECT_TRUE(splitInForce().isEmpty()) << "no cost is booked at 0";
     EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊表 WHERE 终止日期 IS NULL"), 0);
 }
 
 TEST_F(CostSharingTest, TheGridShowsTheSplitInForceAndBlocksClosingOverALeftPost)
 {
-    SaveCostShares(db(), "1001", lines({"20", "30", "50"}), QDate(2024, 3, 1));
+    save(lines({"20", "30", "50"}), QDate(2024, 3, 1));
     CostShares shares = LoadCostShares(db(), "1001", today());
     ASSERT_EQ(shares.rows.size(), 3u);
     EXPECT_TRUE(shares.rows[0].main);
@@ -96,6 +102,38 @@ TEST_F(CostSharingTest, TheGridShowsTheSplitInForceAndBlocksClosingOverALeftPost
     shares = LoadCostShares(db(), "1001", today());
     EXPECT_EQ(shares.rows.size(), 2u);
     EXPECT_FALSE(shares.canClose) << "the split still names P3";
+}
+
+TEST_F(CostSharingTest, ASaveOverAnotherWorkstationsChangeIsRefused)
+{
+    int openings = 0;
+    const auto split = [&] { return splitInForce().join(u' '); };
+    // Each opening gives the two workstations splits of their own, so what stands shows whose save it was.
+    const auto opening = [&] {
+        const CostShares shown = LoadCostShares(db(), "1001", today());
+        const int n = ++openings;
+        const std::array<QStringList, 2> shares{QStringList{QString::number(n), QString::number(100 - n), ""},
+                                                 QStringList{"", QString::number(n), QString::number(100 - n)}};
+        std::array<QString, 2> stores;
+        for (size_t ws = 0; ws < 2; ++ws)
+            stores[ws] = QStringLiteral("P1=%1 P2=%2 P3=%3")
+                             .arg(shares[ws][0].isEmpty() ? 0 : n)
+                             .arg(ws == 0 ? 100 - n : n)
+                             .arg(shares[ws][2].isEmpty() ? 0 : 100 - n);
+        return OpenedSave{[=, this](Database& on, int ws) {
+                              SaveCostShares(on, "1001", shown, lines(shares[size_t(ws)]), today());
+                          },
+                          stores};
+    };
+    expectSavesOverAnotherRefused({{"cost split", opening, split, kCostSharesChangedMessage}});
+
+    // A post taken or left since the grid was filled refuses it as well; nothing is written.
+    const CostShares shown = LoadCostShares(db(), "1001", today());
+    const QString before = split();
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 岗位代号 = 'P3'", {today()});
+    EXPECT_EQ(messageOf([&] { SaveCostShares(db(), "1001", shown, lines({"50", "50", ""}), today()); }),
+              kCostSharesChangedMessage);
+    EXPECT_EQ(split(), before);
 }
 
 } // namespace

@@ -639,11 +639,11 @@ TEST_F(AttendanceSheetsTest, ADayOnAnotherUnitsSubmittedSheetIsNotWrittenAgain)
     AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, false);
     SaveNewAttendanceSheet(db(), two, CurrentClerkUser());
     const DayItemEdit leave{0, QStringLiteral("SJ"), 8, QStringLiteral("小时"), {}};
-    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, CurrentClerkUser(), resultId, leave); }); };
+    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, CurrentClerkUser(), resultId, leave, LoadDayItems(db(), resultId)); }); };
 
     // Unsubmitted, the first unit's day can still be written; submitted or approved, it cannot.
     EXPECT_EQ(write(early), QString());
-    DeleteDayItem(db(), two, CurrentClerkUser(), IntegerOf(db().scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {early})));
+    DeleteDayItem(db(), two, CurrentClerkUser(), LoadDayItems(db(), early).front());
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(QDate(2024, 4, 2), QTime(9, 0)), one.sheetId});
     EXPECT_TRUE(write(early).contains(one.sheetNumber)) << write(early).toStdString();
     EXPECT_EQ(write(late), QString()) << "the second unit's own days stay open";

@@ -51,19 +51,19 @@ TEST_F(DaySettlementTest, NormalReplacesSlipsAndOffsetsAndAnotherItemReplacesNor
     EXPECT_EQ(codesOf(day), (QStringList{QStringLiteral("99"), QStringLiteral("DD")}));
     EXPECT_EQ(DateOf(slipUsedOn(QStringLiteral("OLD1"))), QDate(2024, 3, 5));
 
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day));
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("00")});
     EXPECT_FALSE(SlipByNumber(db(), number));           // the day's own slip is gone
     EXPECT_TRUE(slipUsedOn(QStringLiteral("OLD1")).isNull());  // the offset slip is open again
 
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 2));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 2), LoadDayItems(db(), day));
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("A1")});
-    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 3)); }),
+    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 3), LoadDayItems(db(), day)); }),
               QStringLiteral("A1 这个项目已经在列表之中"));
     // A change keeps the stored code, whatever the edit names.
     DayItemEdit change = edit(QStringLiteral("B2"), 3);
     change.itemId = LoadDayItems(db(), day).front().id;
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, change);
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, change, LoadDayItems(db(), day));
     ASSERT_EQ(LoadDayItems(db(), day).size(), 1u);
     EXPECT_EQ(LoadDayItems(db(), day).front().code, QStringLiteral("A1"));
     EXPECT_DOUBLE_EQ(LoadDayItems(db(), day).front().quantity, 3);
@@ -75,7 +75,7 @@ TEST_F(DaySettlementTest, NormalIsRefusedWholeWhileAnotherDayUsesTheSlipOfThisDa
     const qint64 later = result(QStringLiteral("E1"), QDate(2024, 3, 8), QStringLiteral("事假"), 0);
     const QString number = issueSlip(day);
     ConfirmOffset(db(), scope, CurrentClerkUser(), later, edit(QStringLiteral("DD"), 2), {number});
-    EXPECT_NE(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0)); }), QString());
+    EXPECT_NE(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day)); }), QString());
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
     EXPECT_TRUE(SlipByNumber(db(), number));
 }
@@ -89,27 +89,27 @@ TEST_F(DaySettlementTest, DeletingAnItemUndoesWhatItHeld)
 
     // A 99 item whose slip is unused takes the slip with it.
     const QString unused = issueSlip(day);
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front().id);
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front());
     EXPECT_FALSE(SlipByNumber(db(), unused));
     EXPECT_TRUE(codesOf(day).isEmpty());
 
     // Once its slip offsets another day, the 99 item stays.
     const QString used = issueSlip(day);
     ConfirmOffset(db(), scope, CurrentClerkUser(), absent, edit(QStringLiteral("DD"), 2), {used});
-    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front().id); }),
+    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front()); }),
               QStringLiteral("调休单 %1 已被冲抵使用，不能删除").arg(used));
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
 
     // The DD item opens its slips again; then the 99 item may go.
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), absent).front().id);
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), absent).front());
     EXPECT_TRUE(slipUsedOn(used).isNull());
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front().id);
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front());
     EXPECT_FALSE(SlipByNumber(db(), used));
 
     // The GX item removes its leave day.
     TakePublicLeave(db(), scope, CurrentClerkUser(), leaveDay, 2024, 1, {});
     EXPECT_EQ(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.size(), 1u);
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), leaveDay).front().id);
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), leaveDay).front());
     EXPECT_TRUE(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.empty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
 {
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     const std::vector<std::pair<const char*, std::function<void()>>> writers = {
-        {"item", [&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"))); }},
+        {"item", [&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1")), LoadDayItems(db(), day)); }},
         {"slip", [&] { issueSlip(day); }},
         {"leave", [&] { TakePublicLeave(db(), scope, CurrentClerkUser(), day, 2024, 1, {}); }},
         {"batch", [&] { WriteBatchItem(db(), scope, CurrentClerkUser(), {QStringLiteral("A1"), 1, {}, {}}, {{day, {}, {}, 0}}, {}, kNow); }},
@@ -135,7 +135,7 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件")), 0);
 
     ChangeCurrentUser({.postCode = QStringLiteral("P1")});
-    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), 0, edit(QStringLiteral("A1"))); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), 0, edit(QStringLiteral("A1")), LoadDayItems(db(), 0)); }), kNoResultMessage);
     EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day + 100, QStringLiteral("a.pdf"), "%PDF"); }), kNoResultMessage);
     EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, CurrentClerkUser(), 0, {}); }), kNoResultMessage);
 }
@@ -156,7 +156,8 @@ TEST_F(DaySettlementTest, ASlipNeedsOvertimeOrAnOffsetOnTheDay)
     EXPECT_TRUE(SlipByNumber(db(), number)->reason.isEmpty());
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 加班原因 FROM 员工调休单 WHERE 调休单编号 = ?"), {number}).isNull());
 
-    ChangeDaySlip(db(), scope, CurrentClerkUser(), plain, number, {0, 3, {}, 3, QString(), QStringLiteral("考勤员"), kNow});
+    ChangeDaySlip(db(), scope, CurrentClerkUser(), plain, *SlipByNumber(db(), number),
+                  {0, 3, {}, 3, QString(), QStringLiteral("考勤员"), kNow});
     EXPECT_DOUBLE_EQ(SlipByNumber(db(), number)->hours, 3);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 加班原因 FROM 员工调休单 WHERE 调休单编号 = ?"), {number}).isNull());
     EXPECT_EQ(LoadDayItems(db(), plain).size(), 2u);
@@ -367,6 +368,63 @@ TEST_F(DaySettlementTest, TimesChangedByHandAreClassifiedAndStored)
     EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NoStart, {}); }),
               QStringLiteral("考勤表已经提交，不能再修改！"));
     EXPECT_TRUE(scope.lines[0].days[4].actualStart.isValid());
+}
+
+TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenNorDeleted)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 1), LoadDayItems(db(), day));
+    const ClerkUser clerk = CurrentClerkUser();
+    const AttendanceSheet sheet = scope;
+    int openings = 0;
+    const auto quantity = [&] { return QString::number(LoadDayItems(db(), day).front().quantity); };
+    expectSavesOverAnotherRefused({{"day item",
+                                    [&] {
+                                        const std::vector<DayItem> shown = LoadDayItems(db(), day);
+                                        const int n = ++openings;
+                                        const std::array<double, 2> typed{10.0 + n, 100.0 + n};
+                                        DayItemEdit change = edit(QStringLiteral("A1"));
+                                        change.itemId = shown.front().id;
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              DayItemEdit e = change;
+                                                              e.quantity = typed[size_t(ws)];
+                                                              SaveDayItem(on, sheet, clerk, day, e, shown);
+                                                          },
+                                                          {QString::number(typed[0]), QString::number(typed[1])}};
+                                    },
+                                    quantity, kDayItemChangedMessage}});
+
+    // Deleting the item as listed before another workstation's change is refused; the change stays.
+    const DayItem listed = LoadDayItems(db(), day).front();
+    DayItemEdit change = edit(QStringLiteral("A1"), 7);
+    change.itemId = listed.id;
+    SaveDayItem(db(), scope, clerk, day, change, {listed});
+    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, clerk, listed); }), kDayItemChangedMessage);
+    EXPECT_EQ(quantity(), QStringLiteral("7"));
+    DeleteDayItem(db(), scope, clerk, LoadDayItems(db(), day).front());
+    EXPECT_TRUE(codesOf(day).isEmpty());
+}
+
+TEST_F(DaySettlementTest, ASlipChangedByAnotherWorkstationIsNotOverwritten)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    const QString number = issueSlip(day);
+    const ClerkUser clerk = CurrentClerkUser();
+    const AttendanceSheet sheet = scope;
+    int openings = 0;
+    expectSavesOverAnotherRefused({{"slip",
+                                    [&] {
+                                        const CompSlip shown = *SlipByNumber(db(), number);
+                                        const int n = ++openings;
+                                        const std::array<double, 2> hours{10.0 + n, 100.0 + n};
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              const double h = hours[size_t(ws)];
+                                                              ChangeDaySlip(on, sheet, clerk, day, shown,
+                                                                            {0, h, {}, h, QString(), QStringLiteral("考勤员"), kNow});
+                                                          },
+                                                          {QString::number(hours[0]), QString::number(hours[1])}};
+                                    },
+                                    [&] { return QString::number(SlipByNumber(db(), number)->hours); }, kDaySlipChangedMessage}});
 }
 
 } // namespace

@@ -284,7 +284,7 @@ void CategoryPathScreen::save()
                 id = AppendPathStep(db, table_, code, picker_->deptCode(), picker_->postCode(), today);
             } else {
                 id = s->id;
-                ChangePathStep(db, table_, code, id, picker_->deptCode(), picker_->postCode(), today);
+                ChangePathStep(db, table_, code, *s, picker_->deptCode(), picker_->postCode(), today);
             }
         },
         Dialogs::AppTitle(), QStringLiteral("提示"));

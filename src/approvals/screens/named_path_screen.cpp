@@ -397,13 +397,15 @@ void NamedPathScreen::savePath()
     if (!adding && !selectedPath())
         return inform(kNothingToEdit);
     qint64 id = selectedId_;
+    // The path as the list showed it: the save is refused when another workstation changed it since.
+    const NamedPath opened = adding ? NamedPath{} : *selectedPath();
     const bool ok = guarded([&] {
         Database& db = MainConnection();
         const QDate today = GetServerDate().date();
         if (adding)
             id = AddNamedPath(db, kind_, p, today);
         else
-            UpdateNamedPath(db, kind_, id, p, today);
+            UpdateNamedPath(db, kind_, opened, p, today);
     });
     if (!ok)
         return;
@@ -585,7 +587,7 @@ void NamedPathScreen::saveStep()
         if (adding)
             id = AppendPathStep(db, table_, key, picker_->deptCode(), picker_->postCode(), today);
         else
-            ChangePathStep(db, table_, key, id, picker_->deptCode(), picker_->postCode(), today);
+            ChangePathStep(db, table_, key, *s, picker_->deptCode(), picker_->postCode(), today);
     });
     if (!ok && adding)
         return;

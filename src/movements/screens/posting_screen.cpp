@@ -493,6 +493,7 @@ void frm员工入岗::Command3_Click()
             costPosts_.push_back(r.post);
             costDepts_.push_back(r.deptCode);
         }
+        costOpened_ = shares;
         Command2->setEnabled(shares.canClose);
         Picture1->setGeometry(4, 4, width() - 8, height() - 8);
         Picture1->show();
@@ -550,7 +551,10 @@ void frm员工入岗::Command1_Click()
         lines.push_back(CostShareLine{costDepts_[static_cast<size_t>(r - 1)], costPosts_[static_cast<size_t>(r - 1)],
                                       MSFlexGrid1->TextMatrix(r, kShareCol)});
     try {
-        SaveCostShares(MainConnection(), StaffNo, lines, GetServerDate().date());
+        const QDate today = GetServerDate().date();
+        SaveCostShares(MainConnection(), StaffNo, costOpened_, lines, today);
+        // The grid now shows what is stored: a second save compares with it.
+        costOpened_ = LoadCostShares(MainConnection(), StaffNo, today);
     } catch (const DbError& e) {
         ReportFailure(e);
         return;

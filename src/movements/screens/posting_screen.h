@@ -2,6 +2,7 @@
 // panel that splits his personnel cost over his posts. Opened modal from the staff browser.
 #pragma once
 
+#include "movements/CostSharing.h"
 #include "shell/screens/Form.h"
 #include "staff/StaffBrowserLink.h"
 
@@ -70,6 +71,7 @@ private:
     qint64 CurrentAssignmentId = 0;
     std::vector<QString> costPosts_;  // per cost row: post code
     std::vector<QString> costDepts_;  // per cost row: department code
+    CostShares costOpened_;           // the split and posts the grid was filled from
 
     QLineEdit* txtNumber = nullptr;
     QRadioButton* Option1 = nullptr;

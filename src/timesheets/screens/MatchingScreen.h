@@ -8,6 +8,7 @@
 // close icon whose body (panelBody) the installer fills.
 #pragma once
 
+#include "timesheets/DayResults.h"
 #include "timesheets/SheetModel.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/screens/DefaultInstance.h"
@@ -156,6 +157,8 @@ public:
     bool hasUnsavedChanges() const;
     // Figures on the grid that differ from those it was opened, built or last saved with.
     bool hasUnsavedFigures() const;
+    // The open day's items as its item grid lists them; a change or deletion is checked against them.
+    const std::vector<DayItemRow>& shownDayItems() const { return shownDayItems_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -212,6 +215,7 @@ private:
     QString savedFigures_;   // the lines' figures as last opened or saved
     int highlightRow_ = 0;
     QString openTag_;  // Picture3's tag "row,col"
+    std::vector<DayItemRow> shownDayItems_;
     bool splitterDragging_ = false;
     int splitterGrabY_ = 0;
 

@@ -1195,7 +1195,8 @@ void frm考勤表::fillDayItems(qint64 resultId)
 {
     FlexGrid* g = MSFlexGrid5;
     ClearGrid(g);
-    for (const DayItemRow& item : LoadDayItems(MainConnection(), resultId)) {
+    shownDayItems_ = LoadDayItems(MainConnection(), resultId);
+    for (const DayItemRow& item : shownDayItems_) {
         QString entry;
         for (int i = 0; i < Combo1->count(); ++i)
             if (CodePart(Combo1->itemText(i)).compare(item.code, Qt::CaseInsensitive) == 0) {

@@ -59,6 +59,7 @@ struct Settlement : QObject {
     QLineEdit* Text5 = nullptr;
     QLineEdit* Text2 = nullptr;
     QPushButton* Command8 = nullptr;
+    std::optional<CompSlip> shownSlip;  // the slip as the panel shows it
     // slip offsetting
     FlexGrid* MSFlexGrid7 = nullptr;
     QLabel* Label1_19 = nullptr;
@@ -322,7 +323,7 @@ void Command14_Click(frm考勤表& f)
         if (!items.empty() && !Dialogs::Ask(QStringLiteral("正常情况下，不应该有其他的考勤项目，是否要删除其他考勤项目?")))
             return;
     }
-    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit);
+    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit, f.shownDayItems());
     settled(f, line);
 }
 
@@ -334,8 +335,10 @@ void Command15_Click(frm考勤表& f)
         return;
     if (!Dialogs::Ask(QStringLiteral("确认要删除") + grid->TextMatrix(row, kColEntry) + u'?'))
         return;
-    if (const qint64 id = grid->TextMatrix(row, kColId).toLongLong(); id != 0)
-        DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), id);
+    const qint64 id = grid->TextMatrix(row, kColId).toLongLong();
+    for (const DayItemRow& shown : f.shownDayItems())
+        if (id != 0 && shown.id == id)
+            DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), shown);
     settled(f, f.openLine());
 }
 
@@ -349,6 +352,7 @@ void showSlip(frm考勤表& f, const QString& number)
     s.Text5->clear();
     s.Text2->clear();
     const auto slip = SlipByNumber(MainConnection(), number);
+    s.shownSlip = slip;
     if (!slip)
         return;
     s.Label8[2]->setText(slip->number);
@@ -498,8 +502,12 @@ void Command8_Click(frm考勤表& f)
     QString number = shown;
     if (shown == kNewSlipNumber)
         number = IssueDaySlip(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, slipFromPanel(f));
+    else if (s.shownSlip && s.shownSlip->number == shown)
+        ChangeDaySlip(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, *s.shownSlip, slipFromPanel(f));
     else
-        ChangeDaySlip(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, shown, slipFromPanel(f));
+        throw AppError(QStringLiteral("调休单 %1 不存在").arg(shown));
+    // The panel now shows the slip as stored: a further change compares with it.
+    s.shownSlip = SlipByNumber(MainConnection(), number);
     s.Label8[2]->setText(number);
     s.Command8->setEnabled(false);
     s.Command8->setText(QStringLiteral("修改确定"));
