@@ -3,8 +3,12 @@
 // recruitment register (员工照片 with the file's extension). Pictures are shown from memory.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 class Database;
 
@@ -15,6 +19,8 @@ struct PhotoTable {
     Extension extension = Extension::Absent;
 };
 
+inline const QString kPhotoChangedMessage = ChangedByOtherMessage(QStringLiteral("员工照片"));
+
 class cmdlYGDA {
 public:
     static PhotoTable StaffPhotos();     // 员工照片
@@ -23,14 +29,19 @@ public:
 
     explicit cmdlYGDA(PhotoTable table = StaffPhotos());
 
-    // Replaces the number's picture in one statement: afterwards the number has exactly one row, holding
-    // these bytes. An empty number or picture is refused.
-    void InsertYGZP(Database& db, const QString& staffNo, const QByteArray& picture, const QString& extension = {}) const;
-    // Deletes the number's picture; nothing for a number without one or an empty number.
-    void DeleteYGZP(Database& db, const QString& staffNo) const;
+    // Replaces the number's picture: afterwards the number has exactly one row, holding these bytes. An
+    // empty number or picture is refused. `shown` is the picture a screen showed (empty: none): given, the
+    // write is refused with kPhotoChangedMessage, nothing written, when the stored picture is another since.
+    void InsertYGZP(Database& db, const QString& staffNo, const QByteArray& picture, const QString& extension = {},
+                    const std::optional<QByteArray>& shown = std::nullopt) const;
+    // Deletes the number's picture; nothing for a number without one or an empty number. `shown` as above.
+    void DeleteYGZP(Database& db, const QString& staffNo, const std::optional<QByteArray>& shown = std::nullopt) const;
     // The number's picture; empty when he has none or the number is empty.
     QByteArray GetGYZPInfo(Database& db, const QString& staffNo) const;
 
 private:
+    // Locks the number's row and refuses when its picture is not `shown`.
+    void requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const;
+
     PhotoTable table_;
 };

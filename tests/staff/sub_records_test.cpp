@@ -2,6 +2,7 @@
 // tables, whose rows hold texts, dates, amounts and flags.
 #include "record_fixture.h"
 
+#include "staff/PhotoStore.h"
 #include "staff/SubRecords.h"
 
 #include "shell/ClerkUser.h"
@@ -69,7 +70,35 @@ TEST_F(SubRecordStore, SavesOverAnotherWorkstationsSaveAreRefused)
                          },
                          [&, c, id] { return storedName(c, id); }, kRowChanged});
     }
+    // The photo: replaced over the picture shown, or added where none was shown.
+    const auto storedPhoto = [&] { return QString::fromLatin1(cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1"))); };
+    for (const bool fromNone : {false, true}) {
+        kinds.push_back({fromNone ? "first photo" : "photo",
+                         [&, fromNone] {
+                             if (fromNone)
+                                 db().exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {QStringLiteral("E1")});
+                             else if (storedPhoto().isEmpty())
+                                 cmdlYGDA().InsertYGZP(db(), QStringLiteral("E1"), QByteArrayLiteral("起"));
+                             const QByteArray shown = cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1"));
+                             ++openings;
+                             const std::array<QString, 2> n{QStringLiteral("a%1").arg(openings), QStringLiteral("b%1").arg(openings)};
+                             return OpenedSave{[=](Database& on, int ws) {
+                                                   cmdlYGDA().InsertYGZP(on, QStringLiteral("E1"), n[size_t(ws)].toLatin1(), {},
+                                                                         shown);
+                                               },
+                                               n};
+                         },
+                         storedPhoto, kPhotoChangedMessage});
+    }
     expectSavesOverAnotherRefused(kinds);
+
+    // A delete of the picture shown, after another workstation replaced it, deletes nothing.
+    const QByteArray shown = cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1"));
+    cmdlYGDA().InsertYGZP(db(), QStringLiteral("E1"), QByteArrayLiteral("new"), {}, shown);
+    EXPECT_EQ(messageOf([&] { cmdlYGDA().DeleteYGZP(db(), QStringLiteral("E1"), shown); }), kPhotoChangedMessage);
+    EXPECT_EQ(storedPhoto(), QStringLiteral("new"));
+    cmdlYGDA().DeleteYGZP(db(), QStringLiteral("E1"), QByteArrayLiteral("new"));
+    EXPECT_TRUE(storedPhoto().isEmpty());
 }
 
 // The row an insert or a save hands back is the base of the next save, as a fresh read would be; a delete

@@ -417,9 +417,9 @@ void frm员工信息编辑::loadRecord()
                   node_.isDepartment() ? CurrentPostIn(db, staffNo_, node_.deptCode) : QString());
     showFields(fields);
     岗位列表();
-    showPhoto();
+    const QByteArray photo = showPhoto();
     for (const auto& part : parts_)
-        part->recordShown({recordId_, staffNo_, node_, view_ != View::ReadOnly});
+        part->recordShown({recordId_, staffNo_, node_, view_ != View::ReadOnly, photo});
     if (form_.txtNumber->isEnabled() && !form_.txtNumber->isReadOnly())
         form_.txtNumber->setFocus();
     else
@@ -432,9 +432,11 @@ void frm员工信息编辑::showFields(const RecordFields& fields)
     updateDerivedCaptions();
 }
 
-void frm员工信息编辑::showPhoto()
+QByteArray frm员工信息编辑::showPhoto()
 {
-    form_.photo.showPhoto(StaffPhoto(MainConnection(), staffNo_));
+    const QByteArray photo = StaffPhoto(MainConnection(), staffNo_);
+    form_.photo.showPhoto(photo);
+    return photo;
 }
 
 void frm员工信息编辑::updateDerivedCaptions()
@@ -640,7 +642,7 @@ void frm员工信息编辑::人事新增(bool noPost)
     applyState();
     岗位列表();
     for (const auto& part : parts_)
-        part->recordShown({recordId_, staffNo_, node_, true});
+        part->recordShown({recordId_, staffNo_, node_, true, QByteArray()});
     dirty_ = false;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Database.h"
 #include "shell/screens/DefaultInstance.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QWidget>
@@ -45,6 +46,7 @@ struct ShownRecord {
     QString staffNo;      // its stored 工号: the key the parts act on, never the number box
     BrowserNode node;     // the browser's node it was opened from (未入岗人员, 离职人员, a department)
     bool editable = false;  // false when the screen shows the record read-only
+    QByteArray photo;       // the stored picture shown with it; empty when none
 };
 
 // A part of the record screen kept with another subsystem (the sub-record tabs, the photo buttons).
@@ -121,7 +123,7 @@ private:
     void applyState();
     void loadRecord();
     void showFields(const StaffRecord::RecordFields& fields);
-    void showPhoto();
+    QByteArray showPhoto();  // returns the picture shown
     void updateDerivedCaptions();
     void startNewRecord();
 

@@ -209,6 +209,7 @@ public:
     {
         staffNo_.clear();
         chosen_.clear();
+        shown_.clear();
         enable(false);
     }
 
@@ -216,6 +217,7 @@ public:
     {
         staffNo_ = record.staffNo;
         chosen_.clear();
+        shown_ = record.photo;
         const bool groupOfNoPhoto =
             record.node.kind == BrowserNode::Kind::Unposted || record.node.kind == BrowserNode::Kind::Resigned;
         enable(record.editable && !groupOfNoPhoto && !staffNo_.isEmpty());
@@ -240,7 +242,9 @@ private:
             return;
         }
         try {
-            cmdlYGDA().InsertYGZP(MainConnection(), staffNo_, chosen_);
+            // Only over the picture the record was opened with; a refusal keeps the chosen one on screen.
+            cmdlYGDA().InsertYGZP(MainConnection(), staffNo_, chosen_, {}, shown_);
+            shown_ = chosen_;
         } catch (const AppError& e) {
             StaffUi::ShowError(e.message(), Dialogs::AppTitle());
         }
@@ -249,7 +253,8 @@ private:
     void remove()
     {
         try {
-            cmdlYGDA().DeleteYGZP(MainConnection(), staffNo_);
+            cmdlYGDA().DeleteYGZP(MainConnection(), staffNo_, shown_);
+            shown_.clear();
             chosen_.clear();
             frame_.image->clear();
         } catch (const AppError& e) {
@@ -261,6 +266,7 @@ private:
     QPushButton* buttons_[3] = {};
     QString staffNo_;   // the stored record's number
     QByteArray chosen_;  // the picture chosen for it, not yet stored
+    QByteArray shown_;   // the stored picture as last shown or stored here; empty when none
 };
 
 }  // namespace
