@@ -63,8 +63,9 @@ qint64 AppendPathStep(Database& db, StepTable table, const QString& path, const 
 // showed it: refused with kStepChangedMessage, nothing written, when its approver changed since.
 void ChangePathStep(Database& db, StepTable table, const QString& path, const PathStep& opened, const QString& dept,
                     const QString& post, const QDate& today);
-// Deletes a step and numbers the path's current steps 1..n again.
-void DeletePathStep(Database& db, StepTable table, const QString& path, qint64 stepId);
+// Deletes a step and numbers the path's current steps 1..n again. `opened` is the step as the list showed
+// it: refused with kStepChangedMessage, nothing deleted, when its approver changed since.
+void DeletePathStep(Database& db, StepTable table, const QString& path, const PathStep& opened);
 // Swaps a current step with its neighbour above (up) or below, which must be the step the screen showed
 // there (neighbourId); otherwise kPathChangedMessage and nothing is written. Numbers become 1..n.
 void MovePathStep(Database& db, StepTable table, const QString& path, qint64 stepId, qint64 neighbourId, bool up);

@@ -288,15 +288,21 @@ void ChangePathStep(Database& db, StepTable table, const QString& path, const Pa
     t.commit();
 }
 
-void DeletePathStep(Database& db, StepTable table, const QString& path, qint64 stepId)
+void DeletePathStep(Database& db, StepTable table, const QString& path, const PathStep& opened)
 {
     const StepColumns& c = columnsOf(table);
+    const qint64 stepId = opened.id;
     Transaction t(db);
-    const QVariant number =
-        db.scalar(stepSql(c, QStringLiteral("SELECT {N} FROM {T} WHERE ID = ? AND {K} = ?")) + db.forUpdate(),
-                  {stepId, keyValue(c, path)});
-    if (number.isNull())
+    const std::optional<SqlRow> step =
+        db.row(stepSql(c, QStringLiteral("SELECT {N} AS 环节, COALESCE({D}, '') AS 部门, COALESCE({P}, '') AS 岗位 "
+                                         "FROM {T} WHERE ID = ? AND {K} = ?")) + db.forUpdate(),
+               {stepId, keyValue(c, path)});
+    if (!step)
         throw AppError(kPathChangedMessage);
+    // Only the step as the list showed it: another workstation may have named another approver since.
+    if (step->text(u"部门") != opened.deptCode || step->text(u"岗位") != opened.postCode)
+        throw AppError(kStepChangedMessage);
+    const QVariant number = step->value(u"环节");
     db.exec(stepSql(c, QStringLiteral("DELETE FROM {T} WHERE ID = ?")), {stepId});
     // Ended steps above the deleted one move down with the rest; no index covers them.
     if (c.endColumn)

@@ -98,7 +98,7 @@ TEST_F(NamedPathsTest, ContractPaths)
     const std::vector<PathStep> s = LoadPathSteps(db(), StepTable::Contract, QStringLiteral("A"), false);
     MovePathStep(db(), StepTable::Contract, QStringLiteral("A"), s[0].id, s[1].id, false);
     EXPECT_EQ(steps(StepTable::Contract, QStringLiteral("A")), (QStringList{"P2:1", "P1:2", "P3:3"}));
-    DeletePathStep(db(), StepTable::Contract, QStringLiteral("A"), s[1].id);
+    DeletePathStep(db(), StepTable::Contract, QStringLiteral("A"), s[1]);
     EXPECT_EQ(steps(StepTable::Contract, QStringLiteral("A")), (QStringList{"P1:1", "P3:2"}));
     EXPECT_EQ(messageOf([&] { DeleteNamedPath(db(), NamedPathKind::Contract, a); }),
               QStringLiteral("员工合同信息审批路径已经关联,不能删除！"));
@@ -166,7 +166,7 @@ TEST_F(NamedPathsTest, ResignationStepsByHeaderId)
     const std::vector<PathStep> s = LoadPathSteps(db(), StepTable::Resignation, key, true);
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工离职审批路径 WHERE 起始日期 = ? AND 备注 = ''"), {kToday}), 3);
-    DeletePathStep(db(), StepTable::Resignation, key, s[1].id);
+    DeletePathStep(db(), StepTable::Resignation, key, s[1]);
     EXPECT_EQ(steps(StepTable::Resignation, key), (QStringList{"P1:1", "P3:2", "P1:4"}));
     // A path with any step, even an ended one, stays.
     db().exec(QStringLiteral("DELETE FROM 员工离职审批路径 WHERE 终止日期 IS NULL"));

@@ -59,7 +59,7 @@ TEST_F(PathStepsTest, EditsKeepNumbersGaplessAroundAHiddenOrphanStep)
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"PX:1", "P3:2", "P1:3"}));
 
     // Deleting the orphan closes the gap; the flows now start at the path's real first approver.
-    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), idOf(QStringLiteral("PX")));
+    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), shownStep(QStringLiteral("PX")));
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P3:1", "P1:2"}));
     EXPECT_EQ(firstStep(QStringLiteral("P2")), QStringLiteral("1 D2 P3"));
 
@@ -68,7 +68,7 @@ TEST_F(PathStepsTest, EditsKeepNumbersGaplessAroundAHiddenOrphanStep)
     EXPECT_EQ(firstStep(QStringLiteral("P2")), QStringLiteral("1 D1 P1"));
     append(QStringLiteral("01"), QStringLiteral("D1"), QStringLiteral("P2"));
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1", "P3:2", "P2:3"}));
-    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), idOf(QStringLiteral("P3")));
+    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), shownStep(QStringLiteral("P3")));
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1", "P2:2"}));
 
     // Changing a step's approver keeps its number.
@@ -92,7 +92,7 @@ TEST_F(PathStepsTest, HeadStepAndNoPostPathAfterEdits)
     MovePathStep(db(), StepTable::RecordChange, QStringLiteral("999"), idOf(QStringLiteral("P1"), QStringLiteral("999")),
                  idOf(QStringLiteral("P3"), QStringLiteral("999")), true);
     EXPECT_EQ(firstStep(QString()), QStringLiteral("1 D1 P1"));
-    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("999"), idOf(QStringLiteral("P1"), QStringLiteral("999")));
+    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("999"), shownStep(QStringLiteral("P1"), QStringLiteral("999")));
     EXPECT_EQ(firstStep(QString()), QStringLiteral("1 D2 P3"));
     EXPECT_EQ(numbering(kChange, QStringLiteral("999")), (QStringList{"P3:1"}));
 
@@ -142,7 +142,7 @@ TEST_F(PathStepsTest, TwoConnectionsEditingOnePath)
     // This screen saw P3 below P2; another workstation deletes P2 meanwhile.
     const std::vector<PathStep> seen = LoadPathSteps(db(), StepTable::RecordChange, QStringLiteral("01"), false);
     auto other = openSecondConnection();
-    DeletePathStep(*other, StepTable::RecordChange, QStringLiteral("01"), seen[1].id);
+    DeletePathStep(*other, StepTable::RecordChange, QStringLiteral("01"), seen[1]);
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1", "P3:2"}));
 
     // The move computed from the old list writes nothing.
@@ -152,7 +152,7 @@ TEST_F(PathStepsTest, TwoConnectionsEditingOnePath)
               kPathChangedMessage);
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1", "P3:2"}));
     // Deleting or changing the step that is gone is refused, not reported as done.
-    EXPECT_EQ(messageOf([&] { DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), seen[1].id); }),
+    EXPECT_EQ(messageOf([&] { DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), seen[1]); }),
               kPathChangedMessage);
     EXPECT_EQ(messageOf([&] {
                   ChangePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), seen[1], QStringLiteral("D1"),
@@ -199,7 +199,7 @@ TEST_F(PathStepsTest, NoSixteenBitLimits)
     db().exec(QStringLiteral("INSERT INTO 员工信息修改审批路径 (ID, 岗位类别, 序号, 部门编号, 岗位编号) VALUES (70000, '01', 2, 'D1', 'P2')"));
     MovePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), 70000, 40000, true);
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P2:1", "P1:2"}));
-    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), 70000);
+    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), shownStep(QStringLiteral("P2")));
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P1:1"}));
 }
 
@@ -237,6 +237,30 @@ TEST_F(PathStepsTest, AStepChangeOverAnotherWorkstationsChangeIsRefused)
                                                           names};
                                     },
                                     stored, kStepChangedMessage}});
+}
+
+// A delete of a step as listed, after another workstation named another approver for it, deletes nothing.
+TEST_F(PathStepsTest, AStepDeleteOverAnotherWorkstationsChangeIsRefused)
+{
+    append(QStringLiteral("01"), QStringLiteral("D1"), QStringLiteral("P1"));
+    append(QStringLiteral("01"), QStringLiteral("D1"), QStringLiteral("P2"));
+    const struct {
+        const char* name;
+        const char* dept;
+        const char* post;
+    } changes[] = {{"another post", "D1", "P3"}, {"another department", "D2", "P1"}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const PathStep listed = shownStep(QStringLiteral("P1"));
+        db().exec(QStringLiteral("UPDATE 员工信息修改审批路径 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ?"),
+                  {QString::fromUtf8(c.dept), QString::fromUtf8(c.post), listed.id});
+        EXPECT_EQ(messageOf([&] { DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), listed); }),
+                  kStepChangedMessage);
+        EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{QStringLiteral("%1:1").arg(QString::fromUtf8(c.post)), "P2:2"}));
+        db().exec(QStringLiteral("UPDATE 员工信息修改审批路径 SET 部门编号 = 'D1', 岗位编号 = 'P1' WHERE ID = ?"), {listed.id});
+    }
+    DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), shownStep(QStringLiteral("P1")));
+    EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P2:1"}));
 }
 
 } // namespace

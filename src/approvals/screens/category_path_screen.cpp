@@ -309,13 +309,13 @@ void CategoryPathScreen::remove()
     const PathStep* s = currentStep();
     if (category().isEmpty() || !s)
         return;
-    const qint64 id = s->id;
+    const PathStep step = *s;  // as listed: the delete is refused when it changed since
     const int row = grid_->Row();
     const QString note = pendingNote();
     const QString question = QStringLiteral("确认要删除第 %1 审批环节?").arg(row);
     if (Dialogs::Message(note.isEmpty() ? question : note + u'\n' + question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    Guarded([&] { DeletePathStep(MainConnection(), table_, category(), id); }, Dialogs::AppTitle(), QStringLiteral("提示"));
+    Guarded([&] { DeletePathStep(MainConnection(), table_, category(), step); }, Dialogs::AppTitle(), QStringLiteral("提示"));
     loadPath(false);
     if (!steps_.empty())
         showRow(std::min(row, static_cast<int>(steps_.size())));

@@ -608,12 +608,12 @@ void NamedPathScreen::deleteStep()
         return;
     if (!s)
         return inform(QStringLiteral("没有可以删除的信息,请添加新项!"));
-    const qint64 id = s->id;
+    const PathStep step = *s;  // as listed: the delete is refused when it changed since
     if (Dialogs::Message(QStringLiteral("是否要删除  环节=%1的信息？").arg(s->number), MsgButtons::YesNo,
                          MsgIcon::Information) != MsgResult::Yes)
         return;
     const QString key = StepKeyOf(kind_, *p);
-    guarded([&] { DeletePathStep(MainConnection(), table_, key, id); });
+    guarded([&] { DeletePathStep(MainConnection(), table_, key, step); });
     number_->clear();
     clearStepFields();
     LoadPathSteps();
