@@ -3,6 +3,8 @@
 // changed and deleted only by its own post.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@ inline const QString kSchemeNameTaken = QStringLiteral("已存在相同名称的
 inline const QString kSchemeOfAnotherPost = QStringLiteral("该方案是其他岗位的个人方案，不能修改或删除！");
 inline const QString kPersonalScheme = QStringLiteral("个人");
 inline const QString kPublicScheme = QStringLiteral("公用");
+inline const QString kSchemeChangedMessage = ChangedByOtherMessage(QStringLiteral("自定义报表方案"));
 
 struct SchemeEntry {
     qint64 id = 0;
@@ -23,12 +26,14 @@ struct SchemeEntry {
     QString userType;  // "个人", "公用" or empty (made on the staff query)
     QString post;      // the owner of a personal scheme
     bool defaultStart = false;
+    bool operator==(const SchemeEntry&) const = default;
 };
 
 struct SchemeContent {
     QStringList columns;   // 内容, split at ","
     QStringList payItems;  // 薪资内容; empty when Null
     QString conditions;    // 条件 as stored
+    bool operator==(const SchemeContent&) const = default;
 };
 
 // Every scheme, by name (the staff query's list).
@@ -47,14 +52,17 @@ qint64 AddScheme(Database& db, const QString& name, const QString& post, const Q
 bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today);
 // The custom report's save outside the add mode: adds the name when it is new, else sets 用户类型
 // (and 岗位代号 for "个人"), 默认启动, Updatedate and PositionNo. Another post's personal scheme throws
-// AppError(kSchemeNameTaken).
+// AppError(kSchemeNameTaken). `opened` is the scheme as the screen showed it: when the name is that
+// scheme's, the save is refused with kSchemeChangedMessage, nothing written, if the scheme changed since.
 void SaveReportScheme(Database& db, const QString& name, const QString& userType, bool defaultStart,
-                      const QString& post, const QDate& today);
+                      const QString& post, const QDate& today, const std::optional<SchemeEntry>& opened = std::nullopt);
 // Replaces the scheme's content row in one transaction (a failed insert keeps the old one). Throws
 // AppError(kSchemeOfAnotherPost) for another post's personal scheme, and for a pay item whose name holds
-// a comma (the stored list has no escape).
-void StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, const QString& post,
-                        const QDate& today, bool withPayItems);
+// a comma (the stored list has no escape). `opened` is the content as the screen loaded it (empty when
+// the scheme had none): refused with kSchemeChangedMessage, nothing written, when the stored content is
+// another since. Returns the content as a load now reads it.
+SchemeContent StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, const QString& post,
+                                 const QDate& today, bool withPayItems, const SchemeContent& opened);
 // Deletes the scheme row by ID (its content row stays, IDs are never reused).
 void DeleteScheme(Database& db, qint64 id, const QString& post);
 std::optional<SchemeContent> LoadSchemeContent(Database& db, qint64 id);

@@ -98,15 +98,23 @@ bool TouchScheme(Database& db, const QString& name, const QString& post, const Q
 }
 
 void SaveReportScheme(Database& db, const QString& name, const QString& userType, bool defaultStart, const QString& post,
-                      const QDate& today)
+                      const QDate& today, const std::optional<SchemeEntry>& opened)
 {
+    Transaction t(db);
     const auto found = FindSchemeByName(db, name);
     if (!found) {
         AddScheme(db, name, post, today, userType, defaultStart);
+        t.commit();
         return;
     }
     if (ofAnotherPost(*found, post))
         throw AppError(kSchemeNameTaken);
+    // The scheme the screen showed: saved only while it reads as shown, under its row's lock.
+    if (opened && opened->id == found->id) {
+        db.scalar(QStringLiteral("SELECT ID FROM 自定义报表信息 WHERE ID = ?") + db.forUpdate(), {found->id});
+        if (FindSchemeById(db, found->id) != opened)
+            throw AppError(kSchemeChangedMessage);
+    }
     if (userType == kPersonalScheme)
         db.exec(QStringLiteral("UPDATE 自定义报表信息 SET 用户类型 = ?, 岗位代号 = ?, 默认启动 = ?, Updatedate = ?, PositionNo = ? "
                                "WHERE ID = ?"),
@@ -114,20 +122,24 @@ void SaveReportScheme(Database& db, const QString& name, const QString& userType
     else
         db.exec(QStringLiteral("UPDATE 自定义报表信息 SET 用户类型 = ?, 默认启动 = ?, Updatedate = ?, PositionNo = ? WHERE ID = ?"),
                 {userType, defaultStart ? 1 : 0, today, post, found->id});
+    t.commit();
 }
 
-void StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, const QString& post, const QDate& today,
-                        bool withPayItems)
+SchemeContent StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, const QString& post,
+                                 const QDate& today, bool withPayItems, const SchemeContent& opened)
 {
     for (const QString& item : content.payItems)
         if (item.contains(u','))
             throw AppError(QStringLiteral("薪资项目名称含有逗号，不能保存到方案中：") + item);
-    const auto found = FindSchemeById(db, id);
-    if (!found)
+    Transaction t(db);
+    // The scheme row's lock orders two saves of its content.
+    if (db.scalar(QStringLiteral("SELECT ID FROM 自定义报表信息 WHERE ID = ?") + db.forUpdate(), {id}).isNull())
         throw AppError(QStringLiteral("该方案已被删除！"));
+    const auto found = FindSchemeById(db, id);
     if (ofAnotherPost(*found, post))
         throw AppError(kSchemeOfAnotherPost);
-    Transaction t(db);
+    if (LoadSchemeContent(db, id).value_or(SchemeContent{}) != opened)
+        throw AppError(kSchemeChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 自定义报表详细信息 WHERE 自定义报表ID = ?"), {id});
     const QVariant pay = content.payItems.isEmpty() ? QVariant() : QVariant(content.payItems.join(u','));
     if (withPayItems)
@@ -138,7 +150,9 @@ void StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, c
         db.exec(QStringLiteral("INSERT INTO 自定义报表详细信息 (自定义报表ID, 内容, 条件, updatedate, positionNo) "
                                "VALUES (?, ?, ?, ?, ?)"),
                 {id, content.columns.join(u','), content.conditions, today, post});
+    SchemeContent stored = LoadSchemeContent(db, id).value_or(SchemeContent{});
     t.commit();
+    return stored;
 }
 
 void DeleteScheme(Database& db, qint64 id, const QString& post)

@@ -279,26 +279,27 @@ TEST_F(Schemes, ContentKeepsItsStoredFormatsAndAFailedSaveKeepsTheOld)
 {
     const qint64 id = AddScheme(db(), QStringLiteral("  方案A "), QStringLiteral("H1"), today());
     EXPECT_EQ(FindSchemeByName(db(), QStringLiteral("方案A"))->id, id);
-    StoreSchemeContent(db(), id, {{QStringLiteral("工号")}, {QStringLiteral("基本工资")}, {}}, QStringLiteral("H1"), today(), true);
+    StoreSchemeContent(db(), id, {{QStringLiteral("工号")}, {QStringLiteral("基本工资")}, {}}, QStringLiteral("H1"), today(), true, LoadSchemeContent(db(), id).value_or(SchemeContent{}));
     const auto row = db().row(QStringLiteral("SELECT 内容, 薪资内容, 条件 FROM 自定义报表详细信息 WHERE 自定义报表ID = ?"), {id});
     EXPECT_EQ(row->text(u"内容"), QStringLiteral("工号"));
     EXPECT_EQ(row->text(u"薪资内容"), QStringLiteral("基本工资"));
     EXPECT_TRUE(row->isNull(u"条件"));
 
-    StoreSchemeContent(db(), id, {{QStringLiteral("部门名称"), QStringLiteral("姓名")}, {}, {}}, QStringLiteral("H1"), today(), true);
+    StoreSchemeContent(db(), id, {{QStringLiteral("部门名称"), QStringLiteral("姓名")}, {}, {}}, QStringLiteral("H1"), today(), true, LoadSchemeContent(db(), id).value_or(SchemeContent{}));
     auto content = LoadSchemeContent(db(), id);
     EXPECT_EQ(content->columns, (QStringList{QStringLiteral("部门名称"), QStringLiteral("姓名")}));
     EXPECT_TRUE(content->payItems.isEmpty());
     EXPECT_TRUE(db().row(QStringLiteral("SELECT 薪资内容 FROM 自定义报表详细信息 WHERE 自定义报表ID = ?"), {id})->isNull(u"薪资内容"));
 
     // The insert fails after the delete: the old content stays.
+    const SchemeContent shown = *LoadSchemeContent(db(), id);
     db().exec(QStringLiteral("ALTER TABLE 自定义报表详细信息 RENAME COLUMN 薪资内容 TO 薪资内容X"));
-    EXPECT_THROW(StoreSchemeContent(db(), id, {{QStringLiteral("工号")}, {}, {}}, QStringLiteral("H1"), today(), true), AppError);
+    EXPECT_THROW(StoreSchemeContent(db(), id, {{QStringLiteral("工号")}, {}, {}}, QStringLiteral("H1"), today(), true, shown), AppError);
     db().exec(QStringLiteral("ALTER TABLE 自定义报表详细信息 RENAME COLUMN 薪资内容X TO 薪资内容"));
     EXPECT_EQ(LoadSchemeContent(db(), id)->columns, (QStringList{QStringLiteral("部门名称"), QStringLiteral("姓名")}));
 
     EXPECT_FALSE(refusal([&] {
-        StoreSchemeContent(db(), id, {{QStringLiteral("工号")}, {QStringLiteral("a,b")}, {}}, QStringLiteral("H1"), today(), true);
+        StoreSchemeContent(db(), id, {{QStringLiteral("工号")}, {QStringLiteral("a,b")}, {}}, QStringLiteral("H1"), today(), true, LoadSchemeContent(db(), id).value_or(SchemeContent{}));
     }).isEmpty());
 
     // Deleting leaves the content row; a later scheme starts empty.
@@ -343,7 +344,7 @@ TEST_F(Schemes, OnlyItsPostChangesAPersonalScheme)
               kSchemeNameTaken);
     EXPECT_EQ(refusal([&] { TouchScheme(db(), QStringLiteral("我的"), QStringLiteral("B1"), today()); }), kSchemeNameTaken);
     EXPECT_EQ(refusal([&] { DeleteScheme(db(), mine, QStringLiteral("B1")); }), kSchemeOfAnotherPost);
-    EXPECT_EQ(refusal([&] { StoreSchemeContent(db(), mine, {{QStringLiteral("工号")}, {}, {}}, QStringLiteral("B1"), today(), false); }),
+    EXPECT_EQ(refusal([&] { StoreSchemeContent(db(), mine, {{QStringLiteral("工号")}, {}, {}}, QStringLiteral("B1"), today(), false, LoadSchemeContent(db(), mine).value_or(SchemeContent{})); }),
               kSchemeOfAnotherPost);
     EXPECT_EQ(FindSchemeById(db(), mine)->post, QStringLiteral("A1"));
 
@@ -354,6 +355,43 @@ TEST_F(Schemes, OnlyItsPostChangesAPersonalScheme)
     EXPECT_EQ(FindSchemeByName(db(), QStringLiteral("新的"))->post, QStringLiteral("B1"));
     EXPECT_TRUE(TouchScheme(db(), QStringLiteral("查询的"), QStringLiteral("B1"), today()));
     EXPECT_FALSE(TouchScheme(db(), QStringLiteral("没有的"), QStringLiteral("B1"), today()));
+}
+
+TEST_F(Schemes, SavesOverAnotherWorkstationsSaveAreRefused)
+{
+    const qint64 id = AddScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), kPublicScheme);
+    int openings = 0;
+    const auto names = [&] {
+        ++openings;
+        return std::array<QString, 2>{QStringLiteral("甲%1").arg(openings), QStringLiteral("乙%1").arg(openings)};
+    };
+    expectSavesOverAnotherRefused(
+        {{"content",
+          [&] {
+              const SchemeContent shown = LoadSchemeContent(db(), id).value_or(SchemeContent{});
+              const auto n = names();
+              return OpenedSave{[=](Database& on, int ws) {
+                                    StoreSchemeContent(on, id, {{n[size_t(ws)]}, {}, {}}, QStringLiteral("A1"), today(), true, shown);
+                                },
+                                n};
+          },
+          [&] { return LoadSchemeContent(db(), id)->columns.join(u','); }, kSchemeChangedMessage},
+         {"scope and default start",
+          [&] {
+              const std::optional<SchemeEntry> shown = FindSchemeById(db(), id);
+              // Each workstation writes a scope or a flag the other does not: 公用 with the flag flipped, or 个人.
+              const bool flag = !shown->defaultStart;
+              return OpenedSave{[=](Database& on, int ws) {
+                                    SaveReportScheme(on, QStringLiteral("共用方案"), ws == 0 ? kPublicScheme : kPersonalScheme,
+                                                     flag, QStringLiteral("A1"), today(), shown);
+                                },
+                                {kPublicScheme + QChar(flag ? u'1' : u'0'), kPersonalScheme + QChar(flag ? u'1' : u'0')}};
+          },
+          [&] {
+              const SchemeEntry e = *FindSchemeById(db(), id);
+              return e.userType + QChar(e.defaultStart ? u'1' : u'0');
+          },
+          kSchemeChangedMessage}});
 }
 
 class CustomReport : public QueryTest {};

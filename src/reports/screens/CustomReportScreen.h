@@ -2,6 +2,7 @@
 // staff query's scope; no menu item opens it.
 #pragma once
 
+#include "reports/ColumnSchemes.h"
 #include "reports/CustomReport.h"
 #include "reports/ReportScope.h"
 #include "shell/screens/Form.h"
@@ -55,6 +56,10 @@ private:
     ReportScope scope_;
     std::optional<ReportRequest> base_;
     std::optional<ReportRequest> current_;
+    // The scheme chosen from the list and its content as loaded: its saves are refused over another
+    // workstation's change.
+    std::optional<SchemeEntry> openedScheme_;
+    SchemeContent openedContent_;
 
     QGroupBox* Frame3 = nullptr;
     QComboBox* Combo2 = nullptr;

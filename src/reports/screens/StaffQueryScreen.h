@@ -3,6 +3,7 @@
 // sorted by header and exported.
 #pragma once
 
+#include "reports/ColumnSchemes.h"
 #include "reports/ReportScope.h"
 #include "reports/StaffQuery.h"
 #include "shell/screens/Form.h"
@@ -77,6 +78,10 @@ private:
     std::vector<QueryCondition> conditions_;
     std::vector<SortKey> sorts_;
     QueryLayout layout_;
+    // The scheme chosen from the list and its content as loaded: a save over another workstation's
+    // change is refused.
+    qint64 openedSchemeId_ = 0;
+    SchemeContent openedContent_;
     std::vector<FieldType> layoutTypes_;
     QStringList pickedDeptCodes_;
     QStringList pickedDeptNames_;

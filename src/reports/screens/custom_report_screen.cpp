@@ -247,13 +247,15 @@ void frm人事统计自定义报表::List1_Click()
     try {
         Database& db = MainConnection();
         const qint64 id = item->data(Qt::UserRole).toLongLong();
-        if (const auto entry = FindSchemeById(db, id)) {
+        openedScheme_ = FindSchemeById(db, id);
+        if (const auto& entry = openedScheme_) {
             const int i = Combo1->findText(entry->userType);
             if (i >= 0)
                 Combo1->setCurrentIndex(i);
             Check1->setChecked(entry->defaultStart);
         }
         const auto content = LoadSchemeContent(db, id);
+        openedContent_ = content.value_or(SchemeContent{});
         if (!content)
             return;
         auto rowOf = [this](const QString& name) {
@@ -301,7 +303,14 @@ void frm人事统计自定义报表::Command7_Click()
                 AddScheme(db, name, CurrentPostCode(), today, Combo1->currentText(), Check1->isChecked());
                 Command5->setText(QStringLiteral("增"));
             } else {
-                SaveReportScheme(db, name, Combo1->currentText(), Check1->isChecked(), CurrentPostCode(), today);
+                SaveReportScheme(db, name, Combo1->currentText(), Check1->isChecked(), CurrentPostCode(), today,
+                                 openedScheme_);
+                if (openedScheme_ && openedScheme_->name == name) {
+                    openedScheme_->userType = Combo1->currentText();
+                    openedScheme_->defaultStart = Check1->isChecked();
+                    if (openedScheme_->userType == kPersonalScheme)
+                        openedScheme_->post = CurrentPostCode();
+                }
             }
         } catch (const DbError&) {
             throw;
@@ -338,8 +347,10 @@ void frm人事统计自定义报表::Command9_Click()
     }
     content.conditions = ReportConditionText(conditions);
     try {
-        StoreSchemeContent(MainConnection(), item->data(Qt::UserRole).toLongLong(), content, CurrentPostCode(),
-                           GetServerDate().date(), false);
+        const qint64 id = item->data(Qt::UserRole).toLongLong();
+        const SchemeContent opened = openedScheme_ && openedScheme_->id == id ? openedContent_ : SchemeContent{};
+        openedContent_ = StoreSchemeContent(MainConnection(), id, content, CurrentPostCode(), GetServerDate().date(), false,
+                                            opened);
         Dialogs::Message(QStringLiteral("保存设置成功！"));
     } catch (const std::exception& e) {
         ShowFailure(e);

@@ -854,8 +854,11 @@ void frm人事信息查询::Label24_Click()
     if (content.columns.isEmpty())
         return;
     try {
-        StoreSchemeContent(MainConnection(), item->data(Qt::UserRole).toLongLong(), content, CurrentPostCode(),
-                           GetServerDate().date(), true);
+        const qint64 id = item->data(Qt::UserRole).toLongLong();
+        const SchemeContent opened = openedSchemeId_ == id ? openedContent_ : SchemeContent{};
+        openedContent_ = StoreSchemeContent(MainConnection(), id, content, CurrentPostCode(), GetServerDate().date(), true,
+                                            opened);
+        openedSchemeId_ = id;
         Dialogs::Message(QStringLiteral("保存设置成功！"));
     } catch (const std::exception& e) {
         ShowFailure(e);
@@ -874,7 +877,9 @@ void frm人事信息查询::List2_Click()
             g->setTextMatrix(r, 1, kUnticked);
     layout_ = {};
     try {
-        const auto content = LoadSchemeContent(MainConnection(), item->data(Qt::UserRole).toLongLong());
+        openedSchemeId_ = item->data(Qt::UserRole).toLongLong();
+        const auto content = LoadSchemeContent(MainConnection(), openedSchemeId_);
+        openedContent_ = content.value_or(SchemeContent{});
         if (!content)
             return;
         QStringList skipped;

@@ -362,7 +362,7 @@ TEST_F(CustomReportScreen, OpensByItsNameWithTheDefaultSchemeAndNarrowsTheListin
     loginAs(QStringLiteral("D1"), QStringLiteral("H1"));
     const qint64 id = AddScheme(db(), QStringLiteral("我的名单"), QStringLiteral("H1"), today(), kPersonalScheme, true);
     StoreSchemeContent(db(), id, {{QStringLiteral("姓名"), QStringLiteral("工号"), QStringLiteral("入职日期")}, {}, QStringLiteral(" 工号 >E0")},
-                       QStringLiteral("H1"), today(), false);
+                       QStringLiteral("H1"), today(), false, LoadSchemeContent(db(), id).value_or(SchemeContent{}));
     AddScheme(db(), QStringLiteral("别人的"), QStringLiteral("X1"), today(), kPersonalScheme, true);
 
     frm人事统计自定义报表* form = openByName();
@@ -437,7 +437,7 @@ TEST_F(CustomReportScreen, ConditionsWithoutAListingOrAConditionAreRefusedWithAM
     loginAs(QStringLiteral("D1"), QStringLiteral("H1"));
     const qint64 id = AddScheme(db(), QStringLiteral("我的名单"), QStringLiteral("H1"), today(), kPersonalScheme);
     StoreSchemeContent(db(), id, {{QStringLiteral("姓名"), QStringLiteral("工号")}, {}, QString()}, QStringLiteral("H1"), today(),
-                       false);
+                       false, LoadSchemeContent(db(), id).value_or(SchemeContent{}));
     frm人事统计自定义报表* form = openByName();
     ASSERT_TRUE(form);
     for (const char* button : {"Command4", "Command11"}) {
