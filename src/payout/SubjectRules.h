@@ -3,10 +3,13 @@
 // wildcard kAnyCategory; no match gives kNoSubject.
 #pragma once
 
+#include "platform/Revision.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -73,6 +76,7 @@ struct SubjectRuleHead {
     QString remark;
 };
 std::vector<SubjectRuleHead> ReadSubjectRuleHeads(Database& db);
+inline const QString kSubjectRuleChangedMessage = ChangedByOtherMessage(QStringLiteral("财务科目对应设置"));
 
 // A list entry: its text and the stored line's ID (0 while not stored).
 struct RuleEntry {
@@ -94,9 +98,10 @@ void 工资项目保存(Database& db, int number, std::vector<RuleEntry>& entrie
 void 岗位类别保存(Database& db, int number, std::vector<RuleEntry>& entries);
 void 员工类别保存(Database& db, int number, std::vector<RuleEntry>& entries);
 // Saves a rule's head (a new one when number is 0, numbered behind the unique index) and the new entries of
-// its three lists in one transaction; returns the head.
+// its three lists in one transaction; returns the head. `opened` is the head as the list showed it: refused
+// with kSubjectRuleChangedMessage, nothing written, when its subject or remark changed since.
 SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subjectCode, const QString& remark,
-                                RuleEntries& entries);
+                                RuleEntries& entries, const std::optional<SubjectRuleHead>& opened = std::nullopt);
 void DeleteRuleLine(Database& db, RuleList list, qint64 id);
 // Refuses while the rule holds any line, shown or not ("请删除了所设置的对应关系后再删除").
 void DeleteSubjectRule(Database& db, qint64 headId);

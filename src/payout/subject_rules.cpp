@@ -230,7 +230,7 @@ void 员工类别保存(Database& db, int number, std::vector<RuleEntry>& entrie
 }
 
 SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subjectCode, const QString& remark,
-                                RuleEntries& entries)
+                                RuleEntries& entries, const std::optional<SubjectRuleHead>& opened)
 {
     const QVariant remarkValue = remark.isEmpty() ? QVariant() : QVariant(remark);
     for (int attempt = 0;; ++attempt) {
@@ -242,6 +242,14 @@ SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subject
                 head.id = db.insert(QStringLiteral("INSERT INTO 工资项目对应财务科目索引 (流水号, 财务科目编号, 说明) VALUES (?, ?, ?)"),
                                     {head.number, subjectCode, remarkValue});
             } else {
+                if (opened) {
+                    // Only the head as the list showed it, under its lock.
+                    const std::optional<SqlRow> now = db.row(
+                        QStringLiteral("SELECT 财务科目编号, 说明 FROM 工资项目对应财务科目索引 WHERE 流水号 = ?") + db.forUpdate(),
+                        {number});
+                    if (now && (now->text(u"财务科目编号") != opened->subjectCode || now->text(u"说明") != opened->remark))
+                        throw AppError(kSubjectRuleChangedMessage);
+                }
                 // The update locks the head as RequireHead does.
                 if (db.exec(QStringLiteral("UPDATE 工资项目对应财务科目索引 SET 财务科目编号 = ?, 说明 = ? WHERE 流水号 = ?"),
                             {subjectCode, remarkValue, number}) == 0)

@@ -1050,7 +1050,12 @@ void frm工资项目对应财务科目设置::saveRule()
     RuleEntries entries{EntriesOf(List1), EntriesOf(List2), EntriesOf(List3)};
     SubjectRuleHead head;
     try {
-        head = SaveSubjectRule(MainConnection(), number, subject, Text3->text(), entries);
+        // The head as listed: a save over another workstation's change is refused and the typing stays.
+        std::optional<SubjectRuleHead> listed;
+        if (!adding)
+            listed = SubjectRuleHead{0, number, MSFlexGrid1->TextMatrix(MSFlexGrid1->Row(), 1), QString(),
+                                     MSFlexGrid1->TextMatrix(MSFlexGrid1->Row(), 3)};
+        head = SaveSubjectRule(MainConnection(), number, subject, Text3->text(), entries, listed);
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
         return;

@@ -168,6 +168,32 @@ TEST_F(SubjectRulesDb, NumberingSavingAndDeleting)
     EXPECT_EQ(TextOf(db().scalar("SELECT 财务科目编号 FROM 工资项目对应财务科目索引 WHERE 流水号 = 6")), "X9");
 }
 
+TEST_F(SubjectRulesDb, AHeadSavedOverAnotherWorkstationsChangeIsRefused)
+{
+    RuleEntries none;
+    const int number = SaveSubjectRule(db(), 0, "5501", "", none).number;
+    int openings = 0;
+    const auto stored = [&] {
+        return TextOf(db().scalar("SELECT 说明 FROM 工资项目对应财务科目索引 WHERE 流水号 = ?", {number}));
+    };
+    expectSavesOverAnotherRefused({{"head",
+                                    [&] {
+                                        std::optional<SubjectRuleHead> listed;
+                                        for (const SubjectRuleHead& h : ReadSubjectRuleHeads(db()))
+                                            if (h.number == number)
+                                                listed = h;
+                                        ++openings;
+                                        const std::array<QString, 2> n{QStringLiteral("甲%1").arg(openings),
+                                                                       QStringLiteral("乙%1").arg(openings)};
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              RuleEntries e;
+                                                              SaveSubjectRule(on, number, "5501", n[size_t(ws)], e, listed);
+                                                          },
+                                                          n};
+                                    },
+                                    stored, kSubjectRuleChangedMessage}});
+}
+
 TEST_F(SubjectRulesDb, TwoWorkstationsNumberApart)
 {
     const auto refused = onTwoWorkstations([](Database& on, int) {
