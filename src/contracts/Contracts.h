@@ -142,8 +142,11 @@ enum class DecideState { Now, Blocked, NotPending };
 DecideState MayDecide(Database& db, qint64 id, const QString& dept, const QString& post);
 // The post's opinion as stored on its step records (the first one), empty when none.
 QString OpinionOfPost(Database& db, qint64 id, const QString& dept, const QString& post);
-// Stores the opinion on the post's pending step records.
-void SaveOpinion(Database& db, qint64 id, const QString& dept, const QString& post, const QString& opinion);
+// Stores the opinion on the post's pending step records. `opened` is the post's opinion as the screen
+// showed it (OpinionOfPost): refused with kOpinionChangedMessage, nothing written, when it changed since.
+void SaveOpinion(Database& db, qint64 id, const QString& dept, const QString& post, const QString& opinion,
+                 const QString& opened);
+inline const QString kOpinionChangedMessage = ChangedByOtherMessage(QStringLiteral("审批意见"));
 
 struct Approver {
     QString dept;

@@ -320,13 +320,21 @@ QString OpinionOfPost(Database& db, qint64 id, const QString& dept, const QStrin
                             {id, dept, post}));
 }
 
-void SaveOpinion(Database& db, qint64 id, const QString& dept, const QString& post, const QString& opinion)
+void SaveOpinion(Database& db, qint64 id, const QString& dept, const QString& post, const QString& opinion,
+                 const QString& opened)
 {
+    Transaction t(db);
+    // Under the contract's lock, as the deciders take it: only over the opinion the screen showed.
+    if (!lockContract(db, id))
+        throw AppError(kNotPending);
+    if (OpinionOfPost(db, id, dept, post) != opened)
+        throw AppError(kOpinionChangedMessage);
     const int n = db.exec(QStringLiteral("UPDATE 员工合同审批情况 SET 审批内容 = ? WHERE 合同ID = ? AND 部门代号 = ? "
                                          "AND 岗位代号 = ? AND 审批日期 IS NULL"),
                           {opinion, id, dept, post});
     if (n == 0)
         throw AppError(kNotPending);
+    t.commit();
 }
 
 namespace {

@@ -221,7 +221,8 @@ TEST_F(ContractsTest, PostNamedTwiceDecidesStepByStep)
     SubmitContract(db(), id, *ContractPathOfCategory(db(), QStringLiteral("类别1")), today());
     AgreeContract(db(), id, approver(QStringLiteral("P1")), QStringLiteral("第一次"), now());
     AgreeContract(db(), id, approver(QStringLiteral("P2")), {}, now());
-    SaveOpinion(db(), id, QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("再看看"));
+    SaveOpinion(db(), id, QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("再看看"),
+                OpinionOfPost(db(), id, QStringLiteral("D1"), QStringLiteral("P1")));
     RefuseContract(db(), id, approver(QStringLiteral("P1")), QStringLiteral("第二次"), now());
     // The earlier decision of the post stays as it was.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 审批内容 FROM 员工合同审批情况 WHERE 合同ID = ? AND 环节序号 = 1"), {id}).toString(),
@@ -230,7 +231,32 @@ TEST_F(ContractsTest, PostNamedTwiceDecidesStepByStep)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 审批内容 FROM 员工合同审批情况 WHERE 合同ID = ? AND 环节序号 = 3"), {id}).toString(),
               QStringLiteral("第二次"));
     EXPECT_EQ(status(id), kStatusRefused);
-    EXPECT_FALSE(messageOf([&] { SaveOpinion(db(), id, QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("改")); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] {
+                     SaveOpinion(db(), id, QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("改"),
+                                 OpinionOfPost(db(), id, QStringLiteral("D1"), QStringLiteral("P1")));
+                 }).isEmpty());
+}
+
+TEST_F(ContractsTest, AnOpinionSavedOverAnotherWorkstationsIsRefused)
+{
+    setPath(false, {{1, QStringLiteral("P1")}});
+    const qint64 id = contract(QStringLiteral("O1"), QStringLiteral("E2"));
+    SubmitContract(db(), id, *ContractPathOfCategory(db(), QStringLiteral("类别1")), today());
+    int openings = 0;
+    const auto stored = [&] { return OpinionOfPost(db(), id, QStringLiteral("D1"), QStringLiteral("P1")); };
+    expectSavesOverAnotherRefused({{"opinion",
+                                    [&] {
+                                        const QString shown = stored();
+                                        ++openings;
+                                        const std::array<QString, 2> n{QStringLiteral("甲%1").arg(openings),
+                                                                       QStringLiteral("乙%1").arg(openings)};
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              SaveOpinion(on, id, QStringLiteral("D1"), QStringLiteral("P1"),
+                                                                          n[size_t(ws)], shown);
+                                                          },
+                                                          n};
+                                    },
+                                    stored, kOpinionChangedMessage}});
 }
 
 TEST_F(ContractsTest, TwoApproversOfOnePostDecideOnce)

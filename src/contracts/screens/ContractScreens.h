@@ -130,6 +130,7 @@ private:
     QPlainTextEdit* Text1_7 = nullptr;
     QLineEdit* Text22 = nullptr;
     QPlainTextEdit* Text23 = nullptr;
+    QString shownOpinion_;  // the post's opinion as shown with the contract: saves go over it only
     FlexGrid* MSFlexGrid1 = nullptr;
     FlexGrid* MSFlexGrid3 = nullptr;
     QWidget* Picture7 = nullptr;

@@ -179,6 +179,7 @@ void frm员工合同信息审批::ClearContractDisplay()
     Text1_7->clear();
     Text22->clear();
     Text23->clear();
+    shownOpinion_.clear();
     Picture7->hide();
     setActions(false);
     MSFlexGrid3->setRows(0);
@@ -218,7 +219,8 @@ void frm员工合同信息审批::TreeView2_NodeClick(QTreeWidgetItem* node)
         附件列表(c->contract.id);
         if (确定可以审批())
             setActions(true);
-        Text23->setPlainText(OpinionOfPost(db, c->contract.id, CurrentDeptCode(), CurrentPostCode()));
+        shownOpinion_ = OpinionOfPost(db, c->contract.id, CurrentDeptCode(), CurrentPostCode());
+        Text23->setPlainText(shownOpinion_);
         ShowApprovalSteps(c->contract.id);
     } catch (const std::exception& e) {
         ShowFailure(e);
@@ -259,7 +261,9 @@ void frm员工合同信息审批::Command6_Click()
         return;
     }
     try {
-        SaveOpinion(MainConnection(), selectedId(), CurrentDeptCode(), CurrentPostCode(), Text23->toPlainText().trimmed());
+        const QString opinion = Text23->toPlainText().trimmed();
+        SaveOpinion(MainConnection(), selectedId(), CurrentDeptCode(), CurrentPostCode(), opinion, shownOpinion_);
+        shownOpinion_ = opinion;
         Dialogs::Message(QStringLiteral("保存审批意见完成！"));
     } catch (const std::exception& e) {
         ShowFailure(e);
