@@ -119,5 +119,7 @@ struct CategoryLink {
 // Every employee category (by code length, code) with the contract path it is linked to.
 std::vector<CategoryLink> ContractCategoryLinks(Database& db);
 // Makes the path's categories exactly `chosen`. A chosen category linked to another path refuses the
-// whole change, naming every such category; nothing is written then.
-void SetContractPathCategories(Database& db, const QString& pathCode, const QStringList& chosen);
+// whole change, naming every such category; nothing is written then. `listed` is the path's categories
+// as the panel listed them: refused with kPathCategoriesChangedMessage, nothing written, when they changed since.
+void SetContractPathCategories(Database& db, const QString& pathCode, const QStringList& chosen, const QStringList& listed);
+inline const QString kPathCategoriesChangedMessage = ChangedByOtherMessage(QStringLiteral("审批路径的员工类别"));

@@ -506,13 +506,21 @@ std::vector<CategoryLink> ContractCategoryLinks(Database& db)
     return out;
 }
 
-void SetContractPathCategories(Database& db, const QString& pathCode, const QStringList& chosen)
+void SetContractPathCategories(Database& db, const QString& pathCode, const QStringList& chosen, const QStringList& listed)
 {
     try {
         Transaction t(db);
-        if (db.scalar(QStringLiteral("SELECT ID FROM 员工合同信息审批路径设置 WHERE 审批路径代号 = ?"), {pathCode}).isNull())
+        // The path's lock orders two saves of its categories.
+        if (db.scalar(QStringLiteral("SELECT ID FROM 员工合同信息审批路径设置 WHERE 审批路径代号 = ?") + db.forUpdate(), {pathCode})
+                .isNull())
             throw AppError(kPathChangedMessage);
         const std::vector<CategoryLink> links = ContractCategoryLinks(db);
+        QSet<QString> linkedNow;
+        for (const CategoryLink& l : links)
+            if (l.pathCode == pathCode)
+                linkedNow.insert(l.categoryCode);
+        if (linkedNow != QSet<QString>(listed.begin(), listed.end()))
+            throw AppError(kPathCategoriesChangedMessage);
         const QSet<QString> wanted(chosen.begin(), chosen.end());
         // Every refusal is found before anything is written.
         QStringList conflicts;

@@ -33,6 +33,15 @@ protected:
             out << r.text(u"员工类别代号") + u'>' + r.text(u"审批路径代号");
         return out;
     }
+    // The path's categories as the panel lists them.
+    QStringList listedFor(const QString& path)
+    {
+        QStringList out;
+        for (const CategoryLink& l : ContractCategoryLinks(db()))
+            if (l.pathCode == path)
+                out << l.categoryCode;
+        return out;
+    }
     QStringList steps(StepTable table, const QString& key)
     {
         QStringList out;
@@ -46,30 +55,52 @@ TEST_F(NamedPathsTest, ContractCategoryLinks)
 {
     addContract(QStringLiteral("A"));
     addContract(QStringLiteral("B"));
-    SetContractPathCategories(db(), QStringLiteral("A"), {QStringLiteral("1"), QStringLiteral("2")});
+    SetContractPathCategories(db(), QStringLiteral("A"), {QStringLiteral("1"), QStringLiteral("2")}, listedFor(QStringLiteral("A")));
     EXPECT_EQ(links(), (QStringList{"1>A", "2>A"}));
 
     // Two categories of A asked for B: both are named, and nothing is written, not even the free one.
     EXPECT_EQ(messageOf([&] {
-                  SetContractPathCategories(db(), QStringLiteral("B"), {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")});
+                  SetContractPathCategories(db(), QStringLiteral("B"), {QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}, listedFor(QStringLiteral("B")));
               }),
               QStringLiteral("1 类别1 已经有设置，一个员工类别只能设置一次\n2 类别2 已经有设置，一个员工类别只能设置一次"));
     EXPECT_EQ(links(), (QStringList{"1>A", "2>A"}));
 
     // Unticking drops a link; confirming without changes writes nothing.
-    SetContractPathCategories(db(), QStringLiteral("A"), {QStringLiteral("2")});
-    SetContractPathCategories(db(), QStringLiteral("A"), {QStringLiteral("2")});
-    SetContractPathCategories(db(), QStringLiteral("B"), {QStringLiteral("1"), QStringLiteral("3")});
+    SetContractPathCategories(db(), QStringLiteral("A"), {QStringLiteral("2")}, listedFor(QStringLiteral("A")));
+    SetContractPathCategories(db(), QStringLiteral("A"), {QStringLiteral("2")}, listedFor(QStringLiteral("A")));
+    SetContractPathCategories(db(), QStringLiteral("B"), {QStringLiteral("1"), QStringLiteral("3")}, listedFor(QStringLiteral("B")));
     EXPECT_EQ(links(), (QStringList{"1>B", "2>A", "3>B"}));
 
     // Deleting a path takes its links with it, so its categories are free for another path.
     const qint64 a = LoadNamedPaths(db(), NamedPathKind::Contract, false).front().id;
     DeleteNamedPath(db(), NamedPathKind::Contract, a);
     EXPECT_EQ(links(), (QStringList{"1>B", "3>B"}));
-    SetContractPathCategories(db(), QStringLiteral("B"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    SetContractPathCategories(db(), QStringLiteral("B"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, listedFor(QStringLiteral("B")));
     EXPECT_EQ(links(), (QStringList{"1>B", "2>B", "3>B"}));
     // Categories of a path that is gone are refused.
-    EXPECT_EQ(messageOf([&] { SetContractPathCategories(db(), QStringLiteral("A"), {}); }), kPathChangedMessage);
+    EXPECT_EQ(messageOf([&] { SetContractPathCategories(db(), QStringLiteral("A"), {}, listedFor(QStringLiteral("A"))); }), kPathChangedMessage);
+}
+
+TEST_F(NamedPathsTest, CategoriesSavedOverAnotherWorkstationsAreRefused)
+{
+    addContract(QStringLiteral("A"));
+    const auto stored = [&] { return listedFor(QStringLiteral("A")).join(u','); };
+    // Each workstation ticks a set the other does not, and neither is the set listed.
+    const QStringList sets[] = {{QStringLiteral("1")}, {QStringLiteral("2")}, {QStringLiteral("1"), QStringLiteral("3")}};
+    expectSavesOverAnotherRefused({{"categories",
+                                    [&] {
+                                        const QStringList listed = listedFor(QStringLiteral("A"));
+                                        std::array<QStringList, 2> picks;
+                                        size_t k = 0;
+                                        for (const QStringList& c : sets)
+                                            if (k < 2 && c != listed)
+                                                picks[k++] = c;
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              SetContractPathCategories(on, QStringLiteral("A"), picks[size_t(ws)], listed);
+                                                          },
+                                                          {picks[0].join(u','), picks[1].join(u',')}};
+                                    },
+                                    stored, kPathCategoriesChangedMessage}});
 }
 
 TEST_F(NamedPathsTest, ContractPaths)

@@ -453,11 +453,16 @@ void NamedPathScreen::显示对应员工类别(const QString& pathCode)
     categoryPanel_->setProperty("pathCode", pathCode);
     guarded([&] {
         categoryList_->clear();
+        QStringList listed;
         for (const CategoryLink& l : ContractCategoryLinks(MainConnection())) {
             auto* item = new QListWidgetItem(l.categoryText, categoryList_);
             item->setData(Qt::UserRole, l.categoryCode);
             item->setSelected(l.pathCode == pathCode);
+            if (l.pathCode == pathCode)
+                listed << l.categoryCode;
         }
+        // The save goes over these only.
+        categoryPanel_->setProperty("listed", listed);
     });
     categoryPanel_->show();
     categoryPanel_->raise();
@@ -471,7 +476,7 @@ void NamedPathScreen::applyCategories()
         if (categoryList_->item(i)->isSelected())
             chosen << categoryList_->item(i)->data(Qt::UserRole).toString();
     try {
-        SetContractPathCategories(MainConnection(), pathCode, chosen);
+        SetContractPathCategories(MainConnection(), pathCode, chosen, categoryPanel_->property("listed").toStringList());
         categoryPanel_->hide();
     } catch (const DbError& e) {
         ShowNumberedError(e, kErrorTitle);

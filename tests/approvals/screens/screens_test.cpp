@@ -262,7 +262,11 @@ TEST_F(ScreensTest, ContractPathScreen)
     control<QLineEdit>(&form, "Text1(1)")->setText(QStringLiteral("合同二"));
     click(&form, "comSave");
     EXPECT_EQ(control<FlexGrid>(&form, "MSFlexGrid2")->Rows(), 1);  // the new path's steps, not HT1's
-    SetContractPathCategories(db(), QStringLiteral("HT1"), {QStringLiteral("1")});
+    QStringList listed;
+    for (const CategoryLink& l : ContractCategoryLinks(db()))
+        if (l.pathCode == u"HT1")
+            listed << l.categoryCode;
+    SetContractPathCategories(db(), QStringLiteral("HT1"), {QStringLiteral("1")}, listed);
     clickRow(&form, "MSFlexGrid1", 2, 5);
     auto* list = control<QListWidget>(&form, "List1");
     ASSERT_EQ(list->count(), 3);
