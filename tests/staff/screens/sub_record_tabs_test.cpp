@@ -716,6 +716,32 @@ TEST_F(PhotoButtons, ReplacedTwiceKeepsOneRowDeletedAndShownFromMemory)
     EXPECT_FALSE(pictureShown());
 }
 
+// A picture stored or deleted over another workstation's change since the record was opened is refused;
+// the chosen picture stays on screen.
+TEST_F(PhotoButtons, StoreOrDeleteOverAnotherWorkstationsPhotoIsRefused)
+{
+    const QByteArray theirs = bytesOf(picture("theirs.png", "PNG", Qt::magenta));
+    openE1();
+    openSecondConnection()->exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"), {QStringLiteral("E1"), theirs});
+    choose(picture("mine.png", "PNG", Qt::green));
+    dialogs().clear();
+    button(QStringLiteral("comImage_1"))->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{kPhotoChangedMessage});
+    EXPECT_EQ(cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1")), theirs);
+    EXPECT_TRUE(pictureShown());
+    dialogs().clear();
+    button(QStringLiteral("comImage_2"))->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{kPhotoChangedMessage});
+    EXPECT_EQ(photos("E1"), 1);
+    // Opened again, the record shows theirs and the store goes through.
+    open(e2, QStringLiteral("E2"));
+    openE1();
+    const QString mine = picture("mine2.png", "PNG", Qt::cyan);
+    choose(mine);
+    button(QStringLiteral("comImage_1"))->click();
+    EXPECT_EQ(cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1")), bytesOf(mine));
+}
+
 TEST_F(PhotoButtons, ChosenPictureIsForgottenWhenTheEmployeeChanges)
 {
     openE1();
