@@ -426,6 +426,11 @@ void BatchAdjustmentPanel::emptyList()
 void BatchAdjustmentPanel::structureChosen()
 {
     const qint64 id = chosenStructureId(Combo4);
+    if (Text16->toPlainText() != shownFormula_ && !Dialogs::Ask(kReopenDailyWageQuestion)) {
+        // The typed formula stays, under the structure it was typed for.
+        Combo4->setCurrentIndex(formulaStructure_ == 0 ? -1 : Combo4->findData(formulaStructure_));
+        return;
+    }
     try {
         Database& db = MainConnection();
         formulaStructure_ = 0;
@@ -929,6 +934,8 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     });
     connect(Command2[2], &QPushButton::clicked, this, [this] { hide(); });
     connect(Command2[3], &QPushButton::clicked, this, [this] {
+        if (!mayDropTypedAmount())
+            return;
         HourglassCursor wait;
         Text18->hide();
         一览表();
@@ -976,8 +983,26 @@ void PayOverviewPanel::Activated()
     markedRow_ = 0;
 }
 
+bool PayOverviewPanel::mayDropTypedAmount()
+{
+    if (!Text18->isVisible() || Text18->isReadOnly() || editorRow_ < 2 || editorRow_ >= MSFlexGrid6->Rows() ||
+        editorCol_ >= MSFlexGrid6->Cols())
+        return true;
+    // Unchanged as SaveEditor sees it: the same text, or the same amount.
+    const QString shown = MSFlexGrid6->TextMatrix(editorRow_, editorCol_);
+    if (Text18->text().trimmed() == shown.trimmed())
+        return true;
+    if (const auto typed = ParseTypedNumber(Text18->text()); typed && *typed == LeadingNumber(shown))
+        return true;
+    return Dialogs::Ask(kReopenPayQuestion);
+}
+
 void PayOverviewPanel::structureChosen()
 {
+    if (!mayDropTypedAmount()) {
+        Combo2->setCurrentIndex(Combo2->findText(shownStructure_));
+        return;
+    }
     Text18->hide();
     if (Combo2->currentIndex() < 0)
         return;
@@ -987,6 +1012,7 @@ void PayOverviewPanel::structureChosen()
         exeMessage(e.message());
         return;
     }
+    shownStructure_ = Combo2->currentText();
     const auto& cols = table_->columns();
     const int n = int(cols.size());
     MSFlexGrid6->setRows(2);
@@ -1062,10 +1088,19 @@ void PayOverviewPanel::MSFlexGrid6_Click()
     const int c = MSFlexGrid6->Col();
     const int item = itemColumn(c);
     // The editor stands on item cells only; the employee, total and key columns are no pay items.
+    if (!mayDropTypedAmount()) {
+        // The typed amount stays, with the grid on its cell.
+        MSFlexGrid6->setRow(editorRow_);
+        MSFlexGrid6->setCol(editorCol_);
+        Text18->setFocus();
+        return;
+    }
     if (item < 0 || r < 2 || r - 2 >= int(table_->rows().size())) {
         Text18->hide();
         return;
     }
+    editorRow_ = r;
+    editorCol_ = c;
     if (markedRow_ != r) {
         for (int col = 2; col <= MSFlexGrid6->Cols() - 2; ++col) {
             MSFlexGrid6->setCellBackColorAt(r, col, 0xFF8080);
