@@ -3,7 +3,9 @@
 // a membership at a post he no longer holds. On the server, each round a worker of its own.
 #include "small_company_fixture.h"
 
+#include "payroll/BatchPaySettings.h"
 #include "payroll/PayrollRoster.h"
+#include "payroll/PayItems.h"
 
 namespace {
 
@@ -59,7 +61,9 @@ protected:
         const PostingOrder o = move(round);
         const auto answers = onTwoWorkstations([&](Database& on, int ws) {
             if (ws == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 * 15));
+                // In one round of four the move has long been done: the action comes one after the other.
+                constexpr int kDelayMs[] = {0, 15, 30, 300};
+                std::this_thread::sleep_for(std::chrono::milliseconds(kDelayMs[round % 4]));
                 action(on);
                 return;
             }
@@ -142,6 +146,40 @@ TEST_F(ListActionRaces, RosterAddAgainstAMove)
             ++refused;
             EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ?"), {worker(round)}).toInt(), 0);
         }
+    }
+    RecordProperty("refused", refused);
+}
+
+// The roster listed, then a batch adjustment of 基本工资 over the worker's membership while another
+// workstation moves him: the adjusted amount is on the membership he is paid by after both, or the run is
+// refused and his pay is as it was.
+TEST_F(ListActionRaces, BatchPayRunAgainstAMoveOfAListedMember)
+{
+    std::vector<BatchMember> listed;
+    for (int round = 0; round < kRaceRounds; ++round) {
+        const qint64 membership = paySetUp(worker(round), fromPost(round), QStringLiteral("5000"), false, QString(), QString());
+        listed.push_back({membership, worker(round), QStringLiteral("孙工"), 0, QStringLiteral("S1 标准")});
+    }
+    SingleItemAdjustment raise;
+    raise.itemCode = QStringLiteral("0001");
+    raise.direct = true;
+    raise.directAmount = 7777;
+    raise.month = QStringLiteral("202403");
+    int refused = 0;
+    for (int round = 0; round < kRaceRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString refusal =
+            race(round, [&](Database& on) { RunSingleItemAdjustment(on, {listed[size_t(round)]}, raise, QDate(2024, 3, 5)); });
+        EXPECT_EQ(pastTheOldPost(QStringLiteral("工资单类型对应员工"), QStringLiteral("员工编号"), round), 0);
+        const QVariant paidBy = value(QStringLiteral("SELECT 对应ID FROM 工资单类型对应员工 WHERE 员工编号 = ? AND 终止日期 IS NULL"),
+                                      {worker(round)});
+        ASSERT_FALSE(paidBy.isNull());
+        EXPECT_EQ(value(QStringLiteral("SELECT 岗位编号 FROM 工资单类型对应员工 WHERE 对应ID = ?"), {paidBy}).toString(), toPost(round));
+        const auto basic = CurrentPayItemsOf(db(), {paidBy.toLongLong()}, QStringLiteral("0001"));
+        ASSERT_EQ(basic.size(), 1u);
+        if (!refusal.isEmpty())
+            ++refused;
+        EXPECT_DOUBLE_EQ(basic[0].amount, refusal.isEmpty() ? 7777 : 5000);
     }
     RecordProperty("refused", refused);
 }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QGridLayout>
@@ -56,6 +57,15 @@ void fillStructures(QComboBox* box, bool includeVoided)
     for (const PayStructure& s : ReadPayStructures(MainConnection(), includeVoided))
         box->addItem(s.Text(), s.id);
     box->setCurrentIndex(-1);
+}
+
+// The roster's memberships as the screen listed them: the end each had then.
+QHash<qint64, QDate> listedEnds(const RosterBatchHost& host)
+{
+    QHash<qint64, QDate> ends;
+    for (const RosterGridEntry& r : host.RosterGridEntries())
+        ends.insert(r.membershipId, r.end);
+    return ends;
 }
 
 qint64 chosenStructureId(const QComboBox* box)
@@ -522,11 +532,13 @@ void BatchAdjustmentPanel::Command18_Click()
         exeMessage(kBadStartMonthMessage);
         return;
     }
+    const QHash<qint64, QDate> ends = listedEnds(host_);
     std::vector<BatchMember> members;
     for (int r = 1; r < MSFlexGrid7->Rows(); ++r)
         if (MSFlexGrid7->TextMatrix(r, 1) == kTickedMark)
             members.push_back({MSFlexGrid7->RowData(r), MSFlexGrid7->TextMatrix(r, 4), MSFlexGrid7->TextMatrix(r, 5),
-                               LeadingNumber(MSFlexGrid7->TextMatrix(r, 8)), MSFlexGrid7->TextMatrix(r, 7)});
+                               LeadingNumber(MSFlexGrid7->TextMatrix(r, 8)), MSFlexGrid7->TextMatrix(r, 7),
+                               ends.value(MSFlexGrid7->RowData(r))});
     const QDate today = GetServerDate().date();
     try {
         Database& db = MainConnection();
@@ -799,13 +811,15 @@ void UniformSetupPanel::Command3_Click()
         Combo1->setFocus();
         return;
     }
+    const QHash<qint64, QDate> ends = listedEnds(host_);
     std::vector<BatchMember> members;
     for (int i = 0; i < List9->count(); ++i) {
         const QListWidgetItem* item = List9->item(i);
-        if (item->isSelected())
+        if (item->isSelected()) {
             // Listed as members without a structure.
-            members.push_back({item->data(Qt::UserRole).toLongLong(), item->text().section(u'\t', 0, 0),
-                               item->text().section(u'\t', 1), 0, QString()});
+            const qint64 id = item->data(Qt::UserRole).toLongLong();
+            members.push_back({id, item->text().section(u'\t', 0, 0), item->text().section(u'\t', 1), 0, QString(), ends.value(id)});
+        }
     }
     if (members.empty())
         return;
