@@ -60,6 +60,12 @@
 // PostgreSQL, load average 1.1-1.6, two runs each: before run 3.9 and 5.2 s against COPY 2.2 and 2.6 s
 // (x_load 1.80, 2.04), after 4.3 and 4.9 s against 2.3 and 2.2 s (1.87, 2.23): unchanged within its spread,
 // the server's part deciding there. Statements unchanged.
+// Each row now comes to the writer laid out as SQLite binds it (texts in UTF-8, values checked) by the
+// thread that matched it, the run keeps no copy of every day (the sheet's days are matched again in place
+// after the commit) and the threads follow the CPUs the process may use (one beside the writer on two
+// cores). SQLite, alone on two cores (taskset), load average 10-16: 20,000 staff x_load 1.76 and 1.82 (run
+// 3.35-3.37 s against 1.85-1.90 s), 50,000 staff 1.65 and 1.96, 2,000 staff 2.69 and 3.18 (0.54-0.57 s
+// against 0.18-0.20 s); before, on the same cores, 3.37 and 1.79, 2.35, 4.42 and 2.91.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -56,9 +56,12 @@ const QStringList& copiedRosterColumns()
     return columns;
 }
 
+// Locked: a batch pay run over a row takes its lock before it writes the row's items, so the items copied
+// to the new post are read only after such a run has committed, and a run that comes later finds the row ended.
 std::vector<SqlRow> openRosterRows(Database& db, qint64 holding)
 {
-    return db.rows(QStringLiteral("SELECT * FROM 工资单类型对应员工 WHERE 岗位员工ID = ? AND 终止日期 IS NULL ORDER BY 对应ID"),
+    return db.rows(QStringLiteral("SELECT * FROM 工资单类型对应员工 WHERE 岗位员工ID = ? AND 终止日期 IS NULL ORDER BY 对应ID") +
+                       db.forUpdate(),
                    {holding});
 }
 

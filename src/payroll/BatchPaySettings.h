@@ -25,6 +25,7 @@ struct BatchMember {
     QString name;
     double lastYearAverage = 0;  // 上年月平均工资 as listed
     QString structure;           // 工资结构 as listed (empty for none)
+    QDate end;                   // 终止日期 as listed, invalid when open
 };
 
 struct BatchOutcome {
@@ -35,8 +36,9 @@ struct BatchOutcome {
 
 inline const QString kBadStartMonthMessage = QStringLiteral("新标准执行日期非法");
 // Every run first locks the listed memberships and refuses the whole run, naming them, when one is no
-// longer the employee's or (but for the uniform set-up, which skips them) on the structure listed: another
-// workstation changed it since. A membership gone fails the run naming its member.
+// longer the employee's, ends otherwise than listed (a move ended it and pays him by another one), or (but
+// for the uniform set-up, which skips them) is on another structure than listed: another workstation
+// changed it since. A membership gone fails the run naming its member.
 inline const QString kBatchMembersChangedHead = QStringLiteral("以下员工的工资设置已被其他用户修改，请重新打开后再处理：");
 
 // Six digits naming a real month.

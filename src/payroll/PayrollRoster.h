@@ -32,6 +32,7 @@ struct RosterMember {
     QString postKind;           // 岗位情况
     QString typeCode;           // 工资单类型编号
     QString postCategory;       // 岗位类别代号 of the post
+    QDate end;                  // 终止日期, invalid when open
 };
 
 // A holding of a post within the type's scopes whose holder is on no roster yet.

@@ -68,16 +68,21 @@ void refuseChangedMembers(Database& db, const std::vector<BatchMember>& members,
     QVariantList keys;
     for (qint64 id : ids)
         keys << id;
-    QHash<qint64, std::pair<QString, QString>> stored;  // staff number, structure
-    forEachKeyChunk(db, QStringLiteral("SELECT 对应ID, 员工编号, 工资结构 FROM 工资单类型对应员工 WHERE 对应ID IN (%1) ORDER BY 对应ID") +
+    struct Stored {
+        QString staffNo, structure;
+        QDate end;
+    };
+    QHash<qint64, Stored> stored;
+    forEachKeyChunk(db, QStringLiteral("SELECT 对应ID, 员工编号, 工资结构, 终止日期 FROM 工资单类型对应员工 WHERE 对应ID IN (%1) ORDER BY 对应ID") +
                             db.forUpdate(),
                     keys, [&](const SqlRow& r) {
-                        stored.insert(r.integer(u"对应ID"), {r.text(u"员工编号"), r.text(u"工资结构")});
+                        stored.insert(r.integer(u"对应ID"), {r.text(u"员工编号"), r.text(u"工资结构"), r.date(u"终止日期")});
                     });
     QStringList changed;
     for (const BatchMember& m : members) {
         const auto it = stored.constFind(m.membership);
-        if (it != stored.constEnd() && (it->first != m.staffNo || (checkStructure && it->second != m.structure)))
+        if (it != stored.constEnd() &&
+            (it->staffNo != m.staffNo || it->end != m.end || (checkStructure && it->structure != m.structure)))
             changed << batchMemberText(m);
     }
     if (!changed.isEmpty())

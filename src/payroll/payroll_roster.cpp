@@ -91,7 +91,7 @@ RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMont
     const QString sql =
         QStringLiteral("SELECT R.对应ID, R.员工编号, E.姓名, E.员工类别 AS 档案类别, R.员工类别 AS 名册类别, R.工资结构, R.去年平均工资, "
                        "R.日工资, R.岗位编号, P.岗位名称, R.部门编号, P.职能部门代号, D.职能部门名称, R.岗位情况, P.岗位类别代号, "
-                       "CASE WHEN R.开始日期 < ? THEN 1 ELSE 0 END AS 已开始, "
+                       "R.终止日期, CASE WHEN R.开始日期 < ? THEN 1 ELSE 0 END AS 已开始, "
                        "CASE WHEN H.岗位员工ID IS NOT NULL AND (H.离岗日期 IS NULL OR (R.终止日期 < ? AND H.离岗日期 >= ?)) "
                        "AND P.岗位代号 IS NOT NULL AND D.职能部门编号 IS NOT NULL "
                        "AND E.工号 IS NOT NULL AND ") +
@@ -117,6 +117,7 @@ RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMont
         x.postCode = r.text(u"岗位编号");
         x.postName = r.text(u"岗位名称");
         x.postCategory = r.text(u"岗位类别代号");
+        x.end = r.date(u"终止日期");
         if (r.integer(u"在范围") == 1) {
             if (r.integer(u"已开始") != 1)
                 return;

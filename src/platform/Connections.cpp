@@ -77,6 +77,11 @@ std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
 
 bool OpenMainConnection()
 {
+    return OpenMainConnectionOutcome() == MainConnectionOutcome::Opened;
+}
+
+MainConnectionOutcome OpenMainConnectionOutcome()
+{
     mainSlot().reset();
     try {
         const ConnectionSettings settings = ParseConnectionString(ConnectionString());
@@ -89,11 +94,15 @@ bool OpenMainConnection()
         if (!upgraded.isEmpty())
             Dialogs::Message(QStringLiteral("数据库已升级到本程序的版本。\n") + SchemaLoader::UpgradeReportText(upgraded, 20), MsgButtons::Ok, MsgIcon::Information,
                              QStringLiteral("数据库升级"));
-        return true;
+        return MainConnectionOutcome::Opened;
+    } catch (const SchemaLoader::SchemaRefusal& e) {
+        Dialogs::Message(QStringLiteral("错误信息：") + e.message(), MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("信息文本"));
+        return MainConnectionOutcome::SchemaRefused;
     } catch (const AppError& e) {
         Dialogs::Message(QStringLiteral("错误信息：") + e.message(), MsgButtons::Ok, MsgIcon::Information,
                          QStringLiteral("信息文本"));
-        return false;
+        return MainConnectionOutcome::Failed;
     }
 }
 

@@ -17,6 +17,10 @@ void SetConnectionString(const QString& text);
 
 // Opens MainConnection anew from ConnectionString(); on failure shows "错误信息：..." and returns false.
 bool OpenMainConnection();
+enum class MainConnectionOutcome { Opened, Failed, SchemaRefused };
+// The same, telling a database refused until its owner acts (SchemaLoader::SchemaRefusal) from one that
+// could not be opened.
+MainConnectionOutcome OpenMainConnectionOutcome();
 // The one shared connection to the main database; throws AppError when it is not open.
 Database& MainConnection();
 bool HasMainConnection();

@@ -380,6 +380,31 @@ private:
 // commit or release of the transaction level), so that the rows cost no exchange of their own; a failure
 // of theirs is then thrown by that statement or that commit, which rolls the level back. More rows, or
 // values of other kinds, go by COPY; the other statements may run while held rows are added.
+// A row for BulkInsert laid out ahead of its write, on any thread: its values checked as a write checks them
+// (a NUL in a text, a number no column holds) and, for SQLite, kept as the engine binds them (each text in
+// UTF-8), so that the connection's thread only binds it. Made for one engine; reused row after row, it
+// keeps its room.
+class BulkRow {
+public:
+    explicit BulkRow(SqlEngine engine = SqlEngine::SQLite) : forSqlite_(engine == SqlEngine::SQLite) {}
+    void clear();
+    BulkRow& operator<<(const QVariant& v);
+
+private:
+    friend class BulkInsert;
+    enum class Kind : unsigned char { Null, Whole, Number, Text, Other };
+    struct Value {
+        Kind kind = Kind::Null;
+        int length = 0;    // Text: its bytes
+        qint64 whole = 0;  // Whole: the value; Text: its start in utf8_; Other: its place in values_
+        double number = 0;
+    };
+    bool forSqlite_;
+    SqlParams values_;           // PostgreSQL: the values as given; SQLite: those of other kinds
+    QByteArray utf8_;            // SQLite: the texts, one after another
+    std::vector<Value> bound_;   // SQLite: the values, in order
+};
+
 class BulkInsert {
 public:
     enum class Send { Now, Held };
@@ -392,11 +417,15 @@ public:
     // QByteArray or QDate (or a null QVariant) is Null, an empty text is an empty text.
     void add(std::initializer_list<QVariant> values) { addRow(values.begin(), qsizetype(values.size())); }
     void add(const SqlParams& values) { addRow(values.constData(), values.size()); }
+    void add(const BulkRow& row);
     // Writes what is left and ends the statement; the number of rows written.
     qint64 finish();
 
 private:
     void addRow(const QVariant* values, qsizetype n);
+    void checkRow(qsizetype n) const;
+    int bindLite(int at, const QVariant& v);
+    void stepLite();
     void encode(const QVariant& v);
     void startCopy();
     void sendBuffer();

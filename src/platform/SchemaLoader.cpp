@@ -240,8 +240,8 @@ void requireTableRights(Database& db)
             (r.integer(u"is_sequence") != 0 ? sequences : tables) << r.text(u"name");
     const QString role = rows.front().text(u"role");
     if (!tables.isEmpty() || sequences.isEmpty())
-        throw AppError(SchemaRightsMessage(role, tables));
-    throw AppError(SchemaSequenceRightsMessage(role, sequences));
+        throw SchemaRefusal(SchemaRightsMessage(role, tables));
+    throw SchemaRefusal(SchemaSequenceRightsMessage(role, sequences));
 }
 
 bool mayChangeSchema(Database& db)
@@ -410,7 +410,7 @@ int runSteps(Database& db, bool copyFirst, UpgradeReport& report)
             db.execBatch({kCreateStepTable});
             const int reached = stepOf(recordedSteps(db), folder);
             if (reached > static_cast<int>(Steps(folder).size()))
-                throw AppError(SchemaAheadMessage());
+                throw SchemaRefusal(SchemaAheadMessage());
             if (reached >= step.number)
                 continue;
             if (!now.isValid())
@@ -545,20 +545,20 @@ SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
         const auto recorded = recordedDigests(db);
         state = stateOf(db, recorded);
         if (state == SchemaState::Ahead)
-            throw AppError(SchemaAheadMessage());
+            throw SchemaRefusal(SchemaAheadMessage());
         if (state == SchemaState::Current) {
             t.commit();
             return SchemaChange::None;
         }
         if (!mayChangeSchema(db))
-            throw AppError(SchemaBehindMessage());
+            throw SchemaRefusal(SchemaBehindMessage());
         try {
             applied = applyFolders(db, state == SchemaState::Empty, recorded.value_or(std::map<QString, QString>{}),
                                    recorded.has_value());
         } catch (const DbError& e) {
             // Tables of another owner: "must be owner" and "permission denied" are both 42501.
             if (e.nativeCode() == u"42501")
-                throw AppError(SchemaBehindMessage());
+                throw SchemaRefusal(SchemaBehindMessage());
             throw;
         }
         t.commit();
@@ -568,7 +568,7 @@ SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
             applied = true;
     } catch (const DbError& e) {
         if (e.nativeCode() == u"42501")
-            throw AppError(SchemaBehindMessage());
+            throw SchemaRefusal(SchemaBehindMessage());
         throw;
     }
     // Another owner may have done it all while this one waited for the lock: only the one that did says so.

@@ -1,6 +1,8 @@
 // Creates the tables of every folder from its embedded schema file, in subsystem order.
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,13 @@
 class Database;
 
 namespace SchemaLoader {
+
+// A database the program may not use until its owner acts (a schema behind or ahead of the program, rights
+// missing): the workstation can try again once he has, without starting anew.
+class SchemaRefusal : public AppError {
+public:
+    using AppError::AppError;
+};
 
 // Splits a schema script into statements (a statement ends with ';' at the end of a line; whole-line
 // "--" comments are skipped) and replaces the dialect tokens for the given database. A statement that

@@ -241,15 +241,20 @@ QString SettingsConnectionString()
 
 bool ConnectDatabase(const QString& connection)
 {
+    return ConnectDatabaseForLogin(connection) == MainConnectionOutcome::Opened;
+}
+
+MainConnectionOutcome ConnectDatabaseForLogin(const QString& connection)
+{
     try {
         SetConnectionString(connection.isEmpty() ? SettingsConnectionString() : connection);
     } catch (const AppError& e) {
         WriteErrorLog(e.message());
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("连接提示"));
-        return false;
+        return MainConnectionOutcome::Failed;
     }
-    if (OpenMainConnection())
-        return true;
-    Dialogs::Message(QStringLiteral("数据库连接失败!"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("连接提示"));
-    return false;
+    const MainConnectionOutcome outcome = OpenMainConnectionOutcome();
+    if (outcome == MainConnectionOutcome::Failed)
+        Dialogs::Message(QStringLiteral("数据库连接失败!"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("连接提示"));
+    return outcome;
 }

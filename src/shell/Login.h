@@ -2,6 +2,8 @@
 // current posts, the built-in super user and the launcher's command-line hand-over.
 #pragma once
 
+#include "platform/Connections.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -88,3 +90,6 @@ QString SettingsConnectionString();
 // on failure shows "数据库连接失败!" after the connection's own message, or the settings file's problem
 // (also logged), and returns false.
 bool ConnectDatabase(const QString& connection);
+// The same for the login's 登录: a database refused until its owner acts says so alone (its message names
+// what he must do) and leaves the login to try again.
+MainConnectionOutcome ConnectDatabaseForLogin(const QString& connection);

@@ -8,6 +8,7 @@
 #include "scheduling/ScheduleWriter.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -188,7 +189,8 @@ void PunchesOn(const PunchTimes& all, const QDate& date, PunchTimes& out)
 }
 
 // A day's result as written: its columns' values in table order, after what `row` holds.
-void AddResultValues(SqlParams& row, const DayRecord& d)
+template <typename Row>
+void AddResultValues(Row& row, const DayRecord& d)
 {
     for (const DayResultColumn& c : kResultColumns)
         row << c.value(d);
@@ -322,25 +324,33 @@ private:
     DayMatchInput in_;
 };
 
+// Threads that match days beside the connection's: one keeps ahead of the writer; a second one covers for
+// it on a busy machine when the process may use more than the two cores these take (taskset, a container).
+size_t MatchingThreads(size_t runs)
+{
+    return std::min<size_t>(QThread::idealThreadCount() > 2 ? 2 : 1, runs);
+}
+
 // Matches the plan's days on worker threads ahead of the writes and lays out their rows, so that the
-// database's thread only writes: in runs of kRun consecutive writes, a worker taking the next run while
-// the writer takes the rows of the runs done. Workers stay at most kRunsAhead runs ahead, the rows of
-// those runs kept in as many slots. They only read the sheet and the plan, and match each day into the
-// run's own copy of it (days()), which the sheet takes only once the writes are committed: a run that fails
-// leaves the sheet as it was. The Database stays on the caller's thread. A worker's failure is thrown to
-// the writer where it waits.
+// database's thread only binds and writes them: in runs of kRun consecutive writes, a worker taking the
+// next run while the writer takes the rows of the runs done. Workers stay at most kRunsAhead runs ahead,
+// the rows of those runs kept in as many slots. They only read the sheet and the plan, and match each day
+// into a copy of it of their own, reused day after day: the sheet is matched once the writes are
+// committed (MatchInSheet), so a run that fails leaves it as it was, and the run keeps no copy of a
+// month's days (94 MB of new memory at 20,000 staff, slower to touch than to match again). The Database
+// stays on the caller's thread. A worker's failure is thrown to the writer where it waits.
 class AheadMatching {
 public:
+    static constexpr size_t kRun = 512;
+
     // newIds: the IDs of the new rows, in the order of their writes.
     AheadMatching(const AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan,
-                  const std::vector<qint64>& newIds)
-        : sheet_(sheet), neighbours_(neighbours), plan_(plan), newIds_(newIds), runs_((plan.writes.size() + kRun - 1) / kRun),
-          days_(plan.writes.size())
+                  const std::vector<qint64>& newIds, SqlEngine engine)
+        : sheet_(sheet), neighbours_(neighbours), plan_(plan), newIds_(newIds), runs_((plan.writes.size() + kRun - 1) / kRun)
     {
-        for (std::vector<SqlParams>& slot : slots_)
-            slot.resize(kRun);
-        // One thread keeps ahead of a local write; a second one covers for it on a busy machine.
-        const size_t workers = std::min<size_t>(std::thread::hardware_concurrency() > 2 ? 2 : 1, runs_);
+        for (std::vector<BulkRow>& slot : slots_)
+            slot.assign(kRun, BulkRow(engine));
+        const size_t workers = MatchingThreads(runs_);
         try {
             for (size_t k = 0; k < workers; ++k)
                 workers_.emplace_back([this] { work(); });
@@ -355,7 +365,7 @@ public:
 
     // The row of the write at `index` of plan.writes, its day matched: ID and values for a stored day,
     // ID, staff number, date and values for a new one. Taken in the order of the writes.
-    const SqlParams& row(size_t index)
+    const BulkRow& row(size_t index)
     {
         const size_t run = index / kRun;
         if (run != writing_) {
@@ -373,11 +383,7 @@ public:
         return slots_[run % kRunsAhead][index % kRun];
     }
 
-    // The matched days, by write; complete once every row was taken.
-    std::vector<DayRecord>& days() { return days_; }
-
 private:
-    static constexpr size_t kRun = 512;
     static constexpr size_t kRunsAhead = 16;
 
     // The clock and the matcher allocate too: a failure there reaches the writer like any other.
@@ -386,6 +392,7 @@ private:
         // The wall-clock shortcut holds per thread.
         const SteadyLocalClock steady(sheet_.period.first.addDays(-1), sheet_.period.last.addDays(2));
         DayMatching matching(sheet_, neighbours_, plan_);
+        DayRecord d;
         try {
             for (size_t run = next_++; run < runs_; run = next_++) {
                 {
@@ -394,14 +401,13 @@ private:
                     if (stop_)
                         return;
                 }
-                std::vector<SqlParams>& slot = slots_[run % kRunsAhead];
+                std::vector<BulkRow>& slot = slots_[run % kRunsAhead];
                 const size_t from = run * kRun, to = std::min(from + kRun, plan_.writes.size());
                 for (size_t i = from; i < to; ++i) {
                     const PendingWrite& w = plan_.writes[i];
-                    DayRecord& d = days_[i];
                     d = plan_.day(w);
                     matching.match(w, d);
-                    SqlParams& row = slot[i - from];
+                    BulkRow& row = slot[i - from];
                     row.clear();
                     if (i < plan_.stored)
                         row << w.storedId;
@@ -456,8 +462,7 @@ private:
     const MatchPlan& plan_;
     const std::vector<qint64>& newIds_;
     const size_t runs_;
-    std::vector<DayRecord> days_;               // by write
-    std::vector<SqlParams> slots_[kRunsAhead];  // by run, modulo
+    std::vector<BulkRow> slots_[kRunsAhead];    // by run, modulo
     std::atomic<size_t> next_{0};               // the next run a worker takes
     std::atomic<size_t> ready_{0};              // the runs before it are done
     std::mutex mutex_;
@@ -472,10 +477,9 @@ private:
 
 // New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
 // statements stay the same whatever the number of days. The days are matched ahead on other threads, so
-// the rows go in while the next days are matched. Returns the new rows' IDs, in the order of their writes,
-// and the matched days into `matchedDays`, by write, for the sheet to take after the commit.
+// the rows go in while the next days are matched. Returns the new rows' IDs, in the order of their writes.
 std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, const NeighbourRows& neighbours,
-                                 const MatchPlan& plan, MatchingRunStats& stats, std::vector<DayRecord>& matchedDays)
+                                 const MatchPlan& plan, MatchingRunStats& stats)
 {
     const std::vector<PendingWrite>& writes = plan.writes;
     const QStringList values = DayResultColumnNames(DayResultColumnSet::All);
@@ -483,7 +487,7 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
     // The new rows' IDs taken ahead: the sheet then knows every row without reading them back.
     std::vector<qint64> newIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"),
                                            qsizetype(writes.size() - updates));
-    AheadMatching matched(sheet, neighbours, plan, newIds);
+    AheadMatching matched(sheet, neighbours, plan, newIds, db.engine());
     if (updates > 0) {
         QStringList scratch{QStringLiteral("ID INTEGER")};
         for (const DayResultColumn& c : kResultColumns)
@@ -512,8 +516,46 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
                 changedTest.join(QStringLiteral(" OR ")) + u')');
         stats.updated += int(updates);
     }
-    matchedDays = std::move(matched.days());
     return newIds;
+}
+
+// The written days matched again in the sheet itself, as they were for their rows (each day stands
+// alone and the sheet is as the run found it), on the threads the run matched on.
+void MatchInSheet(AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan)
+{
+    constexpr size_t kRun = AheadMatching::kRun;
+    const size_t runs = (plan.writes.size() + kRun - 1) / kRun;
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failed;
+    const auto work = [&] {
+        try {
+            const SteadyLocalClock steady(sheet.period.first.addDays(-1), sheet.period.last.addDays(2));
+            DayMatching matching(sheet, neighbours, plan);
+            for (size_t run = next++; run < runs; run = next++) {
+                const size_t to = std::min((run + 1) * kRun, plan.writes.size());
+                for (size_t i = run * kRun; i < to; ++i)
+                    matching.match(plan.writes[i], plan.day(plan.writes[i]));
+            }
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            if (!failure)
+                failure = std::current_exception();
+            next = runs;
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t k = 1; k < MatchingThreads(runs); ++k)
+            helpers.emplace_back(work);
+    } catch (...) {
+        // Fewer threads do the same work.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // What LoadDayResults would read back for the days just written: the stored values are the matched ones,
@@ -611,12 +653,11 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     stats.daysMatched = int(plan.writes.size());
 
     std::vector<qint64> newIds;
-    std::vector<DayRecord> matchedDays;
     try {
         Transaction tx(db);
         RequireSheetWritable(db, sheet, clerk);
         RequireDaysOpen(db, plan.touched);
-        newIds = WriteResults(db, sheet, neighbours, plan, stats, matchedDays);
+        newIds = WriteResults(db, sheet, neighbours, plan, stats);
         tx.commit();
     } catch (const DbError& e) {
         // Only another run over the same days inserts their rows meanwhile.
@@ -624,9 +665,13 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
             throw AppError(kMatchedElsewhereMessage);
         throw;
     }
-    // Stored: the sheet takes the matched days.
-    for (size_t i = 0; i < plan.writes.size(); ++i)
-        plan.day(plan.writes[i]) = std::move(matchedDays[i]);
+    // Stored: the sheet's days matched as they were written; should that fail, it shows what was stored.
+    try {
+        MatchInSheet(sheet, neighbours, plan);
+    } catch (...) {
+        LoadDayResults(db, sheet);
+        return stats;
+    }
     // Stored days the run left alone (another sheet's, later ones, those the scope skipped) are read
     // back with the rest; when it rewrote every stored day, nothing needs reading but the day items.
     qsizetype storedDays = 0;

@@ -315,7 +315,7 @@ TEST_F(BatchPayTest, ManyMembersTakeAsManyStatementsAsOneAndARowChangedTwiceName
 }
 
 // A run over members listed before another workstation changed one of them (another structure, another
-// employee on the membership) writes nothing and names him, whichever run it is.
+// employee on the membership, an end) writes nothing and names him, whichever run it is.
 TEST_F(BatchPayTest, AListReadBeforeAnotherWorkstationsChangeWritesNothingAndNamesTheMember)
 {
     const qint64 s = structure("JG2", {{"0001", 200, "分"}});
@@ -338,6 +338,8 @@ TEST_F(BatchPayTest, AListReadBeforeAnotherWorkstationsChangeWritesNothingAndNam
     const std::vector<std::pair<const char*, QString>> changes{
         {"another structure", "UPDATE 工资单类型对应员工 SET 工资结构 = 'JG9 其他' WHERE 对应ID = ?"},
         {"another employee", "UPDATE 工资单类型对应员工 SET 员工编号 = 'E3' WHERE 对应ID = ?"},
+        // A move ends the membership and pays him by a new one at the other post.
+        {"ended", "UPDATE 工资单类型对应员工 SET 终止日期 = '2024-05-31' WHERE 对应ID = ?"},
     };
     int n = 0;
     for (const Run& run : runs)

@@ -24,17 +24,20 @@ protected:
 
     int count() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表")).toInt(); }
 
-    // Each case's row written by BulkInsert (代号 B<i>) reads back as the bound insert's (E<i>) in every column.
+    // Each case's row written by BulkInsert (代号 <prefix><i>) reads back as the bound insert's (E<i>) in
+    // every column.
     template <class Cases>
-    void expectSameAsBound(const Cases& cases, const QStringList& written)
+    void expectSameAsBound(const Cases& cases, const QStringList& written, const QString& prefix = QStringLiteral("B"))
     {
         for (int i = 0; i < int(std::size(cases)); ++i) {
-            const auto bulk = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)});
+            const auto bulk = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {prefix + QString::number(i)});
             const auto bound = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("E%1").arg(i)});
-            ASSERT_TRUE(bulk && bound) << cases[i].name;
+            ASSERT_TRUE(bulk && bound) << cases[i].name << " " << prefix.toStdString();
             for (const QString& column : written.mid(1)) {
-                EXPECT_EQ(bulk->isNull(column), bound->isNull(column)) << cases[i].name << " " << column.toStdString();
-                EXPECT_EQ(bulk->value(column), bound->value(column)) << cases[i].name << " " << column.toStdString();
+                EXPECT_EQ(bulk->isNull(column), bound->isNull(column))
+                    << cases[i].name << " " << prefix.toStdString() << " " << column.toStdString();
+                EXPECT_EQ(bulk->value(column), bound->value(column))
+                    << cases[i].name << " " << prefix.toStdString() << " " << column.toStdString();
             }
         }
     }
@@ -66,13 +69,27 @@ TEST_F(BulkInsertTest, EveryKindOfValueReadsBackAsABoundInsertStoresIt)
             ++i;
         }
         EXPECT_EQ(bulk.finish(), qint64(std::size(cases)));
+        // The same rows laid out ahead (as another thread does), for this engine (R) and for the other (X).
+        const SqlEngine other = db().engine() == SqlEngine::SQLite ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
+        for (const auto& [prefix, engine] : {std::pair{QStringLiteral("R"), db().engine()}, std::pair{QStringLiteral("X"), other}}) {
+            BulkInsert ahead(db(), QStringLiteral("批量表"), columns);
+            BulkRow row(engine);
+            i = 0;
+            for (const auto& c : cases) {
+                row.clear();  // reused, as a slot's row is
+                row << prefix + QString::number(i++) << c.名称 << c.整数 << c.金额 << c.日期 << c.时间 << c.文件;
+                ahead.add(row);
+            }
+            EXPECT_EQ(ahead.finish(), qint64(std::size(cases)));
+        }
         i = 0;
         for (const auto& c : cases)
             db().exec(QStringLiteral("INSERT INTO 批量表 (代号, 名称, 整数, 金额, 日期, 时间, 文件) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                       {QStringLiteral("E%1").arg(i++), c.名称, c.整数, c.金额, c.日期, c.时间, c.文件});
         t.commit();
     }
-    expectSameAsBound(cases, columns);
+    for (const QString& prefix : {QStringLiteral("B"), QStringLiteral("R"), QStringLiteral("X")})
+        expectSameAsBound(cases, columns, prefix);
     if (HasFatalFailure())
         return;
     const auto row = [&](int i) { return *db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)}); };
@@ -112,13 +129,21 @@ TEST_F(BulkInsertTest, ALoneSurrogateIsStoredAsTheReplacementCharacter)
         for (const auto& c : cases)
             bulk.add({QStringLiteral("B%1").arg(i++), c.given});
         bulk.finish();
+        BulkInsert ahead(db(), QStringLiteral("批量表"), {QStringLiteral("代号"), QStringLiteral("名称")});
+        i = 0;
+        for (const auto& c : cases) {
+            BulkRow row(db().engine());
+            row << QStringLiteral("R%1").arg(i++) << c.given;
+            ahead.add(row);
+        }
+        ahead.finish();
         t.commit();
     }
     int i = 0;
     for (const auto& c : cases)
         db().exec(QStringLiteral("INSERT INTO 批量表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("E%1").arg(i++), c.given});
     for (i = 0; i < int(std::size(cases)); ++i)
-        for (const QString& code : {QStringLiteral("B%1").arg(i), QStringLiteral("E%1").arg(i)})
+        for (const QString& code : {QStringLiteral("B%1").arg(i), QStringLiteral("R%1").arg(i), QStringLiteral("E%1").arg(i)})
             EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {code}).toString(), cases[i].stored)
                 << code.toStdString();
 }
@@ -353,6 +378,10 @@ TEST_F(BulkInsertTest, NumbersNoAmountColumnHoldsAreRefusedBeforeTheyAreSent)
         {"a float's infinity", QVariant(std::numeric_limits<float>::infinity())},
     };
     for (const auto& c : refused) {
+        // Laid out ahead, the row is refused before it reaches the connection.
+        BulkRow ahead(db().engine());
+        ahead << QStringLiteral("bad");
+        EXPECT_TRUE(messageOf([&] { ahead << c.value; }).contains(QStringLiteral("数值"))) << c.name;
         for (const bool bulkWrite : {true, false}) {
             const QString message = messageOf([&] {
                 Transaction t(db());

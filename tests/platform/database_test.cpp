@@ -56,6 +56,7 @@ TEST_F(DatabaseTest, ATextWithANulIsRefusedBeforeItReachesTheServer)
         [&] { db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("1"), withNul}); },
         [&] { db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = ?"), {withNul}); },
         [&] { db().scan(QStringLiteral("SELECT 代号 FROM 测试表 WHERE 名称 = ?"), {withNul}, [](const SqlRowView&) {}); },
+        [&] { BulkRow(db().engine()) << QStringLiteral("1") << withNul; },  // a row laid out ahead of a bulk write
     };
     for (const auto& attempt : attempts)
         EXPECT_EQ(messageOf(attempt), refused);

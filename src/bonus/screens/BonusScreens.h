@@ -22,6 +22,9 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+inline const QString kReopenFormQuestion = QStringLiteral("表单有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kReopenOpinionQuestion = QStringLiteral("审批意见有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 // What the lines editor and the submission dialog may ask of, and tell, the screen that opened them.
 class BonusFormHost {
 public:
@@ -72,6 +75,7 @@ public:
 private:
     void buildUi();
     void rowChosen();
+    void showRow();
     void showForm(const Bonus::FormRow& form);
     void writeListRow(int row, const Bonus::FormRow& form);
     void setButtonsFor(Bonus::FormState state);
@@ -87,6 +91,11 @@ private:
     Bonus::HeaderFields editorFields() const;
     QString stateCell() const;
     void refreshListRow();  // the list row of the form in the editor, as stored
+    // The header as typed, and as last shown or saved: another form, a new one or the list read again over
+    // a difference asks first.
+    QString typedHeader() const;
+    bool mayDropTypedHeader();
+    QString shownHeader_;
 
     QString number_;      // the number of the form shown; empty for a new one
     qint64 formId_ = 0;
@@ -197,6 +206,7 @@ public:
 private:
     void loadInbox();
     void nodeClicked(QTreeWidgetItem* node);
+    void showNode(QTreeWidgetItem* node);
     void LoadBonusFormFields(const QString& number);
     void decide(int kind);
     void viewLines();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 using namespace Bonus;
@@ -173,6 +174,18 @@ void frm奖金及补贴单审批::清空输入框()
 }
 
 void frm奖金及补贴单审批::nodeClicked(QTreeWidgetItem* node)
+{
+    if (!Text11->toPlainText().trimmed().isEmpty() && !Dialogs::Ask(kReopenOpinionQuestion)) {
+        // The typed opinion stays, with the tree on its form.
+        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+            if ((*it)->data(0, kKeyRole).toString() == u'J' + number_)
+                TreeView1->setCurrentItem(*it);
+        return;
+    }
+    showNode(node);
+}
+
+void frm奖金及补贴单审批::showNode(QTreeWidgetItem* node)
 {
     清空输入框();
     if (!node)

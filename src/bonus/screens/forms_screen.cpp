@@ -64,6 +64,7 @@ frm奖金补贴处理::frm奖金补贴处理(QWidget* parent) : Form(parent)
     } catch (const std::exception& e) {
         ShowProblem(e);
     }
+    shownHeader_ = typedHeader();
 }
 
 void frm奖金补贴处理::buildUi()
@@ -304,8 +305,24 @@ QString frm奖金补贴处理::预算部门名称(const QString& code) const
     return text.mid(text.indexOf(u' '));
 }
 
+QString frm奖金补贴处理::typedHeader() const
+{
+    const HeaderFields f = editorFields();
+    return QStringList{f.title, f.item, f.taxMethod, f.remarks, QString::number(static_cast<int>(f.budget)), f.budgetDept,
+                       f.budgetAccount}
+        .join(u'|');
+}
+
+bool frm奖金补贴处理::mayDropTypedHeader()
+{
+    // A form that cannot be saved (submitted, paid) holds nothing the clerk could keep.
+    return !Command4->isEnabled() || typedHeader() == shownHeader_ || Dialogs::Ask(kReopenFormQuestion);
+}
+
 void frm奖金补贴处理::刷新()
 {
+    if (!mayDropTypedHeader())
+        return;
     const auto from = ParseTypedDate(Text11[0]->text());
     const auto to = ParseTypedDate(Text11[1]->text());
     if (!from || !to) {
@@ -331,11 +348,13 @@ void frm奖金补贴处理::刷新()
     if (forms.empty()) {
         Command3->setText(QStringLiteral("取消"));
         清空输入框();
+        shownHeader_ = typedHeader();
         return;
     }
     Command3->setText(QStringLiteral("新表单"));
     for (QPushButton* b : {Command4, Command5, Command6, Command7, Command8})
         b->setEnabled(false);
+    shownHeader_ = typedHeader();  // nothing left to save it with
 }
 
 void frm奖金补贴处理::writeListRow(int row, const FormRow& f)
@@ -375,6 +394,21 @@ void frm奖金补贴处理::清空输入框()
 }
 
 void frm奖金补贴处理::rowChosen()
+{
+    if (!mayDropTypedHeader()) {
+        // The typed form stays, with the list on its row (none for a new one).
+        int shown = -1;
+        for (int r = 1; r < MSFlexGrid1->Rows() && formId_ != 0; ++r)
+            if (MSFlexGrid1->TextMatrix(r, cId).toLongLong() == formId_)
+                shown = r;
+        MSFlexGrid1->setRow(shown);
+        return;
+    }
+    showRow();
+    shownHeader_ = typedHeader();
+}
+
+void frm奖金补贴处理::showRow()
 {
     清空输入框();
     const int row = MSFlexGrid1->Row();
@@ -583,20 +617,26 @@ HeaderFields frm奖金补贴处理::editorFields() const
 void frm奖金补贴处理::newOrCancel()
 {
     if (Command3->text() == QStringLiteral("新表单")) {
+        if (!mayDropTypedHeader())
+            return;
         Command3->setText(QStringLiteral("取消"));
         清空输入框();
         Combo1->setCurrentIndex(0);
         Text2->setFocus();
         Command4->setEnabled(true);
+        shownHeader_ = typedHeader();
         return;
     }
+    // 取消 drops the new form's typing on purpose.
     if (MSFlexGrid1->Rows() <= 1) {
         清空输入框();
+        shownHeader_ = typedHeader();
         return;
     }
     if (MSFlexGrid1->Row() < 1)
         MSFlexGrid1->setRow(1);
-    rowChosen();
+    showRow();
+    shownHeader_ = typedHeader();
 }
 
 void frm奖金补贴处理::save()
@@ -626,6 +666,7 @@ void frm奖金补贴处理::save()
         Text1->setText(number_);
         writeListRow(MSFlexGrid1->Row(), *stored);
         setFormTotals({stored->total, stored->count});
+        shownHeader_ = typedHeader();
     } catch (const std::exception& e) {
         return ShowProblem(e);
     }

@@ -28,6 +28,8 @@ class QRadioButton;
 class QStackedWidget;
 
 // The marks of a ticked and an unticked row.
+inline const QString kReopenDailyWageQuestion =
+    QStringLiteral("工资结构的日工资计算公式有未保存的修改，重新打开将放弃这些修改，是否继续？");
 inline const QString kTickedMark = QStringLiteral("√");
 inline const QString kUntickedMark = QStringLiteral("□");
 
@@ -176,8 +178,12 @@ private:
     void stepMonth(int index);
     int itemColumn(int gridCol) const;
     void quickFind();
+    // An amount typed into the editor and not yet saved (Enter) is asked about before the editor leaves it.
+    bool mayDropTypedAmount();
 
     RosterBatchHost& host_;
     std::unique_ptr<PayOverviewTable> table_;
     int markedRow_ = 0;
+    int editorRow_ = -1, editorCol_ = -1;  // the cell the editor was placed on
+    QString shownStructure_;               // the structure whose columns the grid shows
 };

@@ -33,6 +33,9 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+inline const QString kReopenPayItemQuestion = QStringLiteral("工资项目有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kReopenStructureQuestion = QStringLiteral("工资结构有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class frm个人所得税设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm个人所得税设置(QWidget* parent = nullptr);
@@ -84,6 +87,7 @@ protected:
 
 private:
     void nodeClicked(QTreeWidgetItem* node);
+    void showNode(QTreeWidgetItem* node);
     void categoryAdd_Click();
     void categoryModify_Click();
     void categorySave_Click();
@@ -95,6 +99,10 @@ private:
     void clearItemBoxes();
     void resetItemFlags();
     QTreeWidgetItem* nodeOf(const QString& key) const;
+    // The boxes as typed, and as last shown or saved: a click on another node over a difference asks first.
+    QString typedValues() const;
+    void keepShown() { shownValues_ = typedValues(); }
+    QString shownValues_;
     QString selectedKey_;
     PayCategory openedCategory_;  // the category and item the boxes show, as read: the versions a save goes over
     PayItem openedItem_;
@@ -170,7 +178,9 @@ public:
 
 private:
     void structureChosen();
+    void showStructure();
     void headerChosen();
+    void showHeader();
     void headerNew_Click();
     void headerSave_Click();
     void voidOrDelete_Click();
@@ -183,6 +193,14 @@ private:
     void openFormulaEditor();
     qint64 chosenId() const;
     void swapColumns(int a, int b);
+    // The lines' grid and the header boxes as typed, and as last read or saved: showing another structure,
+    // reading the lines again or another header over a difference asks first.
+    QString typedLines() const;
+    QString typedHeader() const;
+    bool mayDropTypedLines();
+    bool mayDropTypedHeader();
+    QString shownLines_, shownHeader_;
+    qint64 linesStructure_ = 0;  // the structure whose lines the grid shows
     qint64 copiedId_ = 0;
     PayStructure openedHeader_;              // the header boxes' structure as read: the version a save goes over
     std::vector<StructureLine> openedLines_;  // the grid's lines as read

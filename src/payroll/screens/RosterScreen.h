@@ -40,6 +40,7 @@ struct RosterGridEntry {
     QString structure;           // column 6
     QString lastYearAverage;     // column 7, "0.00"
     QString dailyWage;           // column 8, "0.00"
+    QDate end;                   // the membership's 终止日期 as listed, invalid when open
 };
 
 // What the roster screen offers its batch panels.

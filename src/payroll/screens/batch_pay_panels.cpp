@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QGridLayout>
@@ -56,6 +57,15 @@ void fillStructures(QComboBox* box, bool includeVoided)
     for (const PayStructure& s : ReadPayStructures(MainConnection(), includeVoided))
         box->addItem(s.Text(), s.id);
     box->setCurrentIndex(-1);
+}
+
+// The roster's memberships as the screen listed them: the end each had then.
+QHash<qint64, QDate> listedEnds(const RosterBatchHost& host)
+{
+    QHash<qint64, QDate> ends;
+    for (const RosterGridEntry& r : host.RosterGridEntries())
+        ends.insert(r.membershipId, r.end);
+    return ends;
 }
 
 qint64 chosenStructureId(const QComboBox* box)
@@ -426,6 +436,11 @@ void BatchAdjustmentPanel::emptyList()
 void BatchAdjustmentPanel::structureChosen()
 {
     const qint64 id = chosenStructureId(Combo4);
+    if (Text16->toPlainText() != shownFormula_ && !Dialogs::Ask(kReopenDailyWageQuestion)) {
+        // The typed formula stays, under the structure it was typed for.
+        Combo4->setCurrentIndex(formulaStructure_ == 0 ? -1 : Combo4->findData(formulaStructure_));
+        return;
+    }
     try {
         Database& db = MainConnection();
         formulaStructure_ = 0;
@@ -517,11 +532,13 @@ void BatchAdjustmentPanel::Command18_Click()
         exeMessage(kBadStartMonthMessage);
         return;
     }
+    const QHash<qint64, QDate> ends = listedEnds(host_);
     std::vector<BatchMember> members;
     for (int r = 1; r < MSFlexGrid7->Rows(); ++r)
         if (MSFlexGrid7->TextMatrix(r, 1) == kTickedMark)
             members.push_back({MSFlexGrid7->RowData(r), MSFlexGrid7->TextMatrix(r, 4), MSFlexGrid7->TextMatrix(r, 5),
-                               LeadingNumber(MSFlexGrid7->TextMatrix(r, 8)), MSFlexGrid7->TextMatrix(r, 7)});
+                               LeadingNumber(MSFlexGrid7->TextMatrix(r, 8)), MSFlexGrid7->TextMatrix(r, 7),
+                               ends.value(MSFlexGrid7->RowData(r))});
     const QDate today = GetServerDate().date();
     try {
         Database& db = MainConnection();
@@ -794,13 +811,15 @@ void UniformSetupPanel::Command3_Click()
         Combo1->setFocus();
         return;
     }
+    const QHash<qint64, QDate> ends = listedEnds(host_);
     std::vector<BatchMember> members;
     for (int i = 0; i < List9->count(); ++i) {
         const QListWidgetItem* item = List9->item(i);
-        if (item->isSelected())
+        if (item->isSelected()) {
             // Listed as members without a structure.
-            members.push_back({item->data(Qt::UserRole).toLongLong(), item->text().section(u'\t', 0, 0),
-                               item->text().section(u'\t', 1), 0, QString()});
+            const qint64 id = item->data(Qt::UserRole).toLongLong();
+            members.push_back({id, item->text().section(u'\t', 0, 0), item->text().section(u'\t', 1), 0, QString(), ends.value(id)});
+        }
     }
     if (members.empty())
         return;
@@ -929,6 +948,8 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     });
     connect(Command2[2], &QPushButton::clicked, this, [this] { hide(); });
     connect(Command2[3], &QPushButton::clicked, this, [this] {
+        if (!mayDropTypedAmount())
+            return;
         HourglassCursor wait;
         Text18->hide();
         一览表();
@@ -976,8 +997,26 @@ void PayOverviewPanel::Activated()
     markedRow_ = 0;
 }
 
+bool PayOverviewPanel::mayDropTypedAmount()
+{
+    if (!Text18->isVisible() || Text18->isReadOnly() || editorRow_ < 2 || editorRow_ >= MSFlexGrid6->Rows() ||
+        editorCol_ >= MSFlexGrid6->Cols())
+        return true;
+    // Unchanged as SaveEditor sees it: the same text, or the same amount.
+    const QString shown = MSFlexGrid6->TextMatrix(editorRow_, editorCol_);
+    if (Text18->text().trimmed() == shown.trimmed())
+        return true;
+    if (const auto typed = ParseTypedNumber(Text18->text()); typed && *typed == LeadingNumber(shown))
+        return true;
+    return Dialogs::Ask(kReopenPayQuestion);
+}
+
 void PayOverviewPanel::structureChosen()
 {
+    if (!mayDropTypedAmount()) {
+        Combo2->setCurrentIndex(Combo2->findText(shownStructure_));
+        return;
+    }
     Text18->hide();
     if (Combo2->currentIndex() < 0)
         return;
@@ -987,6 +1026,7 @@ void PayOverviewPanel::structureChosen()
         exeMessage(e.message());
         return;
     }
+    shownStructure_ = Combo2->currentText();
     const auto& cols = table_->columns();
     const int n = int(cols.size());
     MSFlexGrid6->setRows(2);
@@ -1062,10 +1102,19 @@ void PayOverviewPanel::MSFlexGrid6_Click()
     const int c = MSFlexGrid6->Col();
     const int item = itemColumn(c);
     // The editor stands on item cells only; the employee, total and key columns are no pay items.
+    if (!mayDropTypedAmount()) {
+        // The typed amount stays, with the grid on its cell.
+        MSFlexGrid6->setRow(editorRow_);
+        MSFlexGrid6->setCol(editorCol_);
+        Text18->setFocus();
+        return;
+    }
     if (item < 0 || r < 2 || r - 2 >= int(table_->rows().size())) {
         Text18->hide();
         return;
     }
+    editorRow_ = r;
+    editorCol_ = c;
     if (markedRow_ != r) {
         for (int col = 2; col <= MSFlexGrid6->Cols() - 2; ++col) {
             MSFlexGrid6->setCellBackColorAt(r, col, 0xFF8080);

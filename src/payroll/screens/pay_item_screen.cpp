@@ -256,6 +256,7 @@ void frm工资项目::Form_Activate()
     } catch (const std::exception& e) {
         ShowStepError(e);
     }
+    keepShown();
 }
 
 void frm工资项目::LoadPayItemTree()
@@ -341,9 +342,32 @@ void frm工资项目::resetItemFlags()
     }
 }
 
+QString frm工资项目::typedValues() const
+{
+    QStringList v;
+    for (const QLineEdit* t : Text1)
+        v << t->text();
+    for (const QCheckBox* c : {Check1, Check2, Check3, Check4, Check5})
+        v << (c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const QRadioButton* o : Option1)
+        v << (o->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    return v.join(u'|');
+}
+
 void frm工资项目::nodeClicked(QTreeWidgetItem* n)
 {
+    if (typedValues() != shownValues_ && !Dialogs::Ask(kReopenPayItemQuestion)) {
+        // The typed item stays, and the tree points at it again.
+        TreeView1->setCurrentItem(selectedKey_.isEmpty() ? nullptr : nodeOf(selectedKey_));
+        return;
+    }
     selectedKey_ = KeyOf(n);
+    showNode(n);
+    keepShown();
+}
+
+void frm工资项目::showNode(QTreeWidgetItem* n)
+{
     try {
         if (selectedKey_ == kTaxNodeKey) {
             Text1[0]->setText(QStringLiteral("GDS"));
@@ -433,6 +457,7 @@ void frm工资项目::categoryAdd_Click()
             Command1[i]->setEnabled(false);
         Text1[0]->setFocus();
     }
+    keepShown();  // the tree is locked while adding; a cancel drops the typing on purpose
 }
 
 void frm工资项目::categoryModify_Click()
@@ -447,6 +472,7 @@ void frm工资项目::categoryModify_Click()
         Command1[3]->setEnabled(false);
         Text1[1]->setFocus();
     }
+    keepShown();
 }
 
 void frm工资项目::categorySave_Click()
@@ -459,6 +485,7 @@ void frm工资项目::categorySave_Click()
             n->setText(0, c.code + u' ' + c.name);
             n->setData(0, kKeyRole, u'F' + c.code);
             categoryAdd_Click();
+            keepShown();
         } else {
             if (openedCategory_.code != c.code) {
                 Dialogs::Message(QStringLiteral("请先选择工资项目的分类"));
@@ -469,6 +496,7 @@ void frm工资项目::categorySave_Click()
             if (QTreeWidgetItem* n = nodeOf(u'F' + c.code))
                 n->setText(0, c.code + u' ' + c.name);
             categoryModify_Click();
+            keepShown();
         }
     } catch (const std::exception& e) {
         ShowStepError(e);
@@ -487,6 +515,7 @@ void frm工资项目::categoryDelete_Click()
             Text1[i]->clear();
         Command1[1]->setEnabled(false);
         Command1[3]->setEnabled(false);
+        keepShown();
     } catch (const std::exception& e) {
         ShowStepError(e);
     }
@@ -506,6 +535,7 @@ void frm工资项目::itemAdd_Click()
         resetItemFlags();  // a new item starts from the defaults, not the last item shown
         Text1[3]->setFocus();
     }
+    keepShown();
 }
 
 void frm工资项目::itemSave_Click()
@@ -542,6 +572,7 @@ void frm工资项目::itemSave_Click()
             } else {
                 itemAdd_Click();
             }
+            keepShown();
             return;
         }
         if (!selectedKey_.startsWith(u'X')) {
@@ -557,6 +588,7 @@ void frm工资项目::itemSave_Click()
         openedItem_ = ReadPayItem(MainConnection(), i.code).value_or(openedItem_);
         if (QTreeWidgetItem* n = nodeOf(selectedKey_))
             n->setText(0, i.code + u' ' + i.name);
+        keepShown();
     } catch (const std::exception& e) {
         ShowStepError(e);
         if (Text1[3]->isReadOnly())
@@ -582,6 +614,7 @@ void frm工资项目::itemDelete_Click()
         clearItemBoxes();
         Command1[7]->setEnabled(false);
         Command1[4]->setEnabled(false);
+        keepShown();
     } catch (const std::exception& e) {
         ShowStepError(e);
     }

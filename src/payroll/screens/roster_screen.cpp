@@ -19,6 +19,7 @@
 #include "shell/Rights.h"
 #include "shell/screens/WidgetFactory.h"
 
+#include <QHash>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -971,10 +972,14 @@ std::vector<RosterGridEntry> frm员工工资福利待遇设定::RosterGridEntrie
 {
     std::vector<RosterGridEntry> out;
     const FlexGrid* g = MSFlexGrid1;
-    for (int r = 1; r < g->Rows(); ++r)
-        out.push_back({r, g->TextMatrix(r, kRosterKeyCol).toLongLong(), g->TextMatrix(r, 1), g->TextMatrix(r, 2),
-                       g->TextMatrix(r, 3), g->TextMatrix(r, 4), g->TextMatrix(r, 5), g->TextMatrix(r, 6),
-                       g->TextMatrix(r, 7), g->TextMatrix(r, 8)});
+    QHash<qint64, QDate> ends;
+    for (const RosterMember& m : RosterMembers)
+        ends.insert(m.id, m.end);
+    for (int r = 1; r < g->Rows(); ++r) {
+        const qint64 id = g->TextMatrix(r, kRosterKeyCol).toLongLong();
+        out.push_back({r, id, g->TextMatrix(r, 1), g->TextMatrix(r, 2), g->TextMatrix(r, 3), g->TextMatrix(r, 4),
+                       g->TextMatrix(r, 5), g->TextMatrix(r, 6), g->TextMatrix(r, 7), g->TextMatrix(r, 8), ends.value(id)});
+    }
     return out;
 }
 
@@ -1081,6 +1086,7 @@ void frm员工工资福利待遇设定::addNew(const std::vector<int>& gridRows)
             const QString dept = departmentText(e.deptCode);
             m.postDeptName = dept.section(u' ', 1);
             m.postCategory = e.postCategory;
+            m.end = e.left;  // a leaver's membership ends on his leave date
             RosterMembers.push_back(m);
             appendRosterRow(m);
             MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);

@@ -186,7 +186,11 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
     MSFlexGrid1->setRowHeightTwips(1, 450);
 
     connect(Command6, &QPushButton::clicked, this, [this] { CloseScreen(this); });
-    connect(Check1, &QCheckBox::clicked, this, [this] {
+    connect(Check1, &QCheckBox::clicked, this, [this](bool on) {
+        if (!mayDropTypedLines()) {
+            Check1->setChecked(!on);
+            return;
+        }
         MSFlexGrid1->setCols(1);
         List1->clear();
         List2->clear();
@@ -195,10 +199,13 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
         } catch (const std::exception& e) {
             NotifyError(e);
         }
+        shownLines_ = typedLines();
     });
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, [this] { structureChosen(); });
     connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { headerChosen(); });
     connect(Command7, &QPushButton::clicked, this, [this] {
+        if (!mayDropTypedHeader())
+            return;
         Text1->clear();
         Text2->clear();
         Text3->clear();
@@ -206,10 +213,11 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
         if (Combo2->count() == 0) {
             Command8->setText(QStringLiteral("取消"));
             Text1->setReadOnly(false);
+            shownHeader_ = typedHeader();
             return;
         }
         Combo3->setCurrentIndex(Combo2->currentIndex());
-        headerChosen();
+        showHeader();
         Command8->setText(QStringLiteral("新增"));
     });
     connect(Command10, &QPushButton::clicked, this, [this] { Picture1->hide(); });
@@ -276,6 +284,8 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
             Notify(QStringLiteral("粘贴对象与复制对象为同一对象，不能粘贴"));
             return;
         }
+        if (!mayDropTypedLines())
+            return;
         HourglassCursor wait;
         粘贴处理();
     });
@@ -321,9 +331,46 @@ void frm工资结构设置::工资结构列表()
         Command8->setText(QStringLiteral("取消"));
         Picture1->setToolTip(QStringLiteral("没有任何工资结构，请设置工资结构"));
     }
+    shownHeader_ = typedHeader();
+}
+
+QString frm工资结构设置::typedLines() const
+{
+    QStringList cells;
+    for (int c = 1; c < MSFlexGrid1->Cols(); ++c)
+        for (int r = 0; r < MSFlexGrid1->Rows(); ++r)
+            cells << MSFlexGrid1->TextMatrix(r, c);
+    return cells.join(u'|');
+}
+
+QString frm工资结构设置::typedHeader() const
+{
+    return QStringList{Text1->text(), Text2->text(), Text3->text(), Text6->text()}.join(u'|');
+}
+
+bool frm工资结构设置::mayDropTypedLines()
+{
+    return typedLines() == shownLines_ || Dialogs::Ask(kReopenStructureQuestion);
+}
+
+bool frm工资结构设置::mayDropTypedHeader()
+{
+    return Picture1->isHidden() || typedHeader() == shownHeader_ || Dialogs::Ask(kReopenStructureQuestion);
 }
 
 void frm工资结构设置::structureChosen()
+{
+    if (Combo2->currentIndex() < 0)
+        return;
+    if (!mayDropTypedLines()) {
+        // The typed lines stay, under the structure they belong to.
+        Combo2->setCurrentIndex(Combo2->findData(linesStructure_));
+        return;
+    }
+    showStructure();
+}
+
+void frm工资结构设置::showStructure()
 {
     if (Combo2->currentIndex() < 0)
         return;
@@ -375,9 +422,22 @@ void frm工资结构设置::loadLines()
         g->setTextMatrix(kRowFormula, c, l.formula);
         g->setTextMatrix(kRowPrecision, c, l.precision.isEmpty() ? QStringLiteral("分") : l.precision);
     }
+    linesStructure_ = id;
+    shownLines_ = typedLines();
 }
 
 void frm工资结构设置::headerChosen()
+{
+    if (Combo3->currentIndex() < 0)
+        return;
+    if (!mayDropTypedHeader()) {
+        Combo3->setCurrentIndex(openedHeader_.id == 0 ? -1 : Combo3->findData(openedHeader_.id));
+        return;
+    }
+    showHeader();
+}
+
+void frm工资结构设置::showHeader()
 {
     if (Combo3->currentIndex() < 0)
         return;
@@ -399,6 +459,7 @@ void frm工资结构设置::headerChosen()
         NotifyError(e);
     }
     Command9->setEnabled(!Combo3->currentText().contains(QStringLiteral("已作废")));
+    shownHeader_ = typedHeader();
 }
 
 void frm工资结构设置::headerNew_Click()
@@ -413,11 +474,14 @@ void frm工资结构设置::headerNew_Click()
         Text6->setText(QStringLiteral("0"));
         Text1->setFocus();
         Command9->setEnabled(true);
+        openedHeader_ = PayStructure{};
+        shownHeader_ = typedHeader();
         return;
     }
+    // 取消 drops the new structure's typing on purpose.
     Command8->setText(QStringLiteral("新增"));
     Combo3->setCurrentIndex(Combo2->currentIndex());
-    headerChosen();
+    showHeader();
 }
 
 void frm工资结构设置::headerSave_Click()
@@ -445,6 +509,7 @@ void frm工资结构设置::headerSave_Click()
             Combo2->addItem(text, id);
             Command8->setText(QStringLiteral("新增"));
         }
+        shownHeader_ = typedHeader();
         Picture1->hide();
     } catch (const AppError& e) {
         Notify(e.message());
@@ -516,7 +581,7 @@ void frm工资结构设置::粘贴处理()
     } catch (const std::exception& e) {
         NotifyError(e);
     }
-    structureChosen();
+    showStructure();
 }
 
 void frm工资结构设置::addLine()
@@ -529,6 +594,8 @@ void frm工资结构设置::addLine()
         Notify(Combo2->currentText() + QStringLiteral("已经被采用，不能增加工资项目"));
         return;
     }
+    if (!mayDropTypedLines())
+        return;
     try {
         AddStructureLine(MainConnection(), chosenId(), CodeBeforeBlank(List1->currentItem()->text()));
     } catch (const std::exception& e) {
@@ -550,6 +617,8 @@ void frm工资结构设置::removeLine()
         return;
     }
     if (Dialogs::Message(QStringLiteral("你选择的要移除的工资项目已经保存，是否要删除？"), MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    if (!mayDropTypedLines())
         return;
     try {
         RemoveStructureLine(MainConnection(), chosenId(), entry->data(Qt::UserRole).toLongLong());
@@ -580,6 +649,7 @@ void frm工资结构设置::saveLines()
     }
     try {
         openedLines_ = SaveStructureLines(MainConnection(), chosenId(), openedLines_, edits);
+        shownLines_ = typedLines();
         Dialogs::Message(QStringLiteral("操作成功"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("系统提示"));
     } catch (const std::exception& e) {
         NotifyError(e);

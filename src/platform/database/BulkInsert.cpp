@@ -5,6 +5,7 @@
 #include <QSqlDriver>
 
 #include <cmath>
+#include <limits>
 
 using namespace dbinternal;
 
@@ -500,10 +501,7 @@ void BulkInsert::encode(const QVariant& value)
 
 void BulkInsert::addRow(const QVariant* values, qsizetype n)
 {
-    if (!open_)
-        throw AppError(QStringLiteral("批量写入已结束。"));
-    if (n != columns_)
-        throw AppError(QStringLiteral("批量写入的值数（%1）与列数（%2）不符。").arg(n).arg(columns_));
+    checkRow(n);
     if (held_) {
         // A value with no array form here (a moment, bytes, a truth value) sends the rows by COPY.
         bool holdable = rows_ < kHeldRows;
@@ -556,53 +554,159 @@ void BulkInsert::addRow(const QVariant* values, qsizetype n)
             sendBuffer();
         return;
     }
-    sqlite3* h = sqlite3_db_handle(lite_);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QVariant& v = values[i];
-        const int at = int(i) + 1;
-        int rc = SQLITE_OK;
-        // The kinds most rows are made of, bound as bindSqlite binds them without the copy bindable() makes;
-        // a text needs no copy of its own either, as the row is stepped before the values go.
-        switch (v.typeId()) {
-        case QMetaType::QString: {
-            const QString* text = static_cast<const QString*>(v.constData());
-            if (text->isNull()) {
-                rc = sqlite3_bind_null(lite_, at);
-                break;
-            }
-            if (text->contains(QChar(0)))
-                db_.bindable(v);  // refuses it with the message every write gives
-            rc = bindSqliteText(lite_, at, *text, SQLITE_STATIC);
-            break;
-        }
-        case QMetaType::Int:
-            rc = sqlite3_bind_int(lite_, at, *static_cast<const int*>(v.constData()));
-            break;
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(lite_, at, *static_cast<const qlonglong*>(v.constData()));
-            break;
-        case QMetaType::Double: {
-            const double d = *static_cast<const double*>(v.constData());
-            checkStorableNumber(d);
-            rc = sqlite3_bind_double(lite_, at, d);
-            break;
-        }
-        default:
-            rc = bindSqlite(lite_, at, db_.bindable(v));
-        }
-        if (rc != SQLITE_OK)
-            db_.fail(sqliteError(h, rc), {});
+    for (qsizetype i = 0; i < n; ++i)
+        if (const int rc = bindLite(int(i) + 1, values[i]); rc != SQLITE_OK)
+            db_.fail(sqliteError(sqlite3_db_handle(lite_), rc), {});
+    stepLite();
+}
+
+void BulkInsert::checkRow(qsizetype n) const
+{
+    if (!open_)
+        throw AppError(QStringLiteral("批量写入已结束。"));
+    if (n != columns_)
+        throw AppError(QStringLiteral("批量写入的值数（%1）与列数（%2）不符。").arg(n).arg(columns_));
+}
+
+// The kinds most rows are made of, bound as bindSqlite binds them without the copy bindable() makes; a
+// text needs no copy of its own either, as the row is stepped before the values go.
+int BulkInsert::bindLite(int at, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(v.constData());
+        if (text->isNull())
+            return sqlite3_bind_null(lite_, at);
+        if (text->contains(QChar(0)))
+            db_.bindable(v);  // refuses it with the message every write gives
+        return bindSqliteText(lite_, at, *text, SQLITE_STATIC);
     }
+    case QMetaType::Int:
+        return sqlite3_bind_int(lite_, at, *static_cast<const int*>(v.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(lite_, at, *static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Double: {
+        const double d = *static_cast<const double*>(v.constData());
+        checkStorableNumber(d);
+        return sqlite3_bind_double(lite_, at, d);
+    }
+    default:
+        return bindSqlite(lite_, at, db_.bindable(v));
+    }
+}
+
+void BulkInsert::stepLite()
+{
     if (rows_ == 0)
         ++db_.statements_;  // one prepared statement, run in-process: no round trips to count per row
     const int rc = sqlite3_step(lite_);
     if (rc != SQLITE_DONE) {
-        const QSqlError e = sqliteError(h, rc);
+        const QSqlError e = sqliteError(sqlite3_db_handle(lite_), rc);
         sqlite3_reset(lite_);
         db_.fail(e, {});
     }
     sqlite3_reset(lite_);
     ++rows_;
+}
+
+void BulkInsert::add(const BulkRow& row)
+{
+    if (!lite_ || !row.forSqlite_) {
+        if (!row.forSqlite_) {
+            addRow(row.values_.constData(), row.values_.size());
+            return;
+        }
+        // Laid out for SQLite but written elsewhere: its values as given.
+        SqlParams values;
+        for (const BulkRow::Value& v : row.bound_) {
+            switch (v.kind) {
+            case BulkRow::Kind::Null: values << QVariant(); break;
+            case BulkRow::Kind::Whole: values << qlonglong(v.whole); break;
+            case BulkRow::Kind::Number: values << v.number; break;
+            case BulkRow::Kind::Text: values << QString::fromUtf8(row.utf8_.constData() + v.whole, v.length); break;
+            case BulkRow::Kind::Other: values << row.values_[qsizetype(v.whole)]; break;
+            }
+        }
+        addRow(values.constData(), values.size());
+        return;
+    }
+    checkRow(qsizetype(row.bound_.size()));
+    for (size_t i = 0; i < row.bound_.size(); ++i) {
+        const BulkRow::Value& v = row.bound_[i];
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        switch (v.kind) {
+        case BulkRow::Kind::Null: rc = sqlite3_bind_null(lite_, at); break;
+        case BulkRow::Kind::Whole: rc = sqlite3_bind_int64(lite_, at, v.whole); break;
+        case BulkRow::Kind::Number: rc = sqlite3_bind_double(lite_, at, v.number); break;
+        case BulkRow::Kind::Text: rc = sqlite3_bind_text(lite_, at, row.utf8_.constData() + v.whole, v.length, SQLITE_STATIC); break;
+        case BulkRow::Kind::Other: rc = bindLite(at, row.values_[qsizetype(v.whole)]); break;
+        }
+        if (rc != SQLITE_OK)
+            db_.fail(sqliteError(sqlite3_db_handle(lite_), rc), {});
+    }
+    stepLite();
+}
+
+void BulkRow::clear()
+{
+    values_.clear();
+    utf8_.resize(0);
+    bound_.clear();
+}
+
+BulkRow& BulkRow::operator<<(const QVariant& v)
+{
+    const int type = v.typeId();
+    if (type == QMetaType::QString) {
+        const QString* s = static_cast<const QString*>(v.constData());
+        // Refused here as every write refuses it, before the row reaches the connection.
+        if (!s->isNull() && s->contains(QChar(0)))
+            throw AppError(QStringLiteral("文本中含有无效字符（空字符），未能保存，请删除后重试。"));
+    } else if (type == QMetaType::Double || type == QMetaType::Float) {
+        checkStorableNumber(v.toDouble());
+    }
+    if (!forSqlite_) {
+        values_ << v;
+        return *this;
+    }
+    Value out;
+    switch (type) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::QString: {
+        const QString* s = static_cast<const QString*>(v.constData());
+        if (s->isNull())
+            break;
+        const QByteArray bytes = withoutLoneSurrogates(*s).toUtf8();
+        if (bytes.size() > std::numeric_limits<int>::max() - utf8_.size())
+            throw AppError(QStringLiteral("批量写入的一行过长，未能保存。"));
+        out.kind = Kind::Text;
+        out.whole = utf8_.size();
+        out.length = int(bytes.size());
+        utf8_.append(bytes);
+        break;
+    }
+    case QMetaType::Int:
+        out.kind = Kind::Whole;
+        out.whole = *static_cast<const int*>(v.constData());
+        break;
+    case QMetaType::LongLong:
+        out.kind = Kind::Whole;
+        out.whole = *static_cast<const qlonglong*>(v.constData());
+        break;
+    case QMetaType::Double:
+        out.kind = Kind::Number;
+        out.number = *static_cast<const double*>(v.constData());
+        break;
+    default:
+        out.kind = Kind::Other;
+        out.whole = values_.size();
+        values_ << v;
+        break;
+    }
+    bound_.push_back(out);
+    return *this;
 }
 
 qint64 BulkInsert::finish()

@@ -171,7 +171,12 @@ void frmLogin::cmdOk_Click()
                          MsgIcon::Information);
         return;
     }
-    if (!ConnectDatabase(QString())) {
+    switch (ConnectDatabaseForLogin(QString())) {
+    case MainConnectionOutcome::Opened:
+        break;
+    case MainConnectionOutcome::SchemaRefused:
+        return;  // the message names what the owner must do; 登录 again once he has
+    case MainConnectionOutcome::Failed:
         EndProgram();
         return;
     }

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 using namespace Bonus;
@@ -359,6 +360,96 @@ TEST_F(BonusScreensTest, DeskRefusalAndReturnAskTheirQuestionsInOrder)
     form->Command5->click();
     EXPECT_EQ(State(s.number), "审批中");
     EXPECT_EQ(InboxOf(db(), "D2", "A1").size(), 1u);
+}
+
+// Typing not yet saved, then a click that shows a form again, another one or a new one: the question
+// first; 否 keeps the typing and the form it belongs to, 是 shows the stored form. Nothing typed, nothing
+// asked. On the desk the same for an opinion typed and not yet given.
+TEST_F(BonusScreensTest, ShowingAFormOverTypedInputAsksFirst)
+{
+    // Two forms in the approver's in-box, two the author may still change.
+    const SavedForm first = NewForm(QStringLiteral("三月奖金"));
+    const SavedForm second = NewForm(QStringLiteral("四月奖金"));
+    for (const SavedForm& f : {first, second}) {
+        AddStandardLines(f.number);
+        Submit(f.number, {"A1"});
+    }
+    const SavedForm draft = NewForm(QStringLiteral("五月奖金"));
+    NewForm(QStringLiteral("六月奖金"));
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->Text11[0]->setText("2026-01-01");
+    form->Text11[1]->setText("2026-12-31");
+    form->Form_Activate();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 5);
+    const auto rowOf = [&](const QString& title) {
+        for (int r = 1; r < form->MSFlexGrid1->Rows(); ++r)
+            if (Cell(form->MSFlexGrid1, r, 1) == title)
+                return r;
+        return -1;
+    };
+    const int firstRow = rowOf(QStringLiteral("五月奖金")), otherRow = rowOf(QStringLiteral("六月奖金"));
+    ASSERT_GT(firstRow, 0);
+    ASSERT_GT(otherRow, 0);
+    LogIn("D2", "A1", "审批人");
+    auto desk = std::make_unique<frm奖金及补贴单审批>();  // the approver's in-box, read once
+    LogIn("D1", "P1", "制单员");
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<void()> type;
+        std::function<void()> again;
+        std::function<QString()> typed;
+        QString question;
+    };
+    const auto formTitle = [&] { return form->Text2->text(); };
+    const Case cases[] = {
+        {"another form", [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, [&] { form->Text2->setText(QStringLiteral("改过的标题")); },
+         [&] { ChooseRow(form->MSFlexGrid1, otherRow); }, formTitle, kReopenFormQuestion},
+        {"the same form", [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, [&] { form->Text2->setText(QStringLiteral("改过的标题")); },
+         [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, formTitle, kReopenFormQuestion},
+        {"a new form", [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, [&] { form->Text8->setPlainText(QStringLiteral("备注")); },
+         [&] {
+             form->Command3->click();
+             if (form->Command3->text() == QStringLiteral("取消"))
+                 form->Command3->click();  // back to the list's form, as the clerk would
+         },
+         [&] { return form->Text8->toPlainText(); }, kReopenFormQuestion},
+        {"the list read again", [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, [&] { form->Text2->setText(QStringLiteral("改过的标题")); },
+         [&] { form->Command10->click(); },
+         [&] { return form->Command4->isEnabled() ? form->Text2->text() : QString(); }, kReopenFormQuestion},
+        {"desk, another form", [&] { ClickNode(desk->TreeView1, first.number); },
+         [&] { desk->Text11->setPlainText(QStringLiteral("同意发放")); }, [&] { ClickNode(desk->TreeView1, second.number); },
+         [&] { return desk->Text1->text() == first.number ? desk->Text11->toPlainText() : QString(); }, kReopenOpinionQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        dialogs().clear();
+        c.again();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
+        c.open();
+        c.type();
+        const QString typed = c.typed();
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        c.again();
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_EQ(c.typed(), typed);
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        c.again();
+        EXPECT_EQ(dialogs().messages().value(0), c.question);
+        EXPECT_NE(c.typed(), typed);
+    }
+    EXPECT_EQ(FormByNumber(db(), draft.number)->title, QStringLiteral("五月奖金"));
+    EXPECT_TRUE(FormByNumber(db(), draft.number)->remarks.isEmpty());
+    // A submitted form cannot be saved here: nothing to keep, nothing asked.
+    ChooseRow(form->MSFlexGrid1, rowOf(QStringLiteral("三月奖金")));
+    form->Text2->setText(QStringLiteral("改过的标题"));
+    dialogs().clear();
+    ChooseRow(form->MSFlexGrid1, rowOf(QStringLiteral("四月奖金")));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(form->Text2->text(), QStringLiteral("四月奖金"));
 }
 
 // Lines another workstation saved after the editor showed them: the save and the delete are refused and

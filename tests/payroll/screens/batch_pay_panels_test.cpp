@@ -2,6 +2,7 @@
 #include "payroll_fixture.h"
 
 #include "payroll/screens/BatchPayPanels.h"
+#include "payroll/screens/PayPanels.h"
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayItems.h"
 
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <functional>
 
 namespace {
 
@@ -268,6 +271,66 @@ TEST_F(BatchPanelsTest, OverviewEditsItemCellsOnly)
     QTest::keyClick(p.Text18, Qt::Key_Down);
     EXPECT_EQ(p.MSFlexGrid6->Row(), 3);
     EXPECT_TRUE(p.Text18->isVisible());
+}
+
+// Typing not yet saved, then an action that reads the record again: the question first; 否 keeps the
+// typing where it was, 是 reads the stored values. Nothing typed, nothing asked.
+TEST_F(BatchPanelsTest, ReadingAgainOverTypedInputAsksFirst)
+{
+    BatchAdjustmentPanel adjust(host);
+    adjust.LoadStructures();
+    adjust.Open();
+    PayOverviewPanel overview(host);
+    overview.LoadStructures();
+    overview.Open();
+    overview.resize(900, 600);
+    overview.show();
+    choose(overview.Combo2, QStringLiteral("JG1 标准"));
+    overview.Text3[0]->setText("2024");
+    overview.Text3[1]->setText("05");
+    QTest::mouseClick(overview.Command2[3], Qt::LeftButton);
+    ASSERT_EQ(overview.MSFlexGrid6->Rows(), 4);
+    struct Case {
+        const char* what;
+        std::function<void()> open;      // shows the record
+        std::function<void()> type;      // types over it
+        std::function<void()> again;     // reads it again
+        std::function<QString()> typed;  // what the screen shows of the typing
+        QString question;
+    };
+    const Case cases[] = {
+        {"daily-wage formula", [&] { choose(adjust.Combo4, QStringLiteral("JG1 标准")); },
+         [&] { adjust.Text16->setPlainText(QStringLiteral("应发工资/21")); },
+         [&] { choose(adjust.Combo4, QStringLiteral("JG1 标准")); }, [&] { return adjust.Text16->toPlainText(); },
+         kReopenDailyWageQuestion},
+        {"overview amount, another cell", [&] { clickCell(overview.MSFlexGrid6, 2, 3); },
+         [&] { overview.Text18->setText("1777"); }, [&] { clickCell(overview.MSFlexGrid6, 3, 3); },
+         [&] { return overview.Text18->isVisible() && overview.MSFlexGrid6->Row() == 2 ? overview.Text18->text() : QString(); },
+         kReopenPayQuestion},
+        {"overview amount, list read again", [&] { clickCell(overview.MSFlexGrid6, 2, 3); },
+         [&] { overview.Text18->setText("1777"); }, [&] { QTest::mouseClick(overview.Command2[3], Qt::LeftButton); },
+         [&] { return overview.Text18->isVisible() ? overview.Text18->text() : QString(); }, kReopenPayQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        dialogs().clear();
+        c.again();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
+        c.open();
+        c.type();
+        const QString typed = c.typed();
+        dialogs().answer(MsgResult::No);
+        c.again();
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_EQ(c.typed(), typed);
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        c.again();
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_NE(c.typed(), typed);
+    }
+    EXPECT_DOUBLE_EQ(CurrentPayItemsOf(db(), {host.rows[0].membershipId}, "0001")[0].amount, 1000) << "nothing typed was saved";
 }
 
 // The panels mounted on the roster screen, opened by its buttons over the roster it lists.

@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -466,6 +467,75 @@ TEST_F(PayScreensTest, StructureSavesOverAnotherWorkstationsKeepWhatWasTyped)
     form->Command5->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("操作成功"));
     EXPECT_EQ(ReadStructureLines(db(), id).at(0).amount, 1234);
+}
+
+// Typing not yet saved, then a click that shows a record again or another one: the question first; 否
+// keeps the typing and the record it belongs to, 是 shows the stored values. Nothing typed, nothing asked.
+TEST_F(PayScreensTest, ShowingARecordOverTypedInputAsksFirst)
+{
+    const qint64 id = AddPayStructure(db(), "S1", "管理", "", "0");
+    AddStructureLine(db(), id, "0001");
+    auto catalogue = std::make_unique<frm工资项目>();
+    catalogue->Form_Activate();
+    QTreeWidget* tree = catalogue->TreeView1;
+    const auto clickItem = [&](int k) { emit tree->itemClicked(tree->topLevelItem(0)->child(k), 0); };
+    auto structures = std::make_unique<frm工资结构设置>();
+    structures->Form_Activate();
+    const auto chooseStructure = [&] {
+        structures->Combo2->setCurrentIndex(0);
+        emit structures->Combo2->activated(0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<void()> type;
+        std::function<void()> again;
+        std::function<QString()> typed;
+        QString question;
+    };
+    const Case cases[] = {
+        {"pay item, another item", [&] { clickItem(0); }, [&] { catalogue->Text1[4]->setText(QStringLiteral("改名")); },
+         [&] { clickItem(1); },
+         [&] { return tree->currentItem() != tree->topLevelItem(0)->child(1) ? catalogue->Text1[4]->text() : QString(); },
+         kReopenPayItemQuestion},
+        {"structure lines, the structure again", chooseStructure,
+         [&] { structures->MSFlexGrid1->setTextMatrix(7, 1, "1234"); }, chooseStructure,
+         [&] { return structures->MSFlexGrid1->TextMatrix(7, 1); }, kReopenStructureQuestion},
+        {"structure header, the header again",
+         [&] {
+             chooseStructure();
+             structures->Command7->click();
+         },
+         [&] { structures->Text2->setText(QStringLiteral("新名")); },
+         [&] {
+             structures->Combo3->setCurrentIndex(0);
+             emit structures->Combo3->activated(0);
+         },
+         [&] { return structures->Text2->text(); }, kReopenStructureQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        dialogs().clear();
+        c.again();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
+        c.open();
+        c.type();
+        const QString typed = c.typed();
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        c.again();
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_EQ(c.typed(), typed);
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        c.again();
+        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
+        EXPECT_NE(c.typed(), typed);
+    }
+    EXPECT_EQ(ReadPayItem(db(), "0001")->name, QStringLiteral("项目0001"));
+    EXPECT_EQ(ReadPayStructure(db(), id)->name, QStringLiteral("管理"));
+    EXPECT_EQ(ReadStructureLines(db(), id).at(0).amount, 0);
 }
 
 // The structure list by keys: Enter takes the structure as its click does (the box filled, the pay items

@@ -14,6 +14,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/SchemaLoader.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -659,6 +660,35 @@ TEST_F(LoginTest, AReadWriteOnlyRoleLogsInAndSaves)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = '1002'")).toInt(), 1);
     EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("rw-pass")), LoginCheck::Right);
     EXPECT_THROW(MainConnection().exec(QStringLiteral("CREATE TABLE rw_may_not (a INTEGER)")), DbError);
+}
+
+// Refused on a database behind the program, the login stays open; once the owner has upgraded the
+// database, 登录 pressed again logs in.
+TEST_F(LoginTest, ALoginRefusedOnADatabaseBehindLogsInOnceTheOwnerUpgradedIt)
+{
+    if (TestDb::Engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    SettingsPointingAt store(TestDb::ReadWriteSettings(settings()));
+    // The owner's own connection: the login replaces the main one.
+    const auto owner = Database::open(settings());
+    owner->exec(QStringLiteral("UPDATE SchemaVersion SET Digest = ? WHERE Folder = ?"), {QStringLiteral("old"), QStringLiteral("shell")});
+    frmLogin login;
+    login.show();
+    submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
+    ASSERT_EQ(dialogs().shown().size(), 1u) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(dialogs().shown()[0].text, QStringLiteral("错误信息：") + SchemaLoader::SchemaBehindMessage());
+    EXPECT_EQ(programEnds(), 0);
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_FALSE(HasMainConnection());
+
+    EXPECT_EQ(SchemaLoader::UpdateSchema(*owner), SchemaLoader::SchemaChange::Updated);
+    TestDb::ReadWriteSettings(settings());  // the owner's grants, as the installation notes say
+    dialogs().clear();
+    login.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    EXPECT_TRUE(dialogs().shown().empty()) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(programEnds(), 0);
+    EXPECT_TRUE(IsLoaded<MDIForm1>());
+    EXPECT_EQ(CurrentStaffNo(), QStringLiteral("1002"));
 }
 
 TEST_F(LoginTest, AFailedConnectionEndsTheProgram)
