@@ -296,12 +296,12 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              change.date = d15;
              change.attendThisMonth = false;
              change.payThisMonth = false;
-             ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, true, c);
+             ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, true, GetServerDate(), c);
          }},
         {"leaving the last post", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
              LeavePost(db(), CurrentClerkUser(),
-                       LeaveOrder{QStringLiteral("3001"), QStringLiteral("P21"), d15, QStringLiteral("调离"), false}, c);
+                       LeaveOrder{QStringLiteral("3001"), QStringLiteral("P21"), d15, QStringLiteral("调离"), false}, GetServerDate(), c);
          }},
         {"a resignation on the 15th", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
@@ -314,7 +314,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              r.payThisMonth = false;
              BrowserActor hr;
              hr.rights = BrowserRights::Hr;
-             RecordResignation(db(), r, hr, c);
+             RecordResignation(db(), r, hr, GetServerDate(), c);
          }},
         {"a resignation on the 15th with the month kept", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
@@ -325,7 +325,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              r.category = QStringLiteral("辞职");
              BrowserActor hr;
              hr.rights = BrowserRights::Hr;
-             RecordResignation(db(), r, hr, c);
+             RecordResignation(db(), r, hr, GetServerDate(), c);
          }},
         {"a membership start moved to the 10th", Change::Dropped,
          [&](const ClosedDaysConsent& c) { SetMemberStart(db(), memberRow("3001"), QDate(2024, 3, 10), c); }},

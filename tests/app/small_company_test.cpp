@@ -240,7 +240,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     };
     expectSlip(sheet, "computed");
     EXPECT_EQ(rowOf(sheet, c)->岗位编号, QStringLiteral("P21"));
-    ASSERT_TRUE(SavePayslip(db(), sheet, clerk));
+    ASSERT_TRUE(SavePayslip(db(), sheet, clerk, today()));
     const QString slipNo = sheet.slipNo;
     EXPECT_EQ(slipNo, QStringLiteral("202403-00000001"));
     // The stored lines: what goes to the card is written with the line.
@@ -399,7 +399,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
     resign.category = QStringLiteral("辞职");
     BrowserActor hr;
     hr.rights = BrowserRights::Hr;
-    RecordResignation(db(), resign, hr);
+    RecordResignation(db(), resign, hr, GetServerDate());
 
     // ---- April 1st: both punched in and out on each of their own working days.
     at(QDate(2024, 4, 1));

@@ -40,9 +40,7 @@ SERVER_CLOCK_OWNERS = {'platform/SchemaLoader.cpp'}
 # Logic files that still read it themselves, each to be handed the date by its callers; none may be added,
 # and a file that no longer reads it leaves the list.
 SERVER_CLOCK_PENDING = {
-    'approvals/hr_approval_decisions.cpp', 'hiring/hire_records.cpp', 'hiring/recruitment.cpp',
-    'payroll/employee_parameters.cpp', 'payslips/payslip_computation.cpp', 'payslips/payslip_save.cpp',
-    'payslips/payslip_submission.cpp', 'shell/MovementLog.cpp', 'staff/record_saves.cpp', 'staff/sub_records.cpp', 'timesheets/sheet_model.cpp',
+    'timesheets/sheet_model.cpp',
 }
 # Nor does it read the workstation's clock: the date is the server's, handed in by the screen. Only the
 # connections (the server's clock), the log (its lines' times) and the simulated time clock (a device's
