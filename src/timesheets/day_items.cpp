@@ -140,10 +140,10 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText)
 }
 
 qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& edit)
+                   const DayItemEdit& edit, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     CheckDayItemEdit(edit, day.matchText);
     ItemLinks links;
@@ -158,10 +158,10 @@ qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
     return id;
 }
 
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 itemId)
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 itemId, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const QVariant resultId = db.scalar(QStringLiteral("SELECT 匹配ID FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {itemId});
     if (resultId.isNull())
         return;  // gone already
@@ -180,7 +180,7 @@ QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser
                      const DaySlipIssue& issue)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, issue.now.date());
     const DayResult day = RequireDayResult(db, resultId);
     const std::vector<DayItem> items = LoadDayItems(db, resultId);
     const bool overtime = day.matchText.contains(QStringLiteral("加班"));
@@ -211,7 +211,7 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
                    const QString& number, const DaySlipIssue& change)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, change.now.date());
     const DayResult day = RequireDayResult(db, resultId);
     const auto slip = SlipByNumber(db, number);
     if (!slip || slip->staffNo != day.staffNo)
@@ -229,10 +229,10 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
 }
 
 void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& item, const QStringList& slipNumbers)
+                   const DayItemEdit& item, const QStringList& slipNumbers, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     DayItemEdit edit = item;
     edit.code = kItemOffset;
@@ -268,10 +268,10 @@ PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year)
 }
 
 void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId, int year,
-                     double days, const QString& remark)
+                     double days, const QString& remark, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     if (!(days > 0))
         refuse(QStringLiteral("请输入量次数"));
@@ -306,7 +306,7 @@ void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser
 // ---- In and out times
 
 int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, int line, int day, TimeChange change,
-                   const QDateTime& punch, const QDateTime& nightEnd)
+                   const QDateTime& punch, const QDate& today, const QDateTime& nightEnd)
 {
     SheetLine& l = sheet.lines.at(static_cast<size_t>(line));
     if (l.days.at(static_cast<size_t>(day)).resultId == 0)
@@ -329,7 +329,7 @@ int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk,
     }
     ClassifyDay(changed, sheet.tolerances);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     StoreDayResults(db, l.staffNo, {&changed});
     tx.commit();
     l.days[static_cast<size_t>(target)] = changed;  // the record follows only what was stored
@@ -420,7 +420,7 @@ std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, c
         ids.push_back(d.resultId);
     ids = distinctIds(ids);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, now.date());
     const std::map<qint64, DayResult> results = resultsOf(db, ids);
     RequireDaysOpen(db, staffDaysOf(results));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, ids);
@@ -477,10 +477,10 @@ DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QStrin
 }
 
 std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 openResultId,
-                                const std::vector<qint64>& markedResultIds)
+                                const std::vector<qint64>& markedResultIds, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     RequireDayResult(db, openResultId);
     if (DayHasNoItem(db, openResultId))
         refuse(QStringLiteral("请确定考勤项目"));
@@ -516,7 +516,7 @@ std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId)
 }
 
 qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                        const QString& fileName, const QByteArray& content)
+                        const QString& fileName, const QByteArray& content, const QDate& today)
 {
     const QString name = AttachmentBaseName(fileName).trimmed();
     if (content.isEmpty())
@@ -524,7 +524,7 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkU
     if (name.isEmpty())
         refuse(QStringLiteral("请选择附件文件"));
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     RequireDayResult(db, resultId);
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名, 文件) VALUES (?, ?, ?)"),
                                 {resultId, name, content});
@@ -533,10 +533,10 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkU
 }
 
 void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                         qint64 attachmentId)
+                         qint64 attachmentId, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息附件 WHERE ID = ? AND 匹配ID = ?"), {attachmentId, resultId});
     tx.commit();
 }

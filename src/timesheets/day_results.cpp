@@ -614,7 +614,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     std::vector<DayRecord> matchedDays;
     try {
         Transaction tx(db);
-        RequireSheetWritable(db, sheet, clerk);
+        RequireSheetWritable(db, sheet, clerk, today);
         RequireDaysOpen(db, plan.touched);
         newIds = WriteResults(db, sheet, neighbours, plan, stats, matchedDays);
         tx.commit();

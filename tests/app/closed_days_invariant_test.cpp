@@ -159,14 +159,14 @@ protected:
                         HoursSheet built = BuildHoursSheet(db(), units[unit], 2024, 3);
                         if (built.lines.empty())
                             return;
-                        SaveNewHoursSheet(db(), built, CurrentClerkUser());
+                        SaveNewHoursSheet(db(), built, CurrentClerkUser(), GetServerDate().date());
                         s = liveSheet(unit, hours);
                     }
                     if (!s) {
                         AttendanceSheet built = BuildMonthSheet(db(), units[unit], 2024, 3, false);
                         if (built.lines.empty())
                             return;
-                        SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+                        SaveNewAttendanceSheet(db(), built, CurrentClerkUser(), GetServerDate().date());
                         s = liveSheet(unit);
                     }
                     if (!s->submitted)
@@ -251,7 +251,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
     at(QDate(2024, 4, 1));
     {
         AttendanceSheet s = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), GetServerDate().date());
         SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), GetServerDate());
     }
     ASSERT_TRUE(liveSheet(QStringLiteral("K2")) && liveSheet(QStringLiteral("K2"))->submitted);
@@ -520,7 +520,7 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
     at(QDate(2024, 4, 1));
     AttendanceSheet sheet = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
     ASSERT_EQ(sheet.lines.size(), size_t(kRounds));
-    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser(), GetServerDate().date());
     const ClerkUser clerk = CurrentClerkUser();
     const QDateTime now = GetServerDate();
     const QDate d15(2024, 3, 15);

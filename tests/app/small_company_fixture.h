@@ -196,7 +196,7 @@ protected:
     // Saves a new sheet, opens it again, settles its days by automatic processing and saves it again.
     void saveSettled(AttendanceSheet& s, const AutoSettings& settings)
     {
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), GetServerDate().date());
         AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
         LoadDayResults(db(), reopened);
         ItemUnitMap itemUnits;
@@ -205,7 +205,7 @@ protected:
         RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(),
                                QStringLiteral("人事甲"), GetServerDate());
         RecomputeAllLines(db(), reopened);
-        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
+        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser(), GetServerDate().date());
         s = std::move(reopened);
     }
 

@@ -80,7 +80,7 @@ protected:
     {
         if (s.lines.empty())
             return;
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), GetServerDate().date());
         approveSheet(s.sheetId, s.sheetNumber);
     }
     // The units whose sheets hold each day of the months, as "K1", "K2", "K1+K2" or "".

@@ -322,7 +322,7 @@ void Command14_Click(frm考勤表& f)
         if (!items.empty() && !Dialogs::Ask(QStringLiteral("正常情况下，不应该有其他的考勤项目，是否要删除其他考勤项目?")))
             return;
     }
-    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit);
+    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit, GetServerDate().date());
     settled(f, line);
 }
 
@@ -335,7 +335,7 @@ void Command15_Click(frm考勤表& f)
     if (!Dialogs::Ask(QStringLiteral("确认要删除") + grid->TextMatrix(row, kColEntry) + u'?'))
         return;
     if (const qint64 id = grid->TextMatrix(row, kColId).toLongLong(); id != 0)
-        DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), id);
+        DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), id, GetServerDate().date());
     settled(f, f.openLine());
 }
 
@@ -543,7 +543,7 @@ void confirmOffset(frm考勤表& f)
     DayItemEdit edit = currentEdit(f);
     edit.code = kItemOffset;
     edit.unit = QStringLiteral("小时");
-    ConfirmOffset(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, edit, numbers);
+    ConfirmOffset(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, edit, numbers, GetServerDate().date());
     f.hidePanel(DayPanel::SlipOffset);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
     settled(f, f.openLine());
@@ -555,7 +555,7 @@ void Command20_Click(frm考勤表& f)
     f.hidePanel(DayPanel::PublicLeave);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
     TakePublicLeave(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, f.sheet().year, numberOf(ctl<QLineEdit>(f, "Text3")->text()),
-                    ctl<QLineEdit>(f, "Text4")->text());
+                    ctl<QLineEdit>(f, "Text4")->text(), GetServerDate().date());
     settled(f, f.openLine());
 }
 
@@ -577,7 +577,7 @@ void Command7_Click(frm考勤表& f)
     if (ctl<QCheckBox>(f, "Check1")->isChecked())
         for (const MarkedDay& d : markedDays(f))
             marked.push_back(d.resultId);
-    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, marked);
+    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, marked, GetServerDate().date());
     const QSet<qint64> doneSet(done.begin(), done.end());
     AttendanceSheet& sheet = f.sheet();
     for (size_t l = 0; l < sheet.lines.size(); ++l)
@@ -781,7 +781,7 @@ void addAttachment(frm考勤表& f)
     const std::optional<AttachmentFile> file = ReadAttachmentFile(path);
     if (!file)
         return;
-    AddDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, file->name, file->content);
+    AddDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, file->name, file->content, GetServerDate().date());
     fillAttachments(f);
 }
 
@@ -793,7 +793,7 @@ void deleteAttachment(frm考勤表& f)
         return;
     if (!Dialogs::Ask(QStringLiteral("确认要删除 ") + s.MSFlexGrid9->TextMatrix(row, 0) + QStringLiteral(" 这个附件？")))
         return;
-    DeleteDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong());
+    DeleteDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong(), GetServerDate().date());
     fillAttachments(f);
 }
 
@@ -858,13 +858,14 @@ void changeTimes(frm考勤表& f)
     Settlement& s = state(f);
     const int line = f.openLine();
     const TimeChange changes[] = {TimeChange::EndAtPunch, TimeChange::NightStartAtPunch, TimeChange::NoStart, TimeChange::NoEnd};
+    const QDate today = GetServerDate().date();  // one reading for the action's changes
     for (int i = 0; i < 4; ++i) {
         if (!s.Option2[static_cast<size_t>(i)]->isChecked())
             continue;
         const QDateTime nightEnd = s.Combo3->currentIndex() >= 0
                                        ? QDateTime::fromString(s.Combo3->currentText(), QStringLiteral("yyyy-MM-dd HH:mm"))
                                        : QDateTime();
-        if (ChangeDayTimes(MainConnection(), f.sheet(), CurrentClerkUser(), line, f.openDay(), changes[i], selectedPunch(f), nightEnd) >= 0)
+        if (ChangeDayTimes(MainConnection(), f.sheet(), CurrentClerkUser(), line, f.openDay(), changes[i], selectedPunch(f), today, nightEnd) >= 0)
             f.repaintLine(line);
     }
     f.hidePanel(DayPanel::Times);
