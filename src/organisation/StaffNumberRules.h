@@ -53,14 +53,22 @@ struct StaffNumberDetail {
 std::vector<StaffNumberDetail> StaffNumberDetails(Database& db, const QString& categoryCode);
 // The message when a detail row lacks what the composition needs; empty when it is complete.
 QString MissingDetailParts(int composition, const StaffNumberDetail& detail);
-// Stores a detail row (a new one when id is 0); refuses incomplete rows and a second row for the same
-// department, position category or pair. Returns the row's ID.
-qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int composition, const StaffNumberDetail& detail);
-void DeleteStaffNumberDetail(Database& db, qint64 id);
+// Stores a detail row as typed over `opened`, the row as the screen read it (id 0: a new row), of the rule
+// as the screen read it (its ID, category code and revision). Refuses incomplete rows, a second row for the
+// same department, position category or pair, a rule changed or deleted since it was read and a row whose
+// coded parts another workstation changed or deleted since; its counters may have moved meanwhile (taking
+// numbers does not touch what is typed here). Returns the row's ID.
+qint64 SaveStaffNumberDetail(Database& db, const StaffNumberRule& rule, const StaffNumberDetail& opened,
+                             const StaffNumberDetail& typed);
+// Deletes the detail row the screen read as `opened`; refuses as the save does.
+void DeleteStaffNumberDetail(Database& db, const StaffNumberRule& rule, const StaffNumberDetail& opened);
 
 // Employee categories without a rule, and those of a rule; by code.
 std::vector<CodeName> CategoriesWithoutRule(Database& db);
 std::vector<CodeName> CategoriesOfRule(Database& db, const QString& categoryCode);
-// Ties a category that has no rule yet to the rule; refuses one another rule took meanwhile.
-void AssignCategoryToRule(Database& db, const QString& employeeCategory, const QString& categoryCode);
-void DetachCategoryFromRule(Database& db, const QString& employeeCategory);
+// Ties a category that has no rule yet to the rule as the screen read it; refuses one another rule took
+// meanwhile and a rule changed or deleted since it was read.
+void AssignCategoryToRule(Database& db, const QString& employeeCategory, const StaffNumberRule& rule);
+// Unties a category listed under the rule as the screen read it; refuses a rule changed or deleted since and
+// a category no longer tied to it.
+void DetachCategoryFromRule(Database& db, const QString& employeeCategory, const StaffNumberRule& rule);

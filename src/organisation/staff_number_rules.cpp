@@ -45,6 +45,33 @@ qint64 updateRule(Database& db, qint64 id, qint64 revision, RuleColumns columns,
     throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
 }
 
+// Locks the rule's row for a write on what hangs on it; refuses a rule deleted or changed since the screen
+// read it. The rule first, as its own writers lock it, so that two writers never wait on each other.
+void holdRule(Database& db, const StaffNumberRule& rule)
+{
+    const auto row = db.row(QStringLiteral("SELECT 类别码, 修订号 FROM 员工工号编码规则名称 WHERE ID = ?") + db.forUpdate(),
+                            {rule.id});
+    if (!row)
+        throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
+    if (row->integer(u"修订号") != rule.revision || row->text(u"类别码") != rule.categoryCode)
+        throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则")));
+}
+
+// Locks a detail row; refuses one deleted, or whose coded parts changed, since the screen read it.
+void holdDetail(Database& db, const StaffNumberRule& rule, const StaffNumberDetail& opened, const QString& deleted)
+{
+    const auto row = db.row(QStringLiteral("SELECT 类别代码, 部门编号, 部门代码, 岗位类别, 岗位代码 FROM 员工工号编码规则 "
+                                           "WHERE ID = ?") +
+                                db.forUpdate(),
+                            {opened.id});
+    if (!row)
+        throw AppError(deleted);
+    if (row->text(u"类别代码") != rule.categoryCode || row->text(u"部门编号") != opened.dept
+        || row->text(u"部门代码") != opened.deptNumberCode || row->text(u"岗位类别") != opened.postCategory
+        || row->text(u"岗位代码") != opened.postNumberCode)
+        throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则明细")));
+}
+
 } // namespace
 
 std::vector<StaffNumberRule> StaffNumberRules(Database& db)
@@ -171,24 +198,27 @@ QString MissingDetailParts(int composition, const StaffNumberDetail& d)
     return deptMissing ? QStringLiteral("请设置部门代码") : QStringLiteral("请设置岗位代码");
 }
 
-qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int composition, const StaffNumberDetail& d)
+qint64 SaveStaffNumberDetail(Database& db, const StaffNumberRule& rule, const StaffNumberDetail& opened,
+                             const StaffNumberDetail& d)
 {
-    const QString missing = MissingDetailParts(composition, d);
+    const QString missing = MissingDetailParts(rule.composition, d);
     if (!missing.isEmpty())
         throw AppError(missing);
-    const SqlParams values{TextOrNull(categoryCode), TextOrNull(d.dept), TextOrNull(d.deptNumberCode),
+    const SqlParams values{TextOrNull(rule.categoryCode), TextOrNull(d.dept), TextOrNull(d.deptNumberCode),
                            TextOrNull(d.postCategory), TextOrNull(d.postNumberCode)};
     try {
         Transaction t(db);
-        qint64 id = d.id;
+        holdRule(db, rule);
+        qint64 id = opened.id;
         if (id == 0) {
             id = db.insert(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码, 部门编号, 部门代码, 岗位类别, 岗位代码) "
                                           "VALUES (?, ?, ?, ?, ?)"),
                            values);
-        } else if (db.exec(QStringLiteral("UPDATE 员工工号编码规则 SET 类别代码 = ?, 部门编号 = ?, 部门代码 = ?, 岗位类别 = ?, "
-                                          "岗位代码 = ? WHERE ID = ?"),
-                           values + SqlParams{id}) != 1) {
-            throw AppError(QStringLiteral("该编码规则明细已被删除，请重新选择编码类别!"));
+        } else {
+            holdDetail(db, rule, opened, QStringLiteral("该编码规则明细已被删除，请重新选择编码类别!"));
+            db.exec(QStringLiteral("UPDATE 员工工号编码规则 SET 类别代码 = ?, 部门编号 = ?, 部门代码 = ?, 岗位类别 = ?, "
+                                   "岗位代码 = ? WHERE ID = ?"),
+                    values + SqlParams{id});
         }
         t.commit();
         return id;
@@ -199,10 +229,13 @@ qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int comp
     }
 }
 
-void DeleteStaffNumberDetail(Database& db, qint64 id)
+void DeleteStaffNumberDetail(Database& db, const StaffNumberRule& rule, const StaffNumberDetail& opened)
 {
-    if (db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE ID = ?"), {id}) != 1)
-        throw AppError(QStringLiteral("该编码规则明细已被删除!"));
+    Transaction t(db);
+    holdRule(db, rule);
+    holdDetail(db, rule, opened, QStringLiteral("该编码规则明细已被删除!"));
+    db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE ID = ?"), {opened.id});
+    t.commit();
 }
 
 std::vector<CodeName> CategoriesWithoutRule(Database& db)
@@ -217,16 +250,28 @@ std::vector<CodeName> CategoriesOfRule(Database& db, const QString& categoryCode
                          {categoryCode}, u"类别编号", u"类别名称");
 }
 
-void AssignCategoryToRule(Database& db, const QString& employeeCategory, const QString& categoryCode)
+void AssignCategoryToRule(Database& db, const QString& employeeCategory, const StaffNumberRule& rule)
 {
-    if (categoryCode.isEmpty())
+    if (rule.categoryCode.isEmpty())
         throw AppError(QStringLiteral("请输入类别代码"));
+    Transaction t(db);
+    holdRule(db, rule);
     if (db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = ? WHERE 类别编号 = ? AND 类别码 IS NULL"),
-                {categoryCode, employeeCategory}) != 1)
+                {rule.categoryCode, employeeCategory}) != 1)
         throw AppError(QStringLiteral("员工类别%1已被删除或已设置了编码规则!").arg(employeeCategory));
+    t.commit();
 }
 
-void DetachCategoryFromRule(Database& db, const QString& employeeCategory)
+void DetachCategoryFromRule(Database& db, const QString& employeeCategory, const StaffNumberRule& rule)
 {
-    db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别编号 = ?"), {employeeCategory});
+    Transaction t(db);
+    holdRule(db, rule);
+    // Only the tie this rule's screen listed goes; one another workstation untied or moved meanwhile stays.
+    if (db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别编号 = ? AND 类别码 = ?"),
+                {employeeCategory, rule.categoryCode}) != 1) {
+        if (!db.row(QStringLiteral("SELECT 类别编号 FROM 员工类别 WHERE 类别编号 = ?"), {employeeCategory}))
+            throw AppError(QStringLiteral("员工类别%1已被删除!").arg(employeeCategory));
+        throw AppError(ChangedByOtherMessage(QStringLiteral("员工类别")));
+    }
+    t.commit();
 }

@@ -64,7 +64,7 @@ TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
     StaffNumberRule r = rule(QStringLiteral("18"), 3);
     r.id = AddStaffNumberRule(db(), r);
     EXPECT_EQ(details(QStringLiteral("18")), 0);
-    SaveStaffNumberDetail(db(), QStringLiteral("18"), 3, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+    SaveStaffNumberDetail(db(), r, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
     db().exec(QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = 5"));
     // Kept rows keep their counters.
     r.revision = ChangeStaffNumberComposition(db(), r, 4, false);
@@ -77,8 +77,8 @@ TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
 
     employeeCategory(QStringLiteral("Y1"), QStringLiteral("正式工"));
     employeeCategory(QStringLiteral("Y2"), QStringLiteral("合同工"));
-    AssignCategoryToRule(db(), QStringLiteral("Y1"), QStringLiteral("18"));
-    EXPECT_THROW(AssignCategoryToRule(db(), QStringLiteral("Y1"), QStringLiteral("20")), AppError);
+    AssignCategoryToRule(db(), QStringLiteral("Y1"), r);
+    EXPECT_THROW(AssignCategoryToRule(db(), QStringLiteral("Y1"), r), AppError);
     EXPECT_EQ(CategoriesOfRule(db(), QStringLiteral("18")).size(), 1u);
     EXPECT_EQ(CategoriesWithoutRule(db()).size(), 1u);
 
@@ -108,19 +108,22 @@ TEST_F(StaffNumberRulesTest, DetailRowsNeedTheirPartsAndAreNotRepeated)
     for (const Case& c : cases)
         EXPECT_EQ(MissingDetailParts(c.composition, c.detail), c.message) << c.composition;
 
-    const qint64 id = SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, both);
-    EXPECT_THROW(SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, both), AppError);
-    StaffNumberDetail changed = both;
-    changed.id = id;
+    StaffNumberRule r = rule(QStringLiteral("18"), 4);
+    r.id = AddStaffNumberRule(db(), r);
+    const qint64 id = SaveStaffNumberDetail(db(), r, {}, both);
+    EXPECT_THROW(SaveStaffNumberDetail(db(), r, {}, both), AppError);
+    StaffNumberDetail shown = both;
+    shown.id = id;
+    StaffNumberDetail changed = shown;
     changed.deptNumberCode = QStringLiteral("69");
-    EXPECT_EQ(SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, changed), id);
+    EXPECT_EQ(SaveStaffNumberDetail(db(), r, shown, changed), id);
     const std::vector<StaffNumberDetail> rows = StaffNumberDetails(db(), QStringLiteral("18"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].deptNumberCode, QStringLiteral("69"));
-    DeleteStaffNumberDetail(db(), id);
-    EXPECT_THROW(DeleteStaffNumberDetail(db(), id), AppError);
-    changed.id = id;
-    EXPECT_THROW(SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, changed), AppError);
+    DeleteStaffNumberDetail(db(), r, rows[0]);
+    EXPECT_EQ(messageOf([&] { DeleteStaffNumberDetail(db(), r, rows[0]); }), QStringLiteral("该编码规则明细已被删除!"));
+    EXPECT_EQ(messageOf([&] { SaveStaffNumberDetail(db(), r, rows[0], changed); }),
+              QStringLiteral("该编码规则明细已被删除，请重新选择编码类别!"));
 }
 
 } // namespace

@@ -144,4 +144,135 @@ TEST_F(OrgStaleSaveTest, AnyWriterOfTheRowRefusesASaveOpenedBeforeIt)
     EXPECT_EQ(LoadPost(db(), QStringLiteral("V3"))->name, QStringLiteral("空岗3"));
 }
 
+// What hangs on a staff-number rule (its detail rows and the categories tied to it) is written from the
+// rule's screen as it read the rule and the rows: over another workstation's change of the rule, the row or
+// the tie the write is refused and nothing is written. Numbers taken meanwhile are no change of the row.
+TEST_F(OrgStaleSaveTest, StaffNumberDetailsAndCategoriesOpenedBeforeAnotherWorkstationsChange)
+{
+    employeeCategory(QStringLiteral("Y1"), QStringLiteral("正式工"));
+    auto other = openSecondConnection();
+    // The screen's view: the rule 18 (composition 3, one detail row D1/68, Y1 tied) as read before the other
+    // workstation's change.
+    struct Opened {
+        StaffNumberRule rule;
+        StaffNumberDetail detail;
+    };
+    const auto setUp = [&] {
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则"));
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则名称"));
+        db().exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL"));
+        for (const char* code : {"18", "19"}) {
+            StaffNumberRule r;
+            r.categoryCode = QString::fromLatin1(code);
+            r.name = QStringLiteral("规则") + r.categoryCode;
+            r.composition = 3;
+            AddStaffNumberRule(db(), r);
+        }
+        const StaffNumberRule rule = StaffNumberRules(db()).front();
+        SaveStaffNumberDetail(db(), rule, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+        AssignCategoryToRule(db(), QStringLiteral("Y1"), rule);
+        return Opened{StaffNumberRules(db()).front(), StaffNumberDetails(db(), QStringLiteral("18")).front()};
+    };
+    const auto stored = [&] {
+        QStringList rows;
+        db().forEach(QStringLiteral("SELECT r.类别码, r.编码规则, r.流水号位数, d.部门编号, d.部门代码, d.流水号 "
+                                    "FROM 员工工号编码规则名称 r LEFT JOIN 员工工号编码规则 d ON d.类别代码 = r.类别码 "
+                                    "ORDER BY r.类别码, d.ID"),
+                     {}, [&](const SqlRow& r) {
+                         rows << QStringList{r.text(u"类别码"), r.text(u"编码规则"), r.text(u"流水号位数"), r.text(u"部门编号"),
+                                             r.text(u"部门代码"), r.text(u"流水号")}.join(u'/');
+                     });
+        rows << text(QStringLiteral("SELECT COALESCE(类别码, '-') FROM 员工类别 WHERE 类别编号 = 'Y1'"));
+        return rows.join(u' ');
+    };
+    const auto otherRule = [&] { return StaffNumberRules(*other).front(); };
+    const StaffNumberDetail typed{0, QStringLiteral("D1"), QStringLiteral("70"), {}, {}};
+    const StaffNumberDetail added{0, QStringLiteral("D2"), QStringLiteral("71"), {}, {}};
+    const std::function<void(Database&)> changeRule = [&](Database& on) {
+        SaveStaffNumberRule(on, otherRule().id, otherRule().revision, 3, QStringLiteral("000"));
+    };
+    const std::function<void(Database&)> changeDetail = [&](Database& on) {
+        StaffNumberDetail d = StaffNumberDetails(on, QStringLiteral("18")).front();
+        StaffNumberDetail changed = d;
+        changed.deptNumberCode = QStringLiteral("69");
+        SaveStaffNumberDetail(on, otherRule(), d, changed);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Database&)> change;  // the other workstation's
+        std::function<void(const Opened&)> write;  // this one's, from what it read before
+        QString message;                             // empty: goes through
+    };
+    const Case cases[] = {
+        {"a detail saved over a changed rule", changeRule,
+         [&](const Opened& o) { SaveStaffNumberDetail(db(), o.rule, o.detail, {o.detail.id, o.detail.dept, typed.deptNumberCode, {}, {}}); },
+         ChangedByOtherMessage(QStringLiteral("编码规则"))},
+        {"a detail added to a changed rule", changeRule, [&](const Opened& o) { SaveStaffNumberDetail(db(), o.rule, {}, added); },
+         ChangedByOtherMessage(QStringLiteral("编码规则"))},
+        {"a detail saved over its changed row", changeDetail,
+         [&](const Opened& o) { SaveStaffNumberDetail(db(), o.rule, o.detail, {o.detail.id, o.detail.dept, typed.deptNumberCode, {}, {}}); },
+         ChangedByOtherMessage(QStringLiteral("编码规则明细"))},
+        {"a detail deleted over its changed row", changeDetail,
+         [&](const Opened& o) { DeleteStaffNumberDetail(db(), o.rule, o.detail); },
+         ChangedByOtherMessage(QStringLiteral("编码规则明细"))},
+        {"a detail deleted under a changed rule", changeRule,
+         [&](const Opened& o) { DeleteStaffNumberDetail(db(), o.rule, o.detail); }, ChangedByOtherMessage(QStringLiteral("编码规则"))},
+        {"a detail saved over its deleted row",
+         [&](Database& on) { DeleteStaffNumberDetail(on, otherRule(), StaffNumberDetails(on, QStringLiteral("18")).front()); },
+         [&](const Opened& o) { SaveStaffNumberDetail(db(), o.rule, o.detail, {o.detail.id, o.detail.dept, typed.deptNumberCode, {}, {}}); },
+         QStringLiteral("该编码规则明细已被删除，请重新选择编码类别!")},
+        {"a category untied from a changed rule", changeRule,
+         [&](const Opened& o) { DetachCategoryFromRule(db(), QStringLiteral("Y1"), o.rule); },
+         ChangedByOtherMessage(QStringLiteral("编码规则"))},
+        {"a category untied after it was tied to another rule",
+         [&](Database& on) {
+             DetachCategoryFromRule(on, QStringLiteral("Y1"), otherRule());
+             AssignCategoryToRule(on, QStringLiteral("Y1"), StaffNumberRules(on).back());
+         },
+         [&](const Opened& o) { DetachCategoryFromRule(db(), QStringLiteral("Y1"), o.rule); },
+         ChangedByOtherMessage(QStringLiteral("员工类别"))},
+        {"a category tied to a deleted rule",
+         [&](Database& on) {
+             DetachCategoryFromRule(on, QStringLiteral("Y1"), otherRule());
+             DeleteStaffNumberRule(on, otherRule().id);
+         },
+         [&](const Opened& o) { AssignCategoryToRule(db(), QStringLiteral("Y1"), o.rule); },
+         QStringLiteral("该编码规则已被删除，请重新打开本窗口!")},
+        {"a detail saved after a number was taken",
+         [&](Database& on) { on.exec(QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = 7")); },
+         [&](const Opened& o) { SaveStaffNumberDetail(db(), o.rule, o.detail, {o.detail.id, o.detail.dept, typed.deptNumberCode, {}, {}}); },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Opened opened = setUp();
+        c.change(*other);
+        const QString before = stored();
+        EXPECT_EQ(messageOf([&] { c.write(opened); }), c.message);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(stored(), before) << "nothing written";
+        else
+            EXPECT_EQ(StaffNumberDetails(db(), QStringLiteral("18")).front().deptNumberCode, typed.deptNumberCode);
+    }
+
+    // Two workstations saving the same detail row opened together: one stands.
+    setUp();
+    expectSavesOverAnotherRefused({
+        {"staff number detail",
+         [&] {
+             const StaffNumberRule rule = StaffNumberRules(db()).front();
+             const StaffNumberDetail shown = StaffNumberDetails(db(), QStringLiteral("18")).front();
+             const std::array<QString, 2> codes{shown.deptNumberCode + u'0', shown.deptNumberCode + u'1'};
+             return OpenedSave{[=](Database& on, int ws) {
+                                   StaffNumberDetail d = shown;
+                                   d.deptNumberCode = codes[size_t(ws)];
+                                   SaveStaffNumberDetail(on, rule, shown, d);
+                               },
+                               codes};
+         },
+         [&] { return StaffNumberDetails(db(), QStringLiteral("18")).front().deptNumberCode; },
+         ChangedByOtherMessage(QStringLiteral("编码规则明细"))},
+    });
+}
+
 } // namespace

@@ -5,13 +5,20 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/screens/FlexGrid.h"
+#include "shell/MenuCommands.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -29,7 +36,8 @@ public:
     bool run()
     {
         before_ = census();
-        return department() && posts() && employee() && move() && shiftAndTeam() && queryExported() && leave();
+        return department() && posts() && employee() && move() && shift() && team() && clockImport() && queryExported() &&
+               leave();
     }
 
 private:
@@ -222,13 +230,13 @@ private:
             return false;
         }
         const QString held = db_->scalar(QStringLiteral("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = ?"), {kStaff}).toString();
-        // The record screen closed by its 关闭, the browser brought to the front by its menu item.
+        // The record screen closed by its 关闭: the browser that opened it is in front again, the focus on
+        // its 新增, never an earlier screen.
         if (!(w_.press(step, QStringLiteral("Command5")) &&
               w_.reach(step, QStringLiteral("员工信息编辑没有关闭"), [this] { return w_.screen(QStringLiteral("员工信息编辑")) == nullptr; }) &&
-              w_.runMenu(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息")) &&
-              w_.reach(step, QStringLiteral("员工档案没有得到焦点"), [browser] {
+              w_.reach(step, QStringLiteral("关闭员工信息编辑后焦点没有回到员工档案的新增"), [browser] {
                   QWidget* f = QApplication::focusWidget();
-                  return f && browser->isAncestorOf(f);
+                  return f && f->objectName() == QStringLiteral("comAdd") && browser->isAncestorOf(f) && browser->isActiveWindow();
               }) &&
               w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
               rowOf(step, browser->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1")), kStaff) &&
@@ -324,14 +332,13 @@ private:
         return f && f->objectName() == name;
     }
 
-    // 班次设置: 新增, code, name, the times typed, 保存. 班组设置: the new department from the ▼ picker by
-    // keys, 新增类别, code, name, 保存; the category from the tree, 新增班组, its boxes and colour, 保存.
-    bool shiftAndTeam()
+    // 班次设置: 新增, code, name, the times typed, 保存.
+    bool shift()
     {
-        const QString step = QStringLiteral("人事 step 5: 班次和班组");
+        const QString step = QStringLiteral("人事 step 5: 班次设置");
         if (!(openScreen(step, QStringLiteral("排班管理"), QStringLiteral("班次设置"), QStringLiteral("班次设置")) &&
               w_.tabTo(step, QStringLiteral("Command7")) && w_.key(step, Qt::Key_Space) &&
-              w_.reach(step, QStringLiteral("新增后焦点不在班次代号"), [this] { return focused(QStringLiteral("Text3")); }) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在班次代号"), [] { return focused(QStringLiteral("Text3")); }) &&
               w_.type(step, kShift) && w_.tabTo(step, QStringLiteral("Text4")) && w_.type(step, QStringLiteral("键盘班")) &&
               w_.tabTo(step, QStringLiteral("DTPicker2")) && w_.type(step, QStringLiteral("08")) &&
               w_.tabTo(step, QStringLiteral("DTPicker3")) && w_.type(step, QStringLiteral("17")) &&
@@ -342,17 +349,30 @@ private:
             w_.fail(step, QStringLiteral("班次没有按键入的时间存入"));
             return false;
         }
+        return rowsAsAsked(step, {{QStringLiteral("班次设置"), 1}});
+    }
+
+    // 班组设置: the new department from the ▼ picker by keys, 新增类别, code, name, 保存; the category from the
+    // tree, 新增班组, its boxes and colour, 保存.
+    bool team()
+    {
+        const QString step = QStringLiteral("人事 step 5b: 班组设置");
         if (!(openScreen(step, QStringLiteral("排班管理"), QStringLiteral("班组设置"), QStringLiteral("班组设置")) &&
               w_.tabTo(step, QStringLiteral("Command6")) && w_.key(step, Qt::Key_Space) &&
-              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [this] { return focused(QStringLiteral("TreeView2")); }) &&
+              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [] { return focused(QStringLiteral("TreeView2")); }) &&
               downTo(step, kDeptName) && w_.key(step, Qt::Key_Return) &&
               w_.reach(step, QStringLiteral("回车没有选定部门，焦点没有回到▼"), [this] {
                   QWidget* dept = w_.screen(QStringLiteral("班组设置"))->findChild<QWidget*>(QStringLiteral("Text9"));
                   return focused(QStringLiteral("Command6")) && dept->property("text").toString().contains(kDeptName);
               }) &&
               w_.press(step, QStringLiteral("Command7")) && w_.tabTo(step, QStringLiteral("Text1")) && w_.type(step, kCategory) &&
-              w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, QStringLiteral("键盘类")) && w_.press(step, QStringLiteral("Command2")) &&
-              w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kCategory) && w_.press(step, QStringLiteral("Command1")) &&
+              w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, QStringLiteral("键盘类")) && w_.press(step, QStringLiteral("Command2"))))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 班组类别 WHERE 班组类别编号 = ?"), {kCategory}) != 1) {
+            w_.fail(step, QStringLiteral("班组类别没有存入"));
+            return false;
+        }
+        if (!(w_.tabTo(step, QStringLiteral("TreeView1")) && downTo(step, kCategory) && w_.press(step, QStringLiteral("Command1")) &&
               w_.tabTo(step, QStringLiteral("Text4")) && w_.type(step, kTeam) && w_.tabTo(step, QStringLiteral("Text5")) &&
               w_.type(step, QStringLiteral("键盘组")) && w_.tabTo(step, QStringLiteral("Text6")) && w_.type(step, QStringLiteral("8")) &&
               w_.tabTo(step, QStringLiteral("Text7")) && w_.type(step, QStringLiteral("1")) &&
@@ -362,7 +382,83 @@ private:
             w_.fail(step, QStringLiteral("班组没有存入"));
             return false;
         }
-        return rowsAsAsked(step, {{QStringLiteral("班次设置"), 1}, {QStringLiteral("班组类别"), 1}, {QStringLiteral("班组设置"), 1}});
+        return rowsAsAsked(step, {{QStringLiteral("班组类别"), 1}, {QStringLiteral("班组设置"), 1}});
+    }
+
+    // 考勤数据读取 (its menu item is hidden: the screen is opened by the command the item runs, the rest by
+    // keys): a group chosen by the arrows, 连接考勤服务器 and the clock file's path typed into the file
+    // dialog, 读取, 数据核对 (the stranger's code listed as unmatched), 导入考勤数据 answered 是: the new
+    // employee's two punches are stored, the stranger's are not.
+    bool clockImport()
+    {
+        const QString step = QStringLiteral("人事 step 5c: 考勤数据读取");
+        if (!folder_.isValid()) {
+            w_.fail(step, QStringLiteral("没有临时文件夹"));
+            return false;
+        }
+        if (!RunMenuCommand(QStringLiteral("考勤数据读取")) ||
+            !w_.reach(step, QStringLiteral("考勤数据读取没有打开"), [this] { return w_.screen(QStringLiteral("考勤数据读取")) != nullptr; }))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("考勤数据读取"));
+        auto* from = form->findChild<QDateTimeEdit*>(QStringLiteral("DTPicker1"));
+        auto* to = form->findChild<QDateTimeEdit*>(QStringLiteral("DTPicker2"));
+        if (!(w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down)))
+            return false;
+        // The punches on the first day of the period the group gave.
+        const QDate day = from->date();
+        if (!day.isValid() || day > to->date()) {
+            w_.fail(step, QStringLiteral("选择考勤类型后时段不对"));
+            return false;
+        }
+        const QString path = folder_.filePath(QStringLiteral("clock.txt"));
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                w_.fail(step, QStringLiteral("写不了考勤记录文件"));
+                return false;
+            }
+            const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+            file.write(QStringLiteral("%1,李键,%2 08:01:00\r\nZ999,生人,%2 08:02:00\r\n%1,李键,%2 17:03:00\r\n")
+                           .arg(kStaff, d)
+                           .toUtf8());
+        }
+        // The file dialog: the whole path typed into its name box, Enter. Its completer's list is left out:
+        // a list grabs the keyboard, and the X server then refuses the activations that follow, which
+        // carry the time of the last real event (keys sent here are none); under a window manager the
+        // manager activates instead.
+        bool chosen = false;
+        w_.whenModal([this, step, path, &chosen] {
+            QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : nullptr;
+            if (!name || name->window() != dialog)
+                return;
+            name->setCompleter(nullptr);
+            if (!(w_.type(step, path) && w_.key(step, Qt::Key_Return)))
+                return;
+            chosen = QTest::qWaitFor([dialog] { return !dialog || !dialog->isVisible(); }, 2000);
+        });
+        if (!(w_.tabTo(step, QStringLiteral("Command1")) && w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
+            return false;
+        if (!chosen) {
+            w_.fail(step, QStringLiteral("文件对话框没有按键选定 %1").arg(path));
+            return false;
+        }
+        auto* unmatched = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid2"));
+        auto* read = form->findChild<QAbstractItemView*>(QStringLiteral("MSFlexGrid1"));
+        if (!(w_.reach(step, QStringLiteral("选定文件后焦点没有回到连接考勤服务器"), [] { return focused(QStringLiteral("Command1")); }) &&
+              w_.press(step, QStringLiteral("Command2")) &&
+              w_.reach(step, QStringLiteral("读取没有列出三条记录"), [read] { return read->model()->rowCount() == 3; }) &&
+              w_.press(step, QStringLiteral("Command5"), {QStringLiteral("数据核对结束")}) &&
+              w_.reach(step, QStringLiteral("数据核对没有列出未匹配的工号"),
+                       [unmatched] { return unmatched->Rows() == 2 && unmatched->TextMatrix(1, 1) == QStringLiteral("Z999"); }) &&
+              w_.press(step, QStringLiteral("Command3"), {QStringLiteral("确定要导入考勤数据吗"), QStringLiteral("数据导入成功")})))
+            return false;
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = ? AND 时间 >= ? AND 时间 < ?"),
+                  {kStaff, QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))}) != 2) {
+            w_.fail(step, QStringLiteral("两次打卡没有存入"));
+            return false;
+        }
+        return rowsAsAsked(step, {{QStringLiteral("考勤机数据"), 2}});
     }
 
     // 人事信息查询: 部门名称 等于 the new department ticked in its panel by keys, 添加, 筛选; 输出EXCEL, a column unticked by Space in the

@@ -297,6 +297,7 @@ const QHash<QString, QString> kQuietPresses{
     {QStringLiteral("考勤机设置 | Command6「保存参数」"), QStringLiteral("参数存入本机的考勤机设置，不在数据库中")},
     {QStringLiteral("个人所得税设置 | Command1_0「取消(C)」"), QStringLiteral("税级表为空，没有可回到的税级")},
     {QStringLiteral("奖金补贴处理 | Command10「刷新」"), QStringLiteral("期间内没有单据，重读的列表与显示的相同")},
+    {QStringLiteral("奖金补贴处理 | Command3「取消」"), QStringLiteral("期间内没有单据，新表单的输入框还是空的，没有可清空的")},
     {QStringLiteral("工资单 | Command7_0「▲」"), QStringLiteral("月份已是12月")},
     {QStringLiteral("按人员排班设置 | Command2「>」"), QStringLiteral("待选员工列表是空的")},
     {QStringLiteral("按人员排班设置 | Command3「>>」"), QStringLiteral("待选员工列表是空的")},
@@ -304,6 +305,8 @@ const QHash<QString, QString> kQuietPresses{
     {QStringLiteral("按人员排班设置 | Command5「<<」"), QStringLiteral("已选员工列表是空的")},
     {QStringLiteral("按人员排班设置 | Label6「清除」"), QStringLiteral("已选员工列表是空的")},
     {QStringLiteral("考勤部门设置 | Command9「取消」"), QStringLiteral("审批路径是空的，新增状态没有可退回的")},
+    {QStringLiteral("考勤部门设置 | Command12_0「↑」"), QStringLiteral("审批路径只有按键选入的一个环节，第一个环节上移不变")},
+    {QStringLiteral("考勤部门设置 | Command12_1「↓」"), QStringLiteral("审批路径只有按键选入的一个环节，最后一个环节下移不变")},
     {QStringLiteral("按工时考勤设置 | Command2「确定」"), QStringLiteral("清单里没有新增未保存的行")},
     {QStringLiteral("员工工资福利待遇设定 | Command13「全部员工」"), QStringLiteral("重读的名单与显示的相同，当月没有新增或离开员工")},
 };
@@ -1628,6 +1631,8 @@ protected:
                 spies.push_back(QObject::connect(tree, &QTreeWidget::itemClicked, [&clicks] { ++clicks; }));
             else if (auto* list = qobject_cast<QListWidget*>(view))
                 spies.push_back(QObject::connect(list, &QListWidget::itemClicked, [&clicks] { ++clicks; }));
+            else if (auto* grid = qobject_cast<FlexGrid*>(view))
+                spies.push_back(QObject::connect(grid, &FlexGrid::Click, [&clicks] { ++clicks; }));
             // Items to choose: a list holding only a hint ("no teams") has none.
             bool items = false;
             if (view && view->model())

@@ -305,6 +305,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : Form(parent)
         if (node && dropChanges())
             chooseDepartment(DepartmentCodeOf(node), node->text(0));
     });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(DTPicker1, &QDateEdit::dateChanged, this, [this] { DTPicker1_Change(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] { MSFlexGrid1_DblClick(); });

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
@@ -105,6 +106,7 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
         MSFlexGrid3_Click();
     });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     resize(1000, 700);
 
     // Opening: trees, lists and the right; an error skips the remaining steps.
@@ -289,6 +291,10 @@ void frm考勤部门及负责考勤部门范围设置::placeAtButton(QWidget* ov
     const int h = std::min(320, height());
     const int x = std::clamp(at.right() + 1 - w >= 0 ? at.right() + 1 - w : at.left(), 0, std::max(0, width() - w));
     const int y = at.bottom() + 1 + h <= height() ? at.bottom() + 1 : std::max(0, at.top() - h);
+    // One pick list open at a time: Esc closes the one shown.
+    for (QWidget* other : std::initializer_list<QWidget*>{TreeView1, TreeView3, List1, List2})
+        if (other && other != overlay)
+            other->hide();
     overlay->setGeometry(x, y, w, h);
     overlay->show();
     overlay->raise();

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/screens/WidgetFactory.h"
 
@@ -89,6 +90,7 @@ void frm考勤部门及负责考勤部门范围设置::buildClerkFrame()
         placeAtButton(List1, "Command2");
     });
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List1_Click(i); });
+    TakeKeysAsDropDown(List1, [this] { List1->hide(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
@@ -162,6 +164,8 @@ void frm考勤部门及负责考勤部门范围设置::buildPathFrame()
     });
     connect(TreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView3_NodeClick(n); });
     connect(List2, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List2_Click(i); });
+    TakeKeysAsDropDown(TreeView3, [this] { TreeView3->hide(); });
+    TakeKeysAsDropDown(List2, [this] { List2->hide(); });
     connect(Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     connect(ok, &QPushButton::clicked, this, [this] { Command10_Click(); });
     connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });

@@ -267,6 +267,8 @@ void frm奖金补贴处理::buildUi()
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { departmentChosen(n); });
     SetClickKind(TreeView2, ClickKind::Acts);
     connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { accountChosen(n); });
+    for (QAbstractItemView* chooser : std::initializer_list<QAbstractItemView*>{MSFlexGrid3, TreeView1, TreeView2})
+        TakeKeysAsDropDown(chooser, [chooser] { chooser->hide(); });
     for (int i = 0; i < 4; ++i)
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { budgetOptionChosen(i); });
 }

@@ -14,6 +14,14 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
+// Asked when a category is chosen over typed input not yet saved.
+inline const QString kReopenDepartmentCategoryQuestion =
+    QStringLiteral("部门类别有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kReopenPositionCategoryQuestion =
+    QStringLiteral("岗位类别有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kReopenEmployeeCategoryQuestion =
+    QStringLiteral("员工类别有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 // What the three screens share: the list of categories at the left, the code and name boxes, the
 // memo, and the same steps for adding, changing and deleting. Each screen adds its own boxes and
 // reads and writes its own kind of category.
@@ -28,6 +36,7 @@ protected:
         QString saveTitle;  // title of the messages of saving
         bool withUser;      // the status bar shows the user's department and post
         bool askToGoOn;     // after adding, asks whether to go on adding
+        QString reopenQuestion;  // asked when another category is chosen over typed input
     };
     CategoryScreen(QWidget* parent, const Words& words);
 
@@ -38,6 +47,8 @@ protected:
 
     virtual void reload() = 0;
     virtual void showSelected() = 0;
+    // The boxes' values as one text, to tell typed input from what was shown.
+    virtual QString boxValues() const;
     virtual void addCategory() = 0;
     virtual void updateCategory(const QString& code) = 0;
     virtual void deleteCategory(const QString& code) = 0;
@@ -53,12 +64,18 @@ protected:
     QPushButton* add_;
     qint64 shownRevision_ = 0;  // the revision of the row shown, which a save carries
 
+    // The category and boxes as shown now count as untyped.
+    void markShown();
+
 private:
+    void choose();
     void toggleAdd();
     void save();
     void remove();
 
     Words words_;
+    QString shownCode_;    // the category the boxes show; empty while adding
+    QString shownValues_;  // the boxes as shown, saved or cleared
 };
 
 // Department categories (职能部门类别).
@@ -74,6 +91,7 @@ private:
     void updateCategory(const QString& code) override;
     void deleteCategory(const QString& code) override;
     void addCancelled() override;
+    QString boxValues() const override;
 
     QDateEdit* date_;
 };
@@ -90,6 +108,7 @@ private:
     void addCategory() override;
     void updateCategory(const QString& code) override;
     void deleteCategory(const QString& code) override;
+    QString boxValues() const override;
 
     QCheckBox* headForHire_;
     QCheckBox* headForChange_;
@@ -109,6 +128,7 @@ private:
     void deleteCategory(const QString& code) override;
     void addStarted() override;
     void addCancelled() override;
+    QString boxValues() const override;
 
     QCheckBox* hrOnly_;
 };

@@ -20,6 +20,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// Asked when a department is shown again over typed fields not saved.
+inline const QString kReopenDepartmentQuestion = QStringLiteral("部门有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class frm部门设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm部门设置(QWidget* parent = nullptr);
@@ -36,6 +39,12 @@ public:
 
 private:
     bool adding() const;
+    // The edit fields as one text, to tell typed input from what was shown.
+    QString fieldValues() const;
+    void markShown();
+    // True when nothing typed is lost or the clerk agrees to lose it; otherwise the tree shows again the
+    // department the typing belongs to.
+    bool mayReload();
     void fillSuperiorList(QComboBox* box, const QString& except);
     void clearFields();
     void showFirstNode();
@@ -88,4 +97,5 @@ private:
     QPlainTextEdit* cancelReason_;
     QString shown_;         // the code of the department on show
     qint64 shownRevision_ = 0;  // its revision as loaded, which a save carries
+    QString shownValues_;       // the fields as shown, saved or cleared
 };

@@ -12,6 +12,9 @@ class QLineEdit;
 class QListWidget;
 class QTabBar;
 
+// Asked when another kind or entry is shown over a value typed and not saved.
+inline const QString kReopenLookupListQuestion = QStringLiteral("列表有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class frm人事参数设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm人事参数设置(QWidget* parent = nullptr);
@@ -24,6 +27,8 @@ public:
 private:
     QString kind() const;
     void entryClicked();
+    // True when nothing typed is lost or the clerk agrees to lose it.
+    bool mayReload();
     void save();
     void remove();
 
@@ -32,4 +37,7 @@ private:
     QLineEdit* text_;
     QListWidget* list_;
     QCheckBox* adding_;
+    int shownTab_ = 0;    // the kind the list shows
+    qint64 shownEntry_ = 0;  // the entry the box shows; 0 for none
+    QString shownText_;   // the box as shown or saved
 };

@@ -24,6 +24,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// Asked when another post is chosen over a closing date or reason typed and not confirmed.
+inline const QString kReopenPostQuestion = QStringLiteral("岗位有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class frm部门岗位设置 : public Form<> {
 public:
     explicit frm部门岗位设置(QWidget* parent = nullptr);
@@ -75,6 +78,9 @@ private:
     QPushButton* edit_;
     QPushButton* cancel_;
     QPushButton* del_;
+    int closingRow_ = 0;        // the grid row of the post the closing panel was opened for
+    QDate closingShownDate_;    // the panel's date and reason as opened
+    QString closingShownReason_;
 };
 
 class frm部门岗位编辑 : public Form<QDialog> {

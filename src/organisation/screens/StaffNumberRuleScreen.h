@@ -19,6 +19,10 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// Asked when a rule is shown again over a typed mask, new rule or detail row not saved.
+inline const QString kReopenStaffNumberRuleQuestion =
+    QStringLiteral("工号规则有未保存的修改，重新打开将放弃这些修改，是否继续？");
+
 class frm工号规则设置 : public Form<> {
 public:
     explicit frm工号规则设置(QWidget* parent = nullptr);
@@ -54,6 +58,13 @@ private:
     void chooseDepartment();
     void choosePostCategory();
     void maskChanged();
+    // True when the clerk typed anything not saved: the mask, a new rule, a detail row.
+    bool HasTypedInput() const;
+    // True when a detail row holds typing not saved.
+    bool HasTypedDetails() const;
+    // True when nothing typed is lost or the clerk agrees to lose it; otherwise the list shows again the
+    // rule the typing belongs to.
+    bool mayReload();
 
     QTreeWidget* rules_;
     QLineEdit* name_;
@@ -88,5 +99,7 @@ private:
     QFrame* deptPanel_;
     QTreeWidget* departments_;
     std::vector<StaffNumberDetail> rows_;  // the grid's data rows, with their keys
+    std::vector<StaffNumberDetail> shownRows_;  // the same rows as read or saved, what a save compares
     bool newRuleEntered_ = false;
+    QTreeWidgetItem* shownRule_ = nullptr;  // the rule the boxes and the grid show
 };

@@ -137,7 +137,7 @@ CategoryScreen::CategoryScreen(QWidget* parent, const Words& words) : Form(paren
                              words.label + QStringLiteral("名称不能重复")})
         l.right->addWidget(note(this, t));
 
-    connect(list_, &QListWidget::itemClicked, this, [this] { showSelected(); });
+    connect(list_, &QListWidget::itemClicked, this, [this] { choose(); });
     connect(add_, &QPushButton::clicked, this, [this] { toggleAdd(); });
     connect(l.ok, &QPushButton::clicked, this, [this] { save(); });
     connect(l.del, &QPushButton::clicked, this, [this] { remove(); });
@@ -147,6 +147,33 @@ void CategoryScreen::addMemo(const QString& label)
 {
     memo_ = MakeMemo(this, "txtMemo");
     fields_->addRow(label, memo_);
+}
+
+QString CategoryScreen::boxValues() const
+{
+    return QStringList{number_->text(), name_->text(), memo_ ? memo_->toPlainText() : QString()}.join(u'\x1f');
+}
+
+void CategoryScreen::markShown()
+{
+    shownCode_ = adding() ? QString() : CurrentCode(list_);
+    shownValues_ = boxValues();
+}
+
+// A click in the list shows the category, or keeps typed input when the clerk says so.
+void CategoryScreen::choose()
+{
+    if (boxValues() != shownValues_ && !Dialogs::Ask(words_.reopenQuestion)) {
+        // The list shows again the category the typing belongs to.
+        list_->clearSelection();
+        list_->setCurrentIndex(QModelIndex());
+        for (int i = 0; i < list_->count() && !shownCode_.isEmpty(); ++i)
+            if (list_->item(i)->data(Qt::UserRole).toString() == shownCode_)
+                list_->setCurrentRow(i);
+        return;
+    }
+    showSelected();
+    markShown();
 }
 
 bool CategoryScreen::adding() const
@@ -169,11 +196,13 @@ void CategoryScreen::toggleAdd()
         number_->setFocus();
         clearBoxes();
         addStarted();
+        markShown();
         return;
     }
     add_->setText(kAdd);
     addCancelled();
     number_->setEnabled(false);
+    markShown();
 }
 
 void CategoryScreen::save()
@@ -192,6 +221,7 @@ void CategoryScreen::save()
             add_->setText(more ? kCancelAdd : kAdd);
             number_->setEnabled(more);
             clearBoxes();
+            markShown();
             return;
         }
         if (name_->text().isEmpty())
@@ -202,6 +232,8 @@ void CategoryScreen::save()
             return Inform(QStringLiteral("请选择一条需要修改的数据！"), title);
         updateCategory(code);
         reload();
+        // The boxes hold what is stored now; the category stays the one they show.
+        shownValues_ = boxValues();
     }, title);
 }
 
@@ -220,6 +252,7 @@ void CategoryScreen::remove()
         Inform(QStringLiteral("删除成功!"), kTitle);
         add_->setText(kAdd);
         clearBoxes();
+        markShown();
     });
 }
 
@@ -233,7 +266,8 @@ frm部门类别::frm部门类别(QWidget* parent)
                               .kind = QStringLiteral("部门类别"),
                               .saveTitle = kTitle,
                               .withUser = true,
-                              .askToGoOn = false})
+                              .askToGoOn = false,
+                              .reopenQuestion = kReopenDepartmentCategoryQuestion})
 {
     date_ = MakeDateBox(this, "DTPicker1");
     fields_->addRow(QStringLiteral("设置日期"), field(this, date_, true));
@@ -245,6 +279,7 @@ frm部门类别::frm部门类别(QWidget* parent)
         date_->setDate(GetServerDate().date());
         CategoryListReLoad();
     });
+    markShown();
 }
 
 void frm部门类别::CategoryListReLoad()
@@ -266,6 +301,11 @@ void frm部门类别::showSelected()
             date_->setDate(c->setDate);
         memo_->setPlainText(c->remark);
     });
+}
+
+QString frm部门类别::boxValues() const
+{
+    return CategoryScreen::boxValues() + u'\x1f' + date_->date().toString(Qt::ISODate);
 }
 
 void frm部门类别::addCategory()
@@ -300,7 +340,8 @@ frm岗位设置::frm岗位设置(QWidget* parent)
                               .kind = QStringLiteral("岗位类别"),
                               .saveTitle = Dialogs::AppTitle(),
                               .withUser = true,
-                              .askToGoOn = true})
+                              .askToGoOn = true,
+                              .reopenQuestion = kReopenPositionCategoryQuestion})
 {
     addMemo(QStringLiteral("岗位职责"));
     headForHire_ = new QCheckBox(QStringLiteral("员工录用及转正部门主管审批"), this);
@@ -313,6 +354,7 @@ frm岗位设置::frm岗位设置(QWidget* parent)
     CenterInMainWindow(this);
     number_->setEnabled(false);
     guarded([&] { LoadPositionCategoryList(); });
+    markShown();
 }
 
 void frm岗位设置::LoadPositionCategoryList()
@@ -334,6 +376,12 @@ void frm岗位设置::showSelected()
         headForHire_->setChecked(c->headForHire);
         headForChange_->setChecked(c->headForChange);
     });
+}
+
+QString frm岗位设置::boxValues() const
+{
+    return CategoryScreen::boxValues() + u'\x1f' + QString::number(headForHire_->isChecked()) +
+           QString::number(headForChange_->isChecked());
 }
 
 void frm岗位设置::addCategory()
@@ -367,7 +415,8 @@ frm员工类别::frm员工类别(QWidget* parent)
                               .kind = QStringLiteral("员工类别"),
                               .saveTitle = Dialogs::AppTitle(),
                               .withUser = false,
-                              .askToGoOn = true})
+                              .askToGoOn = true,
+                              .reopenQuestion = kReopenEmployeeCategoryQuestion})
 {
     addMemo(QStringLiteral("备注信息"));
     hrOnly_ = new QCheckBox(QStringLiteral("人事部修改权限"), this);
@@ -376,6 +425,7 @@ frm员工类别::frm员工类别(QWidget* parent)
 
     CenterInMainWindow(this);
     guarded([&] { LoadEmployeeCategoryList(); });
+    markShown();
 }
 
 void frm员工类别::LoadEmployeeCategoryList()
@@ -396,6 +446,11 @@ void frm员工类别::showSelected()
         hrOnly_->setChecked(c->hrOnly);
         shownRevision_ = c->revision;
     });
+}
+
+QString frm员工类别::boxValues() const
+{
+    return CategoryScreen::boxValues() + u'\x1f' + QString::number(hrOnly_->isChecked());
 }
 
 void frm员工类别::addCategory()

@@ -248,7 +248,10 @@ frm部门设置::frm部门设置(QWidget* parent) : Form(parent)
     main->addLayout(top, 1);
     main->addWidget(MakeUserStatusBar(this));
 
-    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (mayReload())
+            NodeClick(node);
+    });
     connect(superior_, &QComboBox::currentIndexChanged, this, [this] { superiorChosen(); });
     connect(add_, &QPushButton::clicked, this, [this] { enterOrLeaveAdd(); });
     connect(ok_, &QPushButton::clicked, this, [this] { save(); });
@@ -301,6 +304,27 @@ frm部门设置::frm部门设置(QWidget* parent) : Form(parent)
 bool frm部门设置::adding() const
 {
     return add_->text() == kCancelAdd;
+}
+
+QString frm部门设置::fieldValues() const
+{
+    return QStringList{number_->text(), name_->text(), CurrentCode(type_), adding() ? CurrentCode(superior_) : QString(),
+                       address_->text(), phone_->text(), quota_->text(), start_->date().toString(Qt::ISODate),
+                       QString::number(invoices_->isChecked()), duties_->toPlainText(), remark_->toPlainText()}
+        .join(u'\x1f');
+}
+
+void frm部门设置::markShown()
+{
+    shownValues_ = fieldValues();
+}
+
+bool frm部门设置::mayReload()
+{
+    if (fieldValues() == shownValues_ || Dialogs::Ask(kReopenDepartmentQuestion))
+        return true;
+    tree_->setCurrentItem(adding() ? nullptr : FindDepartmentNode(tree_, shown_));
+    return false;
 }
 
 void frm部门设置::TreeViewReLoad()
@@ -404,6 +428,7 @@ void frm部门设置::NodeClick(QTreeWidgetItem* node)
         add_->setText(kAdd);
         if (!code.isEmpty())
             markSites(code);
+        markShown();
     } catch (const AppError& e) {
         ShowNumberedError(e, QStringLiteral("提示"));
     }
@@ -450,6 +475,7 @@ void frm部门设置::enterOrLeaveAdd()
     name_->setEnabled(true);
     change_->setEnabled(false);
     number_->setFocus();
+    markShown();
 }
 
 void frm部门设置::save()
@@ -501,6 +527,7 @@ void frm部门设置::save()
             d.revision = shownRevision_;
             shownRevision_ = UpdateDepartment(MainConnection(), d, CurrentStamp());
             node->setText(0, d.code + u' ' + d.name);
+            markShown();
         } else {
             AddDepartment(MainConnection(), d, superior, CurrentStamp());
             QTreeWidgetItem* node = MakeDepartmentNode(d.code, d.name, DepartmentTreeStyle{false, picture(1)});
@@ -512,6 +539,7 @@ void frm部门设置::save()
                 clearFields();
                 type_->setCurrentIndex(-1);
                 superior_->setCurrentIndex(-1);
+                markShown();
             } else {
                 add_->setText(kAdd);
                 showFirstNode();
@@ -547,6 +575,7 @@ void frm部门设置::remove()
         else
             clearFields();
         fillSuperiorList(superior_, QString());
+        markShown();
     } catch (const AppError& e) {
         showError(e);
     }
@@ -580,6 +609,9 @@ void frm部门设置::toggleMovePanel()
 
 void frm部门设置::move()
 {
+    // The move shows the department again, read afresh.
+    if (!mayReload())
+        return;
     if (newSuperior_->currentIndex() < 0 || newSuperior_->currentText().isEmpty())
         return inform(QStringLiteral("请选择上级部门编号!"));
     if (moveReason_->toPlainText().trimmed().isEmpty())
@@ -606,7 +638,7 @@ void frm部门设置::closeMovePanel()
 
 void frm部门设置::moveInOrder()
 {
-    if (siblings_->currentIndex() < 0)
+    if (siblings_->currentIndex() < 0 || !mayReload())
         return;
     try {
         const qint64 position = siblings_->currentData(Qt::UserRole + 1).toLongLong();
@@ -685,6 +717,7 @@ void frm部门设置::confirmCancel()
         clearFields();
         superior_->setCurrentIndex(-1);
     }
+    markShown();
     closeCancelPanel();
 }
 

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace OrgUi;
@@ -72,6 +73,13 @@ frm人事参数设置::frm人事参数设置(QWidget* parent) : Form(parent)
     main->addLayout(buttons);
 
     connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (!mayReload()) {
+            // A press moves the tab bar to the clicked tab after this signal: back to the kind the typing
+            // belongs to, now and once the press is done.
+            tabs_->setCurrentIndex(shownTab_);
+            QTimer::singleShot(0, this, [this] { tabs_->setCurrentIndex(shownTab_); });
+            return;
+        }
         if (index >= 0)
             tabs_->setCurrentIndex(index);
         ShowKind();
@@ -88,7 +96,7 @@ frm人事参数设置::frm人事参数设置(QWidget* parent) : Form(parent)
 void frm人事参数设置::Form_Activate()
 {
     // Coming back to the window must not throw away a value being typed.
-    if (text_->text().isEmpty())
+    if (text_->text().isEmpty() && shownText_.isEmpty())
         ShowKind();
 }
 
@@ -103,12 +111,43 @@ void frm人事参数设置::ShowKind()
     FillLookupList(list_, kind());
     text_->clear();
     text_->setFocus();
+    shownTab_ = tabs_->currentIndex();
+    shownEntry_ = 0;
+    shownText_.clear();
+}
+
+bool frm人事参数设置::mayReload()
+{
+    return text_->text() == shownText_ || Dialogs::Ask(kReopenLookupListQuestion);
 }
 
 void frm人事参数设置::entryClicked()
 {
-    if (const QListWidgetItem* item = list_->currentItem())
+    if (!mayReload()) {
+        // The list shows again the entry the typing belongs to.
+        list_->clearSelection();
+        list_->setCurrentIndex(QModelIndex());
+        for (int i = 0; i < list_->count() && shownEntry_ != 0; ++i)
+            if (list_->item(i)->data(Qt::UserRole).toLongLong() == shownEntry_)
+                list_->setCurrentRow(i);
+        return;
+    }
+    if (QListWidgetItem* item = list_->currentItem()) {
+        // The entry as stored now, so that a save after another workstation's change, shown again, goes
+        // through.
+        try {
+            for (const LookupEntry& e : LookupEntries(MainConnection(), kind()))
+                if (e.id == item->data(Qt::UserRole).toLongLong()) {
+                    item->setText(e.text);
+                    item->setData(kLookupRevisionRole, e.revision);
+                }
+        } catch (const AppError& e) {
+            Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, kFailureTitle);
+        }
         text_->setText(item->text());
+        shownEntry_ = item->data(Qt::UserRole).toLongLong();
+        shownText_ = item->text();
+    }
     adding_->setChecked(false);
 }
 
@@ -126,6 +165,9 @@ void frm人事参数设置::save()
         FillLookupList(list_, kind());
         text_->setFocus();
         text_->selectAll();
+        // What the box holds is stored now.
+        shownEntry_ = 0;
+        shownText_ = text_->text();
     } catch (const DbError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, kFailureTitle);
     } catch (const AppError& e) {
@@ -146,6 +188,8 @@ void frm人事参数设置::remove()
         DeleteLookupEntry(MainConnection(), item->data(Qt::UserRole).toLongLong(), item->data(kLookupRevisionRole).toLongLong());
         delete list_->takeItem(list_->row(item));
         text_->clear();
+        shownEntry_ = 0;
+        shownText_.clear();
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, kFailureTitle);
     }

@@ -285,6 +285,19 @@ void frm部门岗位设置::NodeClick(QTreeWidgetItem* node)
 
 void frm部门岗位设置::postClicked()
 {
+    if (!closingPanel_->isHidden()) {
+        const bool typed =
+            closingDate_->date() != closingShownDate_ || closingReason_->toPlainText() != closingShownReason_;
+        if (typed && posts_->Row() != closingRow_ && !Dialogs::Ask(kReopenPostQuestion)) {
+            // The panel stays with the typing, over the post it was opened for.
+            posts_->setRow(closingRow_);
+            posts_->setCol(0);
+            posts_->setColSel(posts_->Cols() - 1);
+            return;
+        }
+        if (posts_->Row() != closingRow_)
+            closeClosingPanel();
+    }
     if (posts_->Row() >= 1) {
         cancel_->setEnabled(true);
         PostText = posts_->TextMatrix(posts_->Row(), 4);
@@ -292,7 +305,6 @@ void frm部门岗位设置::postClicked()
         posts_->setColSel(posts_->Cols() - 1);
     }
     categoryPanel_->hide();
-    closingPanel_->hide();
 }
 
 void frm部门岗位设置::categoryTickClicked()
@@ -407,6 +419,9 @@ void frm部门岗位设置::openClosingPanel()
     } catch (const AppError& e) {
         return showError(e);
     }
+    closingRow_ = row;
+    closingShownDate_ = closingDate_->date();
+    closingShownReason_ = closingReason_->toPlainText();
     placePanels();
     closingPanel_->show();
     closingPanel_->raise();

@@ -196,7 +196,10 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : Form(parent)
     main->addWidget(ruleFrame, 1);
     main->addWidget(detailFrame_, 2);
 
-    connect(rules_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { SelectRule(node); });
+    connect(rules_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (mayReload())
+            SelectRule(node);
+    });
     connect(addRule_, &QPushButton::clicked, this, [this] { newRule(); });
     connect(saveRule_, &QPushButton::clicked, this, [this] { saveRule(); });
     connect(deleteRule_, &QPushButton::clicked, this, [this] { deleteRule(); });
@@ -334,10 +337,19 @@ void frm工号规则设置::SelectRule(QTreeWidgetItem* node)
     if (!node)
         return;
     rules_->setCurrentItem(node);
+    shownRule_ = node;
     newRuleEntered_ = false;
     deptPanel_->hide();
     categoryPanel_->hide();
     hideEditors();
+    // The rule as stored now, so that a save after another workstation's change, shown again, goes through.
+    try {
+        for (const StaffNumberRule& stored : StaffNumberRules(MainConnection()))
+            if (stored.id == ruleOf(node).id)
+                storeRule(node, stored);
+    } catch (const AppError& e) {
+        showError(e);
+    }
     const StaffNumberRule r = ruleOf(node);
     saveRule_->setEnabled(true);
     {
@@ -372,10 +384,12 @@ void frm工号规则设置::newRule()
     code_->setReadOnly(false);
     name_->setFocus();
     newRuleEntered_ = true;
+    shownRule_ = nullptr;
     deleteRule_->setEnabled(false);
     saveRule_->setEnabled(true);
     grid_->setRows(1);
     rows_.clear();
+    shownRows_.clear();
     detailFrame_->setEnabled(false);
     deptPanel_->hide();
     categoryPanel_->hide();
@@ -428,9 +442,11 @@ void frm工号规则设置::deleteRule()
     }
     name_->clear();
     code_->clear();
+    shownRule_ = nullptr;
     delete node;
     grid_->setRows(1);
     rows_.clear();
+    shownRows_.clear();
     for (QPushButton* b : {deleteRule_, saveRule_, addCategory_, removeCategory_})
         b->setEnabled(false);
     deptPanel_->hide();
@@ -452,7 +468,7 @@ void frm工号规则设置::assignCategory()
     if (!chosen || !rule)
         return;
     try {
-        AssignCategoryToRule(MainConnection(), categoryCodeOf(chosen), ruleOf(rule).categoryCode);
+        AssignCategoryToRule(MainConnection(), categoryCodeOf(chosen), ruleOf(rule));
     } catch (const AppError& e) {
         return showError(e);
     }
@@ -463,16 +479,50 @@ void frm工号规则设置::assignCategory()
 void frm工号规则设置::detachCategory()
 {
     QTreeWidgetItem* node = ruleCategories_->currentItem();
-    if (!node || !Dialogs::Ask(QStringLiteral("是否要删除") + node->text(0) + QStringLiteral("这个员工类别？")))
+    const QTreeWidgetItem* rule = rules_->currentItem();
+    if (!node || !rule || !Dialogs::Ask(QStringLiteral("是否要删除") + node->text(0) + QStringLiteral("这个员工类别？")))
         return;
     try {
-        DetachCategoryFromRule(MainConnection(), categoryCodeOf(node));
+        DetachCategoryFromRule(MainConnection(), categoryCodeOf(node), ruleOf(rule));
         delete node;
         removeCategory_->setEnabled(false);
         员工类别列表();
     } catch (const AppError& e) {
         showError(e);
     }
+}
+
+bool frm工号规则设置::HasTypedInput() const
+{
+    if (newRuleEntered_ ? !name_->text().isEmpty() || !code_->text().isEmpty()
+                        : shownRule_ && mask_->text() != ruleOf(shownRule_).mask)
+        return true;
+    return HasTypedDetails();
+}
+
+bool frm工号规则设置::HasTypedDetails() const
+{
+    const int current = grid_->Row();
+    if (!cellEditor_->isHidden() && current >= 1 && (grid_->Col() == 2 || grid_->Col() == 4)
+        && cellEditor_->text() != grid_->TextMatrix(current, grid_->Col()))
+        return true;
+    for (size_t i = 0; i < rows_.size() && i < shownRows_.size(); ++i) {
+        const int r = static_cast<int>(i) + 1;
+        const StaffNumberDetail& now = rows_[i];
+        const StaffNumberDetail& shown = shownRows_[i];
+        if (now.dept != shown.dept || now.postCategory != shown.postCategory
+            || grid_->TextMatrix(r, 2) != shown.deptNumberCode || grid_->TextMatrix(r, 4) != shown.postNumberCode)
+            return true;
+    }
+    return false;
+}
+
+bool frm工号规则设置::mayReload()
+{
+    if (!HasTypedInput() || Dialogs::Ask(kReopenStaffNumberRuleQuestion))
+        return true;
+    rules_->setCurrentItem(shownRule_);
+    return false;
 }
 
 void frm工号规则设置::maskChanged()
@@ -518,6 +568,7 @@ void frm工号规则设置::showComposition(int c)
     headings_[2]->setEnabled(CompositionUsesPostCategory(c));
     grid_->setRows(1);
     rows_.clear();
+    shownRows_.clear();
     hideEditors();
     deleteRow_->setEnabled(false);
     saveRow_->setEnabled(false);
@@ -542,6 +593,11 @@ void frm工号规则设置::compositionClicked(int composition)
     StaffNumberRule r = ruleOf(node);
     if (composition == r.composition)
         return;
+    // Another composition lists the rule's rows afresh.
+    if (HasTypedDetails() && !Dialogs::Ask(kReopenStaffNumberRuleQuestion)) {
+        markComposition(r.composition);
+        return;
+    }
     const QString caption = CompositionCaption(composition);
     bool confirmed = Dialogs::Ask(QStringLiteral("确定要改成") + caption + u'?');
     const bool hasRows = grid_->Rows() > 1;
@@ -569,7 +625,8 @@ void frm工号规则设置::列表(const QString& categoryCode)
 {
     grid_->hide();
     grid_->setRows(1);
-    rows_ = StaffNumberDetails(MainConnection(), categoryCode);
+    shownRows_ = StaffNumberDetails(MainConnection(), categoryCode);
+    rows_ = shownRows_;
     grid_->setRows(1 + static_cast<int>(rows_.size()));
     for (size_t i = 0; i < rows_.size(); ++i) {
         const StaffNumberDetail& d = rows_[i];
@@ -580,9 +637,7 @@ void frm工号规则设置::列表(const QString& categoryCode)
         grid_->setTextMatrix(r, 3, d.postCategory.isEmpty() ? QString() : 获取岗位名称(d.postCategory));
         grid_->setTextMatrix(r, 4, d.postNumberCode);
         grid_->setTextMatrix(r, 5, QString::number(d.id));
-        // A department that has ended is not in the tree: its row shows no department to store again.
-        if (grid_->TextMatrix(r, 1).isEmpty())
-            rows_[i].dept.clear();
+        // A department that has ended is not in the tree: its row shows none, and a save stores none.
     }
     grid_->show();
 }
@@ -641,6 +696,7 @@ void frm工号规则设置::addDetailRow()
 {
     if (rows_.empty() || rows_.back().id != 0) {
         rows_.push_back(StaffNumberDetail{});
+        shownRows_.push_back(StaffNumberDetail{});
         grid_->setRows(grid_->Rows() + 1);
     }
     grid_->setRow(grid_->Rows() - 1);
@@ -691,8 +747,9 @@ void frm工号规则设置::saveDetailRow()
         return void(Dialogs::Message(missing));
     try {
         grid_->setTextMatrix(row, 0, QString::number(row));
-        d.id = SaveStaffNumberDetail(MainConnection(), ruleOf(node).categoryCode, c, d);
+        d.id = SaveStaffNumberDetail(MainConnection(), ruleOf(node), shownRows_[static_cast<size_t>(row - 1)], d);
         rows_[static_cast<size_t>(row - 1)] = d;
+        shownRows_[static_cast<size_t>(row - 1)] = d;
         grid_->setTextMatrix(row, 5, QString::number(d.id));
         hideEditors();
     } catch (const AppError& e) {
@@ -715,7 +772,7 @@ void frm工号规则设置::deleteDetailRow()
     if (!Dialogs::Ask(question))
         return;
     try {
-        DeleteStaffNumberDetail(MainConnection(), rows_[static_cast<size_t>(row - 1)].id);
+        DeleteStaffNumberDetail(MainConnection(), ruleOf(node), shownRows_[static_cast<size_t>(row - 1)]);
         列表(ruleOf(node).categoryCode);
     } catch (const AppError& e) {
         showError(e);

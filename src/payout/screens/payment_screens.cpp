@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
@@ -802,6 +803,9 @@ frm工资项目对应财务科目设置::frm工资项目对应财务科目设置
         Text2->setText(n->text(0));
         TreeView2->hide();
     });
+    // A click only fills the box, a double-click takes the node and closes: Enter does both.
+    for (QTreeWidget* t : {TreeView1, TreeView2})
+        TakeKeysAsDropDown(t, [t] { t->hide(); });
     connect(Command7, &QPushButton::clicked, this, [this] { addItem(); });
     connect(Command10, &QPushButton::clicked, this, [this] { addCategory(Combo2, List2, Command12); });
     connect(Command13, &QPushButton::clicked, this, [this] { addCategory(Combo1, List3, Command15); });

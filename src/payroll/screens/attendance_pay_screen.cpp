@@ -7,6 +7,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/screens/WidgetFactory.h"
 
 #include <QComboBox>
@@ -132,6 +133,7 @@ frm工资项目对应考勤项目设置::frm工资项目对应考勤项目设置
 
     connect(Command6, &QPushButton::clicked, this, [this] { TreeView1->setVisible(!TreeView1->isVisible()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { structureChosen(n); });
+    TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this] { itemChosen(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { rowSelected(MSFlexGrid1->Row()); });
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this](int i) {

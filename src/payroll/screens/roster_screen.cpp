@@ -11,6 +11,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/FormHelpers.h"
@@ -284,6 +285,11 @@ void frm员工工资福利待遇设定::buildMainPanel()
             return TreeView1->setCurrentItem(StillIn(TreeView1, shownDeptNode_));
         shownDeptNode_ = n;
         TreeView1_NodeClick(n);
+    });
+    // The department tree stands in for the type tree while shown; Esc puts the type tree back.
+    TakeKeysAsDropDown(TreeView1, [this] {
+        TreeView1->hide();
+        TreeView2->show();
     });
     connect(Check16, &QCheckBox::toggled, this, [this](bool on) { SetAllTicks(List1, on); });
     connect(Check17, &QCheckBox::toggled, this, [this](bool on) { SetAllTicks(List10, on); });

@@ -287,6 +287,8 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
         months_->hide();
         monthBox_->setText(item->text());
     });
+    for (QListWidget* l : {years_, months_})
+        TakeKeysAsDropDown(l, [l] { l->hide(); });
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     SetClickKind(grid_, ClickKind::Acts);
     connect(grid_, &FlexGrid::Click, this, [this] { Guarded([&] { gridClick(); }); });

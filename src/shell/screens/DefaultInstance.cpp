@@ -2,7 +2,10 @@
 
 #include "shell/screens/FormHelpers.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QEvent>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -76,19 +79,134 @@ void childWindowActivated(QMdiSubWindow* sub)
     maximise();
 }
 
-// Activation of a screen shown as a window of its own.
-class OwnWindowActivation : public QObject {
+// The child window and control each child window was opened from. A child window that closes in front
+// hands the activation and the focus back to them; the area would activate a window of its own choosing
+// (the next one in creation order), and the focus would fall to whatever follows in the chain.
+class OpenerReturn : public QObject {
 public:
-    using QObject::QObject;
+    explicit OpenerReturn(QMdiArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+
+    struct Opener {
+        QPointer<QMdiSubWindow> window;
+        QPointer<QWidget> control;
+    };
+
+    // The child window in front and its control with the focus, read before another is shown (showing
+    // one activates it).
+    Opener inFront() const
+    {
+        QMdiSubWindow* from = area_->activeSubWindow();
+        if (!from)
+            return {};
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !from->isAncestorOf(focus))
+            focus = from->widget() ? from->widget()->focusWidget() : nullptr;
+        return {from, focus};
+    }
+
+    void noteOpener(QMdiSubWindow* opened, const Opener& opener)
+    {
+        if (!opener.window || opener.window == opened)
+            return;
+        // A frame deleted without closing (the area going away) leaves no note behind.
+        if (!openers_.contains(opened))
+            connect(opened, &QObject::destroyed, this, [this](QObject* gone) { openers_.remove(gone); });
+        openers_.insert(opened, opener);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WindowActivate)
-            if (auto* form = qobject_cast<QWidget*>(watched); form && !subWindowOf(form))
-                runActivation(form);
+        // A closing child window tells the area so before the area picks the window to activate next:
+        // the opener is activated first, so the area has nothing left to pick.
+        if (event->type() == QEvent::ChildRemoved && watched == area_->viewport())
+            handBack(static_cast<QChildEvent*>(event)->child());
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void handBack(QObject* child)
+    {
+        const auto found = openers_.constFind(child);
+        if (found == openers_.constEnd())
+            return;
+        const Opener opener = *found;
+        openers_.erase(found);
+        auto* closing = qobject_cast<QMdiSubWindow*>(child);
+        // A window closed behind the one in front changes nothing.
+        QMdiSubWindow* active = area_->activeSubWindow();
+        if (!closing || (active && active != closing))
+            return;
+        if (!opener.window || opener.window == closing || opener.window->isHidden() || opener.window->mdiArea() != area_)
+            return;
+        area_->setActiveSubWindow(opener.window);
+        if (opener.control && opener.window->isAncestorOf(opener.control) && opener.control->isVisible() &&
+            opener.control->isEnabled())
+            opener.control->setFocus(Qt::OtherFocusReason);
+    }
+
+    QMdiArea* area_;
+    QHash<QObject*, Opener> openers_;
+};
+
+QPointer<OpenerReturn>& openerReturn()
+{
+    static QPointer<OpenerReturn> returns;
+    return returns;
+}
+
+// Activation of a screen shown as a window of its own; and, as for dialogs, the window and control it
+// was opened from get the activation and the focus back when it closes while in front (or with no window
+// active, where no window manager steps in).
+class OwnWindowActivation : public QObject {
+public:
+    static constexpr const char* kName = "ownWindowActivation";
+    explicit OwnWindowActivation(QWidget* form) : QObject(form), form_(form)
+    {
+        setObjectName(kName);
+        form->installEventFilter(this);
+    }
+    static OwnWindowActivation* of(const QWidget* form)
+    {
+        return form->findChild<OwnWindowActivation*>(kName, Qt::FindDirectChildrenOnly);
+    }
+
+    void noteOpener()
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (!active || active == form_)
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        window_ = active;
+        control_ = focus && focus->window() == active ? focus : active->focusWidget();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && !subWindowOf(form_)) {
+            if (event->type() == QEvent::WindowActivate)
+                runActivation(form_);
+            else if (event->type() == QEvent::Hide && !event->spontaneous())
+                handBack();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void handBack()
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (!window_ || !window_->isVisible() || (active && active != form_ && active->isVisible()))
+            return;
+        window_->activateWindow();
+        if (control_ && control_->window() == window_ && control_->isVisible() && control_->isEnabled())
+            control_->setFocus(Qt::OtherFocusReason);
+    }
+
+    QWidget* form_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> control_;
 };
 
 } // namespace
@@ -114,10 +232,13 @@ void SetMainWindowArea(QMdiArea* area)
         return;
     if (areaSlot())
         QObject::disconnect(areaSlot(), &QMdiArea::subWindowActivated, nullptr, nullptr);
+    delete openerReturn().data();
     areaSlot() = area;
     lastActivated() = nullptr;
-    if (area)
+    if (area) {
         QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* sub) { childWindowActivated(sub); });
+        openerReturn() = new OpenerReturn(area);
+    }
 }
 
 void MaximiseOnActivation(QWidget* form)
@@ -132,6 +253,7 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
         ShowAsOwnWindow(form);
         return nullptr;
     }
+    const OpenerReturn::Opener opener = openerReturn() ? openerReturn()->inFront() : OpenerReturn::Opener{};
     QMdiSubWindow* sub = subWindowOf(form);
     const bool added = !sub;
     QSize own;
@@ -159,6 +281,8 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
             CenterInMainWindow(form);
         fitInArea(sub, area);
     }
+    if (openerReturn())
+        openerReturn()->noteOpener(sub, opener);
     sub->raise();
     area->setActiveSubWindow(sub);
     return sub;
@@ -167,10 +291,10 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
 void ShowAsOwnWindow(QWidget* form)
 {
     form->setAttribute(Qt::WA_DeleteOnClose);
-    if (!form->property("ownWindowActivation").toBool()) {
-        form->setProperty("ownWindowActivation", true);
-        form->installEventFilter(new OwnWindowActivation(form));
-    }
+    OwnWindowActivation* own = OwnWindowActivation::of(form);
+    if (!own)
+        own = new OwnWindowActivation(form);
+    own->noteOpener();
     form->show();
     form->raise();
     form->activateWindow();

@@ -68,10 +68,14 @@ bool IsLoaded()
 }
 
 // Shows a form as a child window of the main window (not modal), shows it again when hidden, and
-// brings it to the front. The form and its child window are deleted when closed. Without a main
+// brings it to the front. The form and its child window are deleted when closed; closing it while it
+// is in front activates the child window it was opened from (the one in front then), with the focus on
+// the control that had it, where that window is still open. Without a main
 // window the form is shown as a window of its own. Returns the child window (nullptr without one).
 QMdiSubWindow* ShowAsChildWindow(QWidget* form);
 // Shows a form as a window of its own (not modal), deleted when closed, and brings it to the front.
+// Closing it while it is active (or no window is) gives the activation and the focus back to the window
+// and control that had them when it was shown.
 void ShowAsOwnWindow(QWidget* form);
 
 // Closes a screen: its child window when it has one, else the form itself. Every exit button of a

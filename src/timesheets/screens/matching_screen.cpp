@@ -367,6 +367,7 @@ void frm考勤表::buildTopBar()
         List3->hide();
         showMonth(QDate(item->text().toInt(), monthOfText6().month(), 1));
     });
+    TakeKeysAsDropDown(List3, [this] { List3->hide(); });
     connect(Text6, &QLineEdit::editingFinished, this, [this] { Text6_Typed(); });
     auto showTree = [this](bool on) {
         TreeView1->setVisible(on);

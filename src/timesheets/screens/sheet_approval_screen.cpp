@@ -228,6 +228,7 @@ void frm考勤表审批::buildTopBar()
         List1->hide();
         Guarded([&] { chooseYear(item->text().toInt()); });
     });
+    TakeKeysAsDropDown(List1, [this] { List1->hide(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Guarded([this] { Command4_Click(); }); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });

@@ -9,6 +9,7 @@
 #include "platform/clock/SimulatedTimeClock.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
+#include "support/DropDownKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
@@ -521,6 +523,29 @@ TEST_F(RegisterScreenTest, AClerkEntersADayAndSavesIt)
     dialogs().answer(MsgResult::No);
     EXPECT_FALSE(f->close());
     EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("是否放弃修改")));
+}
+
+// The department tree by keys: Enter takes the department as its click does (the box filled, the week
+// listed) and the focus is back on its "…".
+TEST_F(RegisterScreenTest, TheDepartmentTreeByKeys)
+{
+    auto* f = open<frm考勤明细登记>();
+    f->resize(1024, 700);
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    auto* box = control<QLineEdit>(f, "Text1");
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    const QString before = box->text();
+    const int rows = grid->Rows();
+    DropDownByKeys(control<QPushButton>(f, "Command1"), tree, [&] { return box->text() == before && grid->Rows() == rows; },
+                   [&] { tree->setCurrentItem(tree->topLevelItem(0)); });
+    EXPECT_EQ(box->text(), tree->topLevelItem(0)->text(0));
+    EXPECT_EQ(grid->Rows(), 4);
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>(f, "Command1"));
 }
 
 TEST_F(RegisterScreenTest, AnUndecidedSheetLocksItsMonth)

@@ -4,6 +4,7 @@
 #include "attendance/screens/SettingsScreens.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/screens/FlexGrid.h"
+#include "support/DropDownKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -259,6 +261,45 @@ TEST_F(SettingsScreensTest, UnitScreenPickListsOpenAtTheirButtons)
     click(&form, "Command2");
     clickItem(&form, "List1", 0);
     EXPECT_FALSE(control<QWidget>(&form, "List1")->isVisible());
+}
+
+// The approval path's pickers by keys: Enter on a department takes it and drops the post list down with
+// the focus in it; Enter on a post takes it and the focus is back on the "…" it all began from. Opening
+// one pick list closes another left open, so Esc has one to close.
+TEST_F(SettingsScreensTest, UnitScreenPickListsByKeys)
+{
+    employee("E1");
+    post("P1", "D1", "G1", "E1");
+    hrRight("D1", "P9");
+    unit(QStringLiteral("U1"));
+    frm考勤部门及负责考勤部门范围设置 form;
+    form.resize(1000, 700);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    clickCell(&form, "MSFlexGrid3", 1, 1);
+    auto* tree = control<QTreeWidget>(&form, "TreeView3");
+    auto* posts = control<QListWidget>(&form, "List2");
+    auto* dept = control<QLineEdit>(&form, "Text4");
+    auto* post = control<QLineEdit>(&form, "Text5");
+    tree->hide();
+    click(&form, "Command2");
+    ASSERT_TRUE(control<QWidget>(&form, "List1")->isVisible());
+    const QString deptBefore = dept->text();
+    const QString postBefore = post->text();
+    DropDownByKeys(control<QPushButton>(&form, "Command7"), tree, [&] { return dept->text() == deptBefore; },
+                   [&] { tree->setCurrentItem(FindDepartmentNode(tree, QStringLiteral("D1"))); });
+    EXPECT_FALSE(control<QWidget>(&form, "List1")->isVisible()) << "two pick lists open at once";
+    EXPECT_EQ(dept->text(), QStringLiteral("D1 部门D1"));
+    EXPECT_FALSE(tree->isVisible());
+    ASSERT_TRUE(posts->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), posts);
+    QTest::keyClick(posts, Qt::Key_Down);
+    EXPECT_EQ(post->text(), postBefore) << "an arrow chose";
+    QTest::keyClick(posts, Qt::Key_Return);
+    EXPECT_FALSE(posts->isVisible());
+    EXPECT_TRUE(post->text().startsWith(QStringLiteral("P1 "))) << post->text().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>(&form, "Command7"));
 }
 
 TEST_F(SettingsScreensTest, MembershipScreenListsEditsAddsAndEnds)

@@ -11,6 +11,7 @@
 #include "shell/screens/FormHelpers.h"
 #include "shell/screens/StatusBars.h"
 #include "support/ControlLookup.h"
+#include "support/DropDownKeys.h"
 #include "support/TabWalk.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -98,6 +100,40 @@ TEST_F(BonusScreensTest, NewFormSavedOnceListedAndBudgetOptions)
     EXPECT_EQ(form->Text5->text(), "");
     EXPECT_EQ(Tag(form->Text5), "5501");
     EXPECT_FALSE(form->Command9->isEnabled());
+}
+
+// The choosers by keys: Enter on a grey account keeps the tree open on it; on a budget account it fills the
+// box as the click does, closes the tree and gives the focus back to its button; a pay item the same.
+TEST_F(BonusScreensTest, ChoosersByKeys)
+{
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->resize(1280, 960);
+    form->show();
+    form->Form_Activate();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(form->Command9->isEnabled());
+    const auto current = [&form](const QString& startsWith) {
+        const auto found = form->TreeView2->findItems(startsWith, Qt::MatchStartsWith | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << startsWith.toStdString();
+        form->TreeView2->setCurrentItem(found.first());
+    };
+    DropDownByKeys(form->Command9, form->TreeView2, [&form] { return form->Text5->text().isEmpty(); },
+                   [&] { current("66 "); });
+    EXPECT_TRUE(form->TreeView2->isVisible()) << "a grey account was taken";
+    EXPECT_EQ(form->Text5->text(), "");
+    current("5501 ");
+    QTest::keyClick(form->TreeView2, Qt::Key_Return);
+    EXPECT_EQ(form->Text5->text(), "5501 奖金");
+    EXPECT_FALSE(form->TreeView2->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command9);
+
+    // The pay-item list likewise.
+    DropDownByKeys(form->Command1, form->MSFlexGrid3, [&form] { return form->Text3->text().isEmpty(); },
+                   [&form] { form->MSFlexGrid3->setRow(0); });
+    EXPECT_EQ(form->Text3->text(), "季度奖");
+    EXPECT_FALSE(form->MSFlexGrid3->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command1);
 }
 
 TEST_F(BonusScreensTest, DefaultFilterListsUnpaidFormsWhateverTheirDate)

@@ -11,6 +11,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/screens/TreeHelpers.h"
 #include "support/DialogKeys.h"
+#include "support/DropDownKeys.h"
 #include "support/StandInMainWindow.h"
 #include "support/UserSwitch.h"
 
@@ -335,6 +336,51 @@ TEST_F(PaymentScreens, RuleEditorCreatesFillsAndDeletesARule)
     EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(form->Command1->text(), "取消新增");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资项目对应财务科目索引")), 0);
+}
+
+// Both trees by keys: Enter takes a node as its double-click does (the box filled, the tree closed, the
+// focus back on its "…"); a pay-item category node is no item, so the tree stays open on it.
+TEST_F(PaymentScreens, RuleEditorTreesByKeys)
+{
+    db().exec("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('55', '管理费用')");
+    db().exec("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('5501', '工资', '55')");
+    db().exec("INSERT INTO 工资分类 (分类编号, 分类名称) VALUES ('01', '基本')");
+    db().exec("UPDATE 工资项目 SET 分类编号 = '01'");
+    auto form = std::make_unique<frm工资项目对应财务科目设置>();
+    form->resize(900, 700);
+    form->show();
+    form->Form_Activate();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto current = [](QTreeWidget* tree, const char* key) {
+        QTreeWidgetItem* node = FindNodeByKey(tree, key);
+        ASSERT_NE(node, nullptr) << key;
+        if (node->parent())
+            node->parent()->setExpanded(true);
+        tree->setCurrentItem(node);
+    };
+
+    const QString account = form->Text2->text();
+    DropDownByKeys(form->Command6, form->TreeView2, [&] { return form->Text2->text() == account; },
+                   [&] { current(form->TreeView2, "K5501"); });
+    EXPECT_EQ(form->Text2->text(), "5501 工资");
+    EXPECT_FALSE(form->TreeView2->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command6);
+
+    const QString item = form->Text1->text();
+    QTreeWidgetItem* pay = FindNodeByKey(form->TreeView1, "XA01");
+    ASSERT_NE(pay, nullptr);
+    ASSERT_NE(pay->parent(), nullptr);
+    DropDownByKeys(form->Command5, form->TreeView1, [&] { return form->Text1->text() == item; },
+                   [&] { form->TreeView1->setCurrentItem(pay->parent()); });
+    EXPECT_TRUE(form->TreeView1->isVisible()) << "a category was taken";
+    EXPECT_EQ(form->Text1->text(), item);
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    current(form->TreeView1, "XA01");
+    QTest::keyClick(form->TreeView1, Qt::Key_Return);
+    EXPECT_EQ(form->Text1->text(), pay->text(0));
+    EXPECT_FALSE(form->TreeView1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command5);
 }
 
 // The preview panel hides the screen under it, and its page label does not push 打印 and 关闭 about.

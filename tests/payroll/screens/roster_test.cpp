@@ -8,14 +8,17 @@
 #include "payroll/TaxSettings.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
+#include "support/DropDownKeys.h"
 #include "support/UserSwitch.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -405,6 +408,39 @@ TEST_F(RosterScreenTest, ChoosingATypeListsAndCountsAndADepartmentNarrows)
     clickDept("D1");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择员工类别"));
     EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
+}
+
+// The department tree by keys: it stands in for the type tree with the focus in it, arrows only move (no
+// listing, no counts told), Esc puts the type tree back; Enter lists the department and the tree stays.
+TEST_F(RosterScreenTest, TheDepartmentTreeByKeys)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 1, 1));
+    member("E02", "P02", "D2", onPost("E02", "P02", "D2"), QDate(2024, 1, 1));
+    open();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    chooseType();
+    dialogs().clear();
+    auto* toggle = form->findChild<QPushButton*>(QStringLiteral("Label1_13"));
+    ASSERT_NE(toggle, nullptr);
+    const auto unchanged = [this] {
+        return dialogs().messages().isEmpty() && column(form->MSFlexGrid1, 3) == QStringList({"E01", "E02"}) &&
+               (form->TreeView1->isVisible() || form->TreeView2->isVisible());
+    };
+    DropDownByKeys(toggle, form->TreeView1, unchanged, [this] {
+        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+            if ((*it)->text(0).startsWith("D1 "))
+                form->TreeView1->setCurrentItem(*it);
+    });
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), QStringList{"E01"});
+    EXPECT_TRUE(form->TreeView1->isVisible());
+    EXPECT_TRUE(form->TreeView2->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), form->TreeView1);
+    QTest::keyClick(form->TreeView1, Qt::Key_Escape);
+    EXPECT_TRUE(form->TreeView1->isHidden());
+    EXPECT_TRUE(form->TreeView2->isVisible()) << "Esc left no tree";
+    EXPECT_EQ(QApplication::focusWidget(), toggle);
 }
 
 TEST_F(RosterScreenTest, AddingAllWithoutPartTimePostsThenADepartmentClickShowsThem)

@@ -1,5 +1,6 @@
 // The pay set-up screens driven through their controls offscreen.
 #include "support/DbFixture.h"
+#include "support/DropDownKeys.h"
 #include "support/StandInMainWindow.h"
 
 #include "payroll/PayCatalogue.h"
@@ -465,6 +466,26 @@ TEST_F(PayScreensTest, StructureSavesOverAnotherWorkstationsKeepWhatWasTyped)
     form->Command5->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("操作成功"));
     EXPECT_EQ(ReadStructureLines(db(), id).at(0).amount, 1234);
+}
+
+// The structure list by keys: Enter takes the structure as its click does (the box filled, the pay items
+// open to choose) and the focus goes back to its ▼.
+TEST_F(PayScreensTest, AttendanceFormulaStructureByKeys)
+{
+    AddPayStructure(db(), "S1", "管理", "", "0");
+    AddPayStructure(db(), "S2", "生产", "", "0");
+    auto form = std::make_unique<frm工资项目对应考勤项目设置>();
+    form->show();
+    form->Form_Activate();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+    DropDownByKeys(form->Command6, form->TreeView1, [&form] { return form->Text2->text().isEmpty() && !form->Combo1->isEnabled(); },
+                   [&form] { form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(1)); });
+    EXPECT_EQ(form->Text2->text(), form->TreeView1->topLevelItem(1)->text(0));
+    EXPECT_TRUE(form->Combo1->isEnabled());
+    EXPECT_FALSE(form->TreeView1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command6);
 }
 
 TEST_F(PayScreensTest, AttendanceFormulaRows)

@@ -8,6 +8,7 @@
 #include "scheduling/screens/ViewerScreen.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/screens/TreeHelpers.h"
+#include "support/DropDownKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -299,6 +300,35 @@ protected:
         db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES ('E1', ?)"), {QDateTime(QDate(2024, 5, 6), QTime(6, 2))});
     }
 };
+
+// The year and month lists by keys: Enter takes the entry into its box as the click does and the focus is
+// back on the list's button.
+TEST_F(ViewerScreenTest, TheYearAndMonthListsByKeys)
+{
+    frm员工排班及出勤情况 form;
+    form.resize(1000, 700);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const struct {
+        const char* button;
+        const char* list;
+        const char* box;
+        const char* chosen;
+    } cases[] = {{"Command2_1", "List2", "Text1_1", "06"}, {"Command2_0", "List1", "Text1_0", "2023"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto* list = control<QListWidget>(&form, c.list);
+        auto* box = control<QLineEdit>(&form, c.box);
+        auto* button = control<QPushButton>(&form, c.button);
+        const QString before = box->text();
+        DropDownByKeys(button, list, [&] { return box->text() == before; },
+                       [&] { list->setCurrentItem(list->findItems(QString::fromUtf8(c.chosen), Qt::MatchExactly).value(0)); });
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.chosen));
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), button);
+    }
+}
 
 TEST_F(ViewerScreenTest, TheMonthGridTheDayPanelAndTheMonthWindow)
 {

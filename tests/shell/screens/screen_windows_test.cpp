@@ -161,6 +161,100 @@ TEST_F(ScreenWindows, ClosingLeavesNoFrameBehind)
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+// A screen with a button that opens another and a box to type in.
+class OpeningScreen : public CountingScreen {
+public:
+    OpeningScreen()
+    {
+        auto* rows = new QVBoxLayout(this);
+        box = new QLineEdit(this);
+        button = new QPushButton(QStringLiteral("新增"), this);
+        rows->addWidget(box);
+        rows->addWidget(button);
+    }
+    QLineEdit* box;
+    QPushButton* button;
+};
+
+// The editor opened from a browser's button, an earlier screen open before both: closing the editor in
+// front, by its exit button or its frame, goes back to the browser's button, even when the clerk went to
+// the earlier screen and back meanwhile; the earlier screen is never activated on the way.
+TEST_F(ScreenWindows, ClosingAChildWindowGoesBackToTheWindowAndControlThatOpenedIt)
+{
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    struct Case {
+        const char* name;
+        bool visitEarlier;  // the clerk went to the earlier screen and back to the editor before closing
+        bool byFrame;       // closed by its frame (the title bar, Ctrl+F4) instead of the exit button
+    };
+    for (const Case& c : {Case{"by the exit button", false, false}, Case{"after a visit elsewhere", true, false},
+                          Case{"by the frame", false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto* earlier = new OpeningScreen;
+        ShowAsChildWindow(earlier);
+        auto* browser = new OpeningScreen;
+        ShowAsChildWindow(browser);
+        browser->button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), browser->button);
+        auto* editor = new OpeningScreen;
+        ShowAsChildWindow(editor);
+        editor->box->setFocus();
+        if (c.visitEarlier) {
+            area.setActiveSubWindow(frameOf(earlier));
+            area.setActiveSubWindow(frameOf(editor));
+        }
+        const int earlierActivations = earlier->activations;
+        if (c.byFrame)
+            frameOf(editor)->close();
+        else
+            CloseScreen(editor);
+        settle();
+        EXPECT_EQ(area.activeSubWindow(), frameOf(browser));
+        EXPECT_EQ(QApplication::focusWidget(), browser->button);
+        EXPECT_EQ(earlier->activations, earlierActivations);
+        area.closeAllSubWindows();
+        settle();
+    }
+}
+
+// A window of its own (an export chooser, say) opened from a screen's button: closing it gives the
+// activation and the focus back to that button.
+TEST_F(ScreenWindows, AWindowOfItsOwnGivesTheFocusBackToItsOpenerWhenItCloses)
+{
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    auto* browser = new OpeningScreen;
+    ShowAsChildWindow(browser);
+    browser->button->setFocus();
+    QPointer<OpeningScreen> own = new OpeningScreen;
+    ShowAsOwnWindow(own);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(own.data()));
+    own->box->setFocus();
+    own->close();
+    settle();
+    EXPECT_TRUE(own.isNull());
+    EXPECT_EQ(QApplication::activeWindow(), &area);
+    EXPECT_EQ(QApplication::focusWidget(), browser->button);
+}
+
+// Where the opener is gone, or the window closed was not in front, the area's own choice stands.
+TEST_F(ScreenWindows, ClosingWithoutItsOpenerOrBehindLeavesTheAreaItsOwnChoice)
+{
+    auto* earlier = new OpeningScreen;
+    ShowAsChildWindow(earlier);
+    auto* browser = new OpeningScreen;
+    ShowAsChildWindow(browser);
+    auto* editor = new OpeningScreen;
+    ShowAsChildWindow(editor);
+    CloseScreen(browser);  // behind the editor: the editor stays in front
+    settle();
+    EXPECT_EQ(area.activeSubWindow(), frameOf(editor));
+    CloseScreen(editor);
+    settle();
+    EXPECT_EQ(area.activeSubWindow(), frameOf(earlier));
+}
+
 TEST_F(ScreenWindows, LongFormsFitTheAreaWithTheirTitleBarInReach)
 {
     // A form that can shrink (its page scrolls) is made to fit; one that cannot keeps its size with

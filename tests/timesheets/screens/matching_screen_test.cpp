@@ -6,6 +6,7 @@
 #include "platform/screens/Colors.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
+#include "support/DropDownKeys.h"
 
 #include <QApplication>
 #include <QColor>
@@ -198,6 +199,15 @@ TEST_F(MatchingScreenTest, TheMonthIsTypedAndTheYearListKeepsTheMonth)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(box->text(), year + QStringLiteral("-05"));
     EXPECT_TRUE(dialogs().messages().isEmpty());
+
+    // By keys: Enter takes the year as the click does and the focus is back on the list's button.
+    const QString next = QString::number(GetServerDate().date().year());
+    DropDownByKeys(control<QPushButton>(form.get(), "Command21"), years, [&] { return box->text() == year + QStringLiteral("-05"); },
+                   [&] { years->setCurrentItem(years->findItems(next, Qt::MatchExactly).value(0)); });
+    EXPECT_FALSE(years->isVisible());
+    EXPECT_EQ(box->text(), next + QStringLiteral("-05"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), next + QStringLiteral("01"));
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>(form.get(), "Command21"));
 }
 
 // Before a sheet is matched the screen shows its sheet tree beside the sheet grid and no empty

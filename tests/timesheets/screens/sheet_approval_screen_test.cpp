@@ -4,10 +4,15 @@
 #include "timesheets/screens/MatchingScreen.h"
 #include "timesheets/screens/SheetApprovalScreen.h"
 #include "platform/screens/FlexGrid.h"
+#include "support/DropDownKeys.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -166,6 +171,25 @@ TEST_F(SheetApprovalScreenTest, AYearChoiceResetsTheScreen)
     EXPECT_EQ(steps(), std::vector<int>({1}));
     button("Command5")->click();  // nothing to export
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择考勤表！"));
+}
+
+// The year list by keys: Enter takes the year as the click does (the open sheet closed) and the focus is
+// back on the list's button.
+TEST_F(SheetApprovalScreenTest, TheYearListByKeys)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    openWaiting();
+    auto* years = control<QListWidget>(form.get(), "List1");
+    auto* box = control<QLineEdit>(form.get(), "Text5");
+    const QString before = box->text();
+    DropDownByKeys(button("Command3"), years, [&] { return box->text() == before && form->openSheet().has_value(); },
+                   [&] { years->setCurrentRow(years->count() - 1); });
+    const QString year = years->item(years->count() - 1)->text();
+    EXPECT_TRUE(box->text().startsWith(year)) << box->text().toStdString();
+    EXPECT_FALSE(form->openSheet().has_value());
+    EXPECT_FALSE(years->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("Command3"));
 }
 
 TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindTheSheet)
