@@ -103,6 +103,7 @@
 #include "engine_load.h"
 
 #include "timesheets/AttendanceSheets.h"
+#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "shell/CurrentUser.h"
 
@@ -269,7 +270,7 @@ void BM_AttendanceSheet(benchmark::State& state)
         t.restart();
         before = db->statementCount();
         tripsBefore = db->roundTripCount();
-        SaveNewAttendanceSheet(*db, s, ClerkUser{QStringLiteral("D"), {}, SuperUserStaffNo(), true, QStringLiteral("基准")});
+        SaveNewAttendanceSheet(*db, s, ClerkUser{QStringLiteral("D"), {}, SuperUserStaffNo(), true, QStringLiteral("基准")}, GetServerDate(*db).date());
         const double save = seconds(t);
         const qint64 saveStatements = db->statementCount() - before;
         const qint64 saveTrips = db->roundTripCount() - tripsBefore;

@@ -404,6 +404,8 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
     const PayslipPeriod period = *PayslipPeriod::Of(w.stats.typeCode, 2024, 5, 10);
     for (auto _ : state) {
         ClearPayslips(db);
+        // Read once, as the screen reads it per action, before what is measured.
+        const QDate today = GetServerDate(db).date();
         // The peak counts from here: the generated company's own memory is not the build's.
         ResetPeakMemory();
         const double baseMb = PeakMemoryMb();
@@ -412,13 +414,14 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         PayslipCalculator calc(db);
         PayslipBuildRequest request;
         request.period = period;
+        request.today = today;
         request.keepCorrections = [] { return true; };
         std::int64_t statements = db.statementCount();
         const std::int64_t tripsBefore = db.roundTripCount();
         // The screen's three steps on a new sheet.
         const PayslipBuildResult built = calc.Build(request);
         const PayslipTaxResult taxed = calc.ApplyTax();
-        const bool saved = taxed.problems.empty() && SavePayslip(db, calc.sheet(), w.clerk);
+        const bool saved = taxed.problems.empty() && SavePayslip(db, calc.sheet(), w.clerk, today);
         const double buildAndSave = t.nsecsElapsed() / 1e9;
         const std::int64_t buildAndSaveStatements = db.statementCount() - statements;
         const std::int64_t trips = db.roundTripCount() - tripsBefore;
@@ -432,7 +435,7 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         // held sheet's own size. Each step's peak from here counts from the step's start.
         ResetPeakMemory();
         const double beforeOpenMb = StatusMb("VmRSS:");
-        calc.Open(slipNo);
+        calc.Open(slipNo, today);
         malloc_trim(0);
         const double sheetMb = StatusMb("VmRSS:") - beforeOpenMb;
         const double openPeakMb = PeakMemoryMb();
@@ -452,7 +455,7 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         ResetPeakMemory();
         const double rebuiltMb = StatusMb("VmRSS:");  // what the process holds with the rebuilt sheet
         t.restart();
-        SavePayslip(db, calc.sheet(), w.clerk);
+        SavePayslip(db, calc.sheet(), w.clerk, today);
         const double rebuildSave = t.nsecsElapsed() / 1e9;
         const double rebuildSavePeakMb = PeakMemoryMb();
         const std::int64_t rebuildStatements = db.statementCount() - statements;
@@ -462,7 +465,7 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         ResetPeakMemory();
         t.restart();
         statements = db.statementCount();
-        SavePayslip(db, calc.sheet(), w.clerk);
+        SavePayslip(db, calc.sheet(), w.clerk, today);
         const double inPlace = t.nsecsElapsed() / 1e9;
         const double inPlacePeakMb = PeakMemoryMb();
         const std::int64_t inPlaceStatements = db.statementCount() - statements;
@@ -594,13 +597,15 @@ void BM_PayslipScreenOpen(benchmark::State& state)
     ClearPayslips(db);
     QString slipNo;
     {
+        const QDate today = GetServerDate(db).date();
         PayslipCalculator calc(db);
         PayslipBuildRequest request;
         request.period = *PayslipPeriod::Of(w.stats.typeCode, 2024, 5, 10);
+        request.today = today;
         request.keepCorrections = [] { return true; };
         calc.Build(request);
         calc.ApplyTax();
-        SavePayslip(db, calc.sheet(), w.clerk);
+        SavePayslip(db, calc.sheet(), w.clerk, today);
         slipNo = calc.sheet().slipNo;
     }
     db.exec(QStringLiteral("UPDATE 工资项目 SET 允许修改 = 1 WHERE 项目编号 = ?"), {Code(0)});

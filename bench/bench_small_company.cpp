@@ -113,15 +113,17 @@ void BM_SmallCompanyPayslip(benchmark::State& state)
     for (auto _ : state) {
         ClearSmallPayslips(db);
         double slowest = 0;
+        const QDate today = GetServerDate(db).date();
         PayslipCalculator calc(db);
         PayslipBuildRequest request;
         request.period = period;
+        request.today = today;
         request.keepCorrections = [] { return true; };
         slowest = std::max(slowest, Timed(state, "build", [&] {
             calc.Build(request);
             calc.ApplyTax();
         }));
-        slowest = std::max(slowest, Timed(state, "save", [&] { SavePayslip(db, calc.sheet(), w.clerk); }));
+        slowest = std::max(slowest, Timed(state, "save", [&] { SavePayslip(db, calc.sheet(), w.clerk, today); }));
         ClearSmallPayslips(db);
 
         // The same through the screen.

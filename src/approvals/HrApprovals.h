@@ -8,6 +8,7 @@
 #include "staff/ApprovalSubmission.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -105,13 +106,16 @@ struct StepRef {
     qint64 itemId = 0;
 };
 
-// The approver: his chosen post, staff number and name, and today.
+// The approver: his chosen post, staff number and name, and the server's time his screen read for the
+// decision (its day dates the decision, the time stamps the rows it writes).
 struct Approver {
     QString staffNo;
     QString deptCode;
     QString postCode;
     QString name;
-    QDate today;
+    QDateTime now;
+
+    QDate today() const { return now.date(); }
 };
 
 // A staff number as the number dialog confirmed it: typed, or the proposal of 自动获取.

@@ -3,7 +3,6 @@
 
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "shell/Login.h"
 #include "staff/record_catalogue.h"
@@ -31,7 +30,7 @@ QString recordTableOf(ApprovalFlow flow)
 int stampStep(Database& db, const StepRef& step, const Approver& approver, const QVariant& opinion, bool agreed)
 {
     return StampApprovalStep(db, TablesOf(step.flow), step.stepId, step.itemId,
-                             {approver.deptCode, approver.postCode, approver.name, opinion, approver.today, agreed});
+                             {approver.deptCode, approver.postCode, approver.name, opinion, approver.today(), agreed});
 }
 
 // The item's post as stored now: the staged row's proposed post, or the employee's current post.
@@ -175,7 +174,7 @@ AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approve
     switch (step.flow) {
     case ApprovalFlow::RecordChange:
         result.recordId = ApplyRecordChange(db, step.itemId);
-        markFinished(db, step, approver.today, 1);
+        markFinished(db, step, approver.today(), 1);
         break;
     case ApprovalFlow::Hire: {
         // The dialog is asked before the transaction; without its answer nothing is created.
@@ -184,12 +183,12 @@ AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approve
         const CreatedStaff created = CreateHiredStaffRecord(db, step.itemId, *number, passwordHash, approver);
         result.recordId = created.recordId;
         result.staffNo = created.staffNo;
-        markFinished(db, step, approver.today, 1);
+        markFinished(db, step, approver.today(), 1);
         break;
     }
     case ApprovalFlow::Regularisation: {
         QString sql = QStringLiteral("UPDATE 员工档案 SET 审批日期 = ?, 审批结果 = 1, 转正日期 = 拟转正日期");
-        SqlParams params{approver.today};
+        SqlParams params{approver.today()};
         // The regular number was asked for (转正工号处理) before the transaction.
         if (number) {
             result.staffNo = TakeConfirmedNumber(db, *number, StaffNumberKind::Formal).number;
@@ -218,7 +217,7 @@ void RefuseStep(Database& db, const StepRef& step, const Approver& approver, con
         throw AppError(kOpinionRequired);
     Transaction t(db);
     stampStep(db, step, approver, opinion, false);
-    markFinished(db, step, approver.today, 0);
+    markFinished(db, step, approver.today(), 0);
     t.commit();
 }
 
@@ -230,7 +229,7 @@ void ReturnStep(Database& db, const StepRef& step, const Approver& approver, con
     requireOneRow(db.exec(QStringLiteral("UPDATE %1 SET 退回 = 1, 退回日期 = ?, 退回原因 = ? WHERE ID = ? AND TempID = ? "
                                          "AND 部门 = ? AND 岗位 = ? AND 审批日期 IS NULL AND 退回 = 0")
                               .arg(StepTableOf(step.flow)),
-                          {approver.today, reason, step.stepId, step.itemId, approver.deptCode, approver.postCode}));
+                          {approver.today(), reason, step.stepId, step.itemId, approver.deptCode, approver.postCode}));
     requireOneRow(db.exec(QStringLiteral("UPDATE %1 SET 退回管理处 = 1 WHERE ID = ? AND 审批日期 IS NULL")
                               .arg(recordTableOf(step.flow)),
                           {step.itemId}),
@@ -377,9 +376,9 @@ CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberC
     start.staffNo = taken.number;
     start.post = TextOf(post);
     start.main = true;
-    start.start = staged->isNull(u"入职日期") ? approver.today : staged->date(u"入职日期");
+    start.start = staged->isNull(u"入职日期") ? approver.today() : staged->date(u"入职日期");
     start.reservedFor = provisional;
-    PostHoldings::StartHolding(db, start, Stamp{approver.staffNo, GetServerDate(db)});
+    PostHoldings::StartHolding(db, start, Stamp{approver.staffNo, approver.now});
     return created;
 }
 

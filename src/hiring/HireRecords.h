@@ -59,16 +59,19 @@ struct SavedHire {
 };
 
 // First save, one transaction: the row (类型 "员工录用", 部门 = deptName or Null, 提交部门, operator and
-// server time), its provisional number and the reservation of the chosen post, which must be open,
-// vacant and reserved by nobody. Refused for a person still employed. Throws AppError.
-SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept);
+// `now`, the server's time the screen read for the save), its provisional number and the reservation of
+// the chosen post, which must be open, vacant and reserved by nobody. Refused for a person still employed.
+// Throws AppError.
+SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept,
+                           const QDateTime& now);
 
 // A later save of the staged item `loaded` (its row as read), one transaction, guarded by its state
 // (never submitted, or returned) and by the values read: the columns it writes must still hold them
 // (kItemChangedElsewhere). A hire releases its reservation and takes the chosen post again; a record
 // change keeps its 类型, 工号, 部门 and 岗位编号 and touches no post. Throws AppError (kItemLocked,
-// kItemLost, kItemChangedElsewhere, the post's refusal). Returns the row as stored.
-SqlRow UpdateStagedItem(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const HireValues& values);
+// kItemLost, kItemChangedElsewhere, the post's refusal). Stamped with the operator and `now`. Returns the
+// row as stored.
+SqlRow UpdateStagedItem(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const HireValues& values, const QDateTime& now);
 
 std::optional<SqlRow> LoadStagedItem(Database& db, qint64 stagedId);
 bool IsHire(const SqlRow& staged);

@@ -75,13 +75,15 @@ CandidateFields FieldsOfCandidate(const SqlRow& row);
 bool IsPassed(const SqlRow& candidate);
 
 // A new candidate: refused when the number is a candidate's or a staff record's. Returns his row as
-// stored, the base of his next save.
-SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields);
+// stored, the base of his next save. Every writer here stamps `now`, the server's time its screen read for
+// the action.
+SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields, const QDateTime& now);
 // Rewrites the candidate that was loaded (`loaded`, his row as LoadCandidate read it: by his number, never
 // what a box shows now), provided nobody saved him since (the same Updatedate and the same values on the
 // pages; kChangedElsewhere otherwise); every save sets 审核情况 to 0 and leaves 审核日期 alone; an empty
 // date box keeps the stored date. Returns his row as stored.
-SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const CandidateFields& fields);
+SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const CandidateFields& fields,
+                       const QDateTime& now);
 // Deletes a candidate with his ended applications, and, unless a staff record holds his number, his
 // sub-records and photo. Refused while he has a live application.
 void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number);
@@ -111,10 +113,11 @@ struct Application {
     QString remark;  // 备注; empty stores Null
 };
 // Records an application: the post still free, at most one live main application per candidate (both
-// checked inside the transaction). Stamped with the operator and the server's time.
-void AddApplication(Database& db, const ClerkUser& clerk, const Application& application);
-// Withdraws a live application: 离职日期 today; the post is free again.
-void WithdrawApplication(Database& db, const ClerkUser& clerk, const QString& candidate, const QString& post);
+// checked inside the transaction). Stamped with the operator and `now`.
+void AddApplication(Database& db, const ClerkUser& clerk, const Application& application, const QDateTime& now);
+// Withdraws a live application: 离职日期 the day of `now`; the post is free again.
+void WithdrawApplication(Database& db, const ClerkUser& clerk, const QString& candidate, const QString& post,
+                         const QDateTime& now);
 
 struct LiveApplication {
     QString post;
@@ -138,12 +141,14 @@ std::optional<ReviewPost> ReviewPostOf(Database& db, const QString& candidate);
 // Review
 
 // 未通过审核: 审核情况 0 and 审核日期 now; refused for a candidate passed already.
-void RefuseCandidate(Database& db, const ClerkUser& clerk, const QString& number);
+void RefuseCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QDateTime& now);
 // 通过审核, all or nothing: the status, the staff record under his number with the card number (from his
 // stored row, never from unsaved boxes), the main holding of his live main application from its 入职日期
 // (holder, 岗位员工new row, log row), and 离职日期 today on all his live applications. Refused once
-// passed, without a live main application, or when a staff record holds the number.
-void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QString& cardNo);
+// passed, without a live main application, or when a staff record holds the number. Today and now are
+// those of `now`.
+void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QString& cardNo,
+                   const QDateTime& now);
 
 // ---------------------------------------------------------------------------------------------------
 // Sub-records: the staff tables as the register writes them (periods as typed text)

@@ -4,7 +4,6 @@
 #include "staff/record_saves.h"
 
 #include "organisation/OrgCommon.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "shell/ClerkUser.h"
 #include "shell/TextChecks.h"
@@ -42,7 +41,7 @@ struct Assignments {
 };
 
 // The page's values as the hire's save stores them; column names come from the catalogue only.
-Assignments pageValues(Database& db, const ClerkUser& clerk, const HireValues& values)
+Assignments pageValues(const ClerkUser& clerk, const HireValues& values, const QDateTime& now)
 {
     const QHash<QString, QVariant> stored = StaffRecord::StoredValues(values.fields, SaveKind::Hire);
     Assignments a;
@@ -50,7 +49,7 @@ Assignments pageValues(Database& db, const ClerkUser& clerk, const HireValues& v
         a.set(name, stored.value(name));
     a.set(QStringLiteral("岗位编号"), TextOrNull(values.postCode));
     a.set(QStringLiteral("CzyDH"), clerk.staffNo);
-    a.set(QStringLiteral("Updatedate"), GetServerDate(db));
+    a.set(QStringLiteral("Updatedate"), now);
     return a;
 }
 
@@ -141,9 +140,10 @@ EarlierEmployment FindEarlierEmployment(Database& db, const QString& idNumber)
     return found;
 }
 
-SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept)
+SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept,
+                           const QDateTime& now)
 {
-    Assignments a = pageValues(db, clerk, values);
+    Assignments a = pageValues(clerk, values, now);
     a.set(QStringLiteral("类型"), kHireType);
     a.set(QStringLiteral("部门"), TextOrNull(deptName));
     a.set(QStringLiteral("提交部门"), TextOrNull(submitterDept));
@@ -167,10 +167,10 @@ SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValue
     return saved;
 }
 
-SqlRow UpdateStagedItem(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const HireValues& values)
+SqlRow UpdateStagedItem(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const HireValues& values, const QDateTime& now)
 {
     const qint64 stagedId = loaded.integer(u"ID");
-    Assignments a = pageValues(db, clerk, values);
+    Assignments a = pageValues(clerk, values, now);
     Transaction t(db);
     const std::optional<SqlRow> item =
         db.row(QStringLiteral("SELECT * FROM 员工档案Temp WHERE ID = ?") + db.forUpdate(), {stagedId});

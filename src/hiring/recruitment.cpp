@@ -2,7 +2,6 @@
 
 #include "organisation/LookupLists.h"
 #include "organisation/StaffNumbers.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 #include "shell/ClerkUser.h"
@@ -199,7 +198,7 @@ bool IsPassed(const SqlRow& candidate)
     return !candidate.isNull(u"审核日期") && candidate.integer(u"审核情况") == 1;
 }
 
-SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields)
+SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields, const QDateTime& now)
 {
     requireHr(db, clerk);
     const QString number = fields.value(QStringLiteral("工号"));
@@ -212,7 +211,7 @@ SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFiel
             params << *v;
         }
     columns << QStringLiteral("CzyDH") << QStringLiteral("Updatedate");
-    params << clerk.staffNo << GetServerDate(db);
+    params << clerk.staffNo << now;
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -237,7 +236,8 @@ SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFiel
     return stored;
 }
 
-SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const CandidateFields& fields)
+SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const CandidateFields& fields,
+                       const QDateTime& now)
 {
     requireHr(db, clerk);
     const QString number = loaded.text(u"工号");
@@ -252,7 +252,7 @@ SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loade
         }
     }
     sets << QStringLiteral("CzyDH = ?") << QStringLiteral("Updatedate = ?");
-    params << clerk.staffNo << GetServerDate(db) << number;
+    params << clerk.staffNo << now << number;
 
     Transaction t(db);
     const SqlRow current = lockOpenCandidate(db, number);
@@ -315,7 +315,7 @@ std::vector<FreePost> FreePostsOf(Database& db, const QString& deptCode)
     return posts;
 }
 
-void AddApplication(Database& db, const ClerkUser& clerk, const Application& a)
+void AddApplication(Database& db, const ClerkUser& clerk, const Application& a, const QDateTime& now)
 {
     requireHr(db, clerk);
     if (!a.start.isValid())
@@ -343,7 +343,7 @@ void AddApplication(Database& db, const ClerkUser& clerk, const Application& a)
         db.exec(QStringLiteral("INSERT INTO 招聘岗位员工new (岗位代号, 员工代号, 主要岗位, 入职日期, 入职说明, 备注, CzyDH, "
                                "Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {a.post, a.candidate, a.main ? 1 : 0, a.start, nullWhenEmpty(a.note), nullWhenEmpty(a.remark),
-                 clerk.staffNo, GetServerDate(db)});
+                 clerk.staffNo, now});
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
             throw AppError(kPostNotFree.arg(a.post));
@@ -352,12 +352,13 @@ void AddApplication(Database& db, const ClerkUser& clerk, const Application& a)
     t.commit();
 }
 
-void WithdrawApplication(Database& db, const ClerkUser& clerk, const QString& candidate, const QString& post)
+void WithdrawApplication(Database& db, const ClerkUser& clerk, const QString& candidate, const QString& post,
+                         const QDateTime& now)
 {
     requireHr(db, clerk);
     const int changed = db.exec(QStringLiteral("UPDATE 招聘岗位员工new SET 离职日期 = ?, CzyDH = ?, Updatedate = ? "
                                                "WHERE 员工代号 = ? AND 岗位代号 = ? AND 离职日期 IS NULL"),
-                                {GetServerDate(db).date(), clerk.staffNo, GetServerDate(db), candidate, post});
+                                {now.date(), clerk.staffNo, now, candidate, post});
     if (changed == 0)
         throw AppError(QStringLiteral("该拟入岗信息已不存在，请重新打开后再试！"));
 }
@@ -400,23 +401,23 @@ std::optional<ReviewPost> ReviewPostOf(Database& db, const QString& candidate)
 // ---------------------------------------------------------------------------------------------------
 // Review
 
-void RefuseCandidate(Database& db, const ClerkUser& clerk, const QString& number)
+void RefuseCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QDateTime& now)
 {
     requireHr(db, clerk);
     Transaction t(db);
     lockOpenCandidate(db, number);
-    db.exec(QStringLiteral("UPDATE 招聘人员信息 SET 审核情况 = 0, 审核日期 = ? WHERE 工号 = ?"), {GetServerDate(db), number});
+    db.exec(QStringLiteral("UPDATE 招聘人员信息 SET 审核情况 = 0, 审核日期 = ? WHERE 工号 = ?"), {now, number});
     t.commit();
 }
 
-void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QString& cardNo)
+void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QString& cardNo,
+                   const QDateTime& now)
 {
     requireHr(db, clerk);
     if (cardNo.isEmpty())
         throw AppError(kCardRequired);
     if (!IsAllDigits(cardNo))
         throw AppError(kCardDigits);
-    const QDateTime now = GetServerDate(db);
 
     Transaction t(db);
     const SqlRow candidate = lockOpenCandidate(db, number);
@@ -448,7 +449,7 @@ void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, 
     record.holdingStart = application->date(u"入职日期");
     record.holdingNote = application->text(u"入职说明");
     record.holdingRemark = application->text(u"备注");
-    StaffRecord::InsertStaffRecord(db, clerk, record);
+    StaffRecord::InsertStaffRecord(db, clerk, record, now);
     t.commit();
 }
 

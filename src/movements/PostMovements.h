@@ -89,8 +89,9 @@ struct MainPostChange {
 };
 QStringList MainPostChangeWarnings(Database& db, const MainPostChange& change);
 ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change);
+// The movement is stamped with the clerk and `now`, the server's time the screen read for the action.
 void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted,
-                                 const ClosedDaysConsent& consent = {});
+                                 const QDateTime& now, const ClosedDaysConsent& consent = {});
 
 // Leaving one post (frm员工离岗).
 struct LeaveOrder {
@@ -102,7 +103,9 @@ struct LeaveOrder {
 };
 inline const QString kMainPostCannotLeaveMessage = QStringLiteral("主要岗位不能直接离岗，请先确定新的主要岗位！");
 // Ends the holding (the post is freed only while it still names him) and his attendance row on the
-// post; his roster row stays for the payroll clerk. The main post is left only when it is his last.
-void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const ClosedDaysConsent& consent = {});
+// post; his roster row stays for the payroll clerk. The main post is left only when it is his last. The
+// movement is stamped with the clerk and `now`.
+void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const QDateTime& now,
+               const ClosedDaysConsent& consent = {});
 // The days the leave takes off the post's line, and the closed sheets holding them.
 ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order);

@@ -204,7 +204,7 @@ qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, 
     const Holding from = transferredHolding(holdings, order);
     const qint64 id = PostHoldings::Transfer(db, from, startOf(order, kind == TransferKind::Main), stamp);
     if (kind == TransferKind::PartTimeBecomesMain)
-        PostHoldings::ChangeMainPost(db, order.staffNo, order.newPost, order.date, stamp.operatorNo);
+        PostHoldings::ChangeMainPost(db, order.staffNo, order.newPost, order.date, stamp);
     RunCarryOver(db, context, steps, id, dropsAccepted);
     t.commit();
     return id;
@@ -222,7 +222,7 @@ ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change)
 }
 
 void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted,
-                                 const ClosedDaysConsent& consent)
+                                 const QDateTime& now, const ClosedDaysConsent& consent)
 {
     if (!change.date.isValid())
         throw AppError(QStringLiteral("日期必须填写!"));
@@ -232,7 +232,7 @@ void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const Mai
     LockClosedDays(db);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
     const std::vector<Step> steps = mainChangeSteps(holdings, change);
-    PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, clerk.staffNo);
+    PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, Stamp{clerk.staffNo, now});
     RunCarryOver(db, context, steps, 0, dropsAccepted);
     t.commit();
 }
@@ -244,7 +244,7 @@ ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order)
                               DaysGoTo::OtherRows);
 }
 
-void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const ClosedDaysConsent& consent)
+void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, const QDateTime& now, const ClosedDaysConsent& consent)
 {
     if (order.post.isEmpty())
         throw AppError(QStringLiteral("离岗岗位必须填写!"));
@@ -262,7 +262,7 @@ void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, co
         throw AppError(QStringLiteral("员工%1当前不在岗位[%2]任职，请刷新后重试。").arg(order.staffNo, order.post));
     if (h->main && holdings.size() > 1)
         throw AppError(kMainPostCannotLeaveMessage);
-    PostHoldings::EndHolding(db, *h, order.date, order.reason, clerk.staffNo);
+    PostHoldings::EndHolding(db, *h, order.date, order.reason, Stamp{clerk.staffNo, now});
     终止原岗位考勤(db, context, order.post);
     t.commit();
 }

@@ -72,8 +72,9 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 // Cancels an open department on `date` in one transaction: the department and its open posts end, the
 // holdings of its posts end (holders freed, movements logged), and its staff lose their post; when
 // `staffLeave` they also leave the company on that date ("部门撤销") with all their other holdings ended.
+// The movements are stamped with the clerk and `now`, the server's time the screen read for the action.
 void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
-                      const QString& reason, bool staffLeave);
+                      const QString& reason, bool staffLeave, const QDateTime& now);
 
 // Management sites.
 std::vector<CodeName> CurrentSites(Database& db);

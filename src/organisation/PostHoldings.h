@@ -31,16 +31,14 @@ std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept)
 
 // Ends an open holding on `end` (the explanation goes to 离岗说明; empty stores Null), frees the post while it
 // still names this employee, points 员工档案.岗位编号 at the employee's remaining open main post (or Null)
-// and logs "离岗" when no other post of his stays open, else "兼职离岗", under the clerk's `operatorNo`. Throws AppError when the row was
-// ended meanwhile or `end` lies before the holding's start.
-void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation,
-                const QString& operatorNo);
+// and logs "离岗" when no other post of his stays open, else "兼职离岗", under the clerk and time of `stamp`. Throws AppError when the
+// row was ended meanwhile or `end` lies before the holding's start.
+void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation, const Stamp& stamp);
 // Ends every open holding of the post; returns how many.
-int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation,
-                      const QString& operatorNo);
+int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation, const Stamp& stamp);
 // Ends every open holding of the employee, part-time ones first; returns how many.
 int EndHoldingsOfEmployee(Database& db, const QString& staffNo, const QDate& end, const QString& explanation,
-                          const QString& operatorNo);
+                          const Stamp& stamp);
 
 struct StartRequest {
     QString staffNo;
@@ -62,7 +60,6 @@ qint64 StartHolding(Database& db, const StartRequest& request, const Stamp& stam
 qint64 Transfer(Database& db, const Holding& from, const StartRequest& to, const Stamp& stamp);
 
 // Makes another of the employee's open posts his main post; 员工档案.岗位编号 follows; logs "主职调整".
-void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMainPost, const QDate& date,
-                    const QString& operatorNo);
+void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMainPost, const QDate& date, const Stamp& stamp);
 
 } // namespace PostHoldings

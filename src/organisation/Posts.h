@@ -110,8 +110,9 @@ bool PostEverHeld(Database& db, const QString& code);
 // Deletes a post nobody ever held and nobody has reserved.
 void DeletePost(Database& db, const QString& code);
 // Closes an open post on `date` with the reason, ending its holdings (holders freed, movements logged) in
-// one transaction. Throws AppError when the post is no longer open.
-void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date, const QString& reason);
+// one transaction, the movements stamped with the clerk and `now`. Throws AppError when the post is no longer open.
+void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date, const QString& reason,
+               const QDateTime& now);
 
 // The message of a second head post.
 QString SecondHeadPostMessage();

@@ -251,8 +251,9 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 }
 
 void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
-                      const QString& reason, bool staffLeave)
+                      const QString& reason, bool staffLeave, const QDateTime& now)
 {
+    const Stamp stamp{clerk.staffNo, now};
     if (!date.isValid())
         throw AppError(QStringLiteral("撤消日期必须填写!"));
     const QDate day = date.date();
@@ -271,14 +272,14 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
                    {code}, [&](const SqlRow& r) { leaving << r.text(u"工号"); });
 
     for (const PostHoldings::Holding& h : PostHoldings::OpenHoldingsOfDepartment(db, code))
-        PostHoldings::EndHolding(db, h, day, QStringLiteral("因部门岗位被撤销"), clerk.staffNo);
+        PostHoldings::EndHolding(db, h, day, QStringLiteral("因部门岗位被撤销"), stamp);
 
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门代号 = ? AND 终止日期 IS NULL"),
             {date, QStringLiteral("因职能部门被撤销"), code});
 
     // Those who leave the company keep no post anywhere.
     for (const QString& staffNo : leaving) {
-        PostHoldings::EndHoldingsOfEmployee(db, staffNo, day, QString(), clerk.staffNo);
+        PostHoldings::EndHoldingsOfEmployee(db, staffNo, day, QString(), stamp);
         db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ?, 离职原因 = ? WHERE 工号 = ? AND 离职日期 IS NULL"),
                 {day, QStringLiteral("部门撤销"), staffNo});
     }

@@ -110,32 +110,30 @@ std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept)
     return holdings(db, QStringLiteral("岗位代号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"), dept);
 }
 
-void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation,
-                const QString& operatorNo)
+void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation, const Stamp& stamp)
 {
     RequireTransaction(db, "结束岗位任职");
     closeRow(db, holding, end, explanation);
     syncMainPost(db, holding.staffNo);
     const QString kind = hasOpenHolding(db, holding.staffNo) ? kMoveLeavePartTimePost : kMoveLeavePost;
-    LogPostMovement(db, holding.staffNo, kind, holding.post, QString(), end, operatorNo);
+    LogPostMovement(db, holding.staffNo, kind, holding.post, QString(), end, stamp.operatorNo, stamp.at);
 }
 
-int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation,
-                      const QString& operatorNo)
+int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation, const Stamp& stamp)
 {
     const std::vector<Holding> open = OpenHoldingsOfPost(db, post);
     for (const Holding& h : open)
-        EndHolding(db, h, end, explanation, operatorNo);
+        EndHolding(db, h, end, explanation, stamp);
     return static_cast<int>(open.size());
 }
 
 int EndHoldingsOfEmployee(Database& db, const QString& staffNo, const QDate& end, const QString& explanation,
-                          const QString& operatorNo)
+                          const Stamp& stamp)
 {
     // Ordered part-time first, so the main post is the last one left and its row is logged "离岗".
     const std::vector<Holding> open = OpenHoldingsOfEmployee(db, staffNo);
     for (const Holding& h : open)
-        EndHolding(db, h, end, explanation, operatorNo);
+        EndHolding(db, h, end, explanation, stamp);
     return static_cast<int>(open.size());
 }
 
@@ -144,7 +142,7 @@ qint64 StartHolding(Database& db, const StartRequest& request, const Stamp& stam
     RequireTransaction(db, "岗位入岗");
     const qint64 id = openRow(db, request, stamp);
     LogPostMovement(db, request.staffNo, request.main ? kMoveTakePost : kMoveTakePartTimePost, QString(), request.post,
-                    request.start, stamp.operatorNo);
+                    request.start, stamp.operatorNo, stamp.at);
     return id;
 }
 
@@ -158,12 +156,11 @@ qint64 Transfer(Database& db, const Holding& from, const StartRequest& to, const
     closeRow(db, from, to.start, QStringLiteral("调换岗位"));
     const qint64 id = openRow(db, to, stamp);
     syncMainPost(db, from.staffNo);
-    LogPostMovement(db, from.staffNo, kMoveTransfer, from.post, to.post, to.start, stamp.operatorNo);
+    LogPostMovement(db, from.staffNo, kMoveTransfer, from.post, to.post, to.start, stamp.operatorNo, stamp.at);
     return id;
 }
 
-void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMainPost, const QDate& date,
-                    const QString& operatorNo)
+void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMainPost, const QDate& date, const Stamp& stamp)
 {
     RequireTransaction(db, "主要岗位调整");
     const auto current = db.row(QStringLiteral("SELECT 岗位代号 FROM 岗位员工new WHERE 员工代号 = ? AND 离岗日期 IS NULL "
@@ -180,7 +177,7 @@ void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMain
         throw AppError(QStringLiteral("员工%1没有在岗位%2任职!").arg(staffNo, newMainPost));
     syncMainPost(db, staffNo);
     LogPostMovement(db, staffNo, kMoveChangeMainPost, current ? current->text(u"岗位代号") : QString(), newMainPost, date,
-                    operatorNo);
+                    stamp.operatorNo, stamp.at);
 }
 
 } // namespace PostHoldings

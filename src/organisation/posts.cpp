@@ -323,7 +323,8 @@ void DeletePost(Database& db, const QString& code)
     t.commit();
 }
 
-void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date, const QString& reason)
+void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date, const QString& reason,
+               const QDateTime& now)
 {
     if (!date.isValid())
         throw AppError(QStringLiteral("撤消日期必须填写!"));
@@ -337,6 +338,6 @@ void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const 
     if (start.isValid() && date.date() < start)
         throw AppError(QStringLiteral("撤消日期必须大于设置日期!"));
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 岗位代号 = ?"), {date, reason, code});
-    PostHoldings::EndHoldingsOfPost(db, code, date.date(), QStringLiteral("因部门岗位被撤销"), clerk.staffNo);
+    PostHoldings::EndHoldingsOfPost(db, code, date.date(), QStringLiteral("因部门岗位被撤销"), Stamp{clerk.staffNo, now});
     t.commit();
 }

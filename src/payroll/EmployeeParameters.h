@@ -36,13 +36,13 @@ int CalendarYearsBetween(const QDate& from, const QDate& to);
 int CalendarMonthsBetween(const QDate& from, const QDate& to);
 
 // The parameters of every roster row of the type that has a structure and is paid in `month` (the month
-// rule of the payslip lines), keyed by 对应ID. 工龄 and 年龄 count to the server's today, 司龄 to
+// rule of the payslip lines), keyed by 对应ID. 工龄 and 年龄 count to `today` (the server's), 司龄 to
 // `sheetDate` (the payslip's date: its month and pay day). A category name matching no 员工类别 gives an
 // empty 员工类别; a structure code no 工资结构 has gives an empty 最低工资. One statement plus one for the
 // structures, whatever the number of rows.
 EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
-                                            const QDate& sheetDate);
+                                            const QDate& sheetDate, const QDate& today);
 // The same sets, each handed to `each` as it is read, none held here: a caller that keeps only what it
 // makes of them never holds every set beside its own.
 void ScanEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month, const QDate& sheetDate,
-                            const std::function<void(MembershipParameters&)>& each);
+                            const QDate& today, const std::function<void(MembershipParameters&)>& each);

@@ -44,7 +44,7 @@ public:
 
     // The rows of the payslip type whose roster row holds the structure `structureText` (matched by its
     // code) and is paid in `month` (YYYYMM), with their items in force; each row computed.
-    void Load(Database& db, const QString& structureText, const QString& typeCode, const QString& month);
+    void Load(Database& db, const QString& structureText, const QString& typeCode, const QString& month, const QDate& today);
     // Sets a column's amount of a row and recomputes the row.
     void SetAmount(int row, int column, std::optional<double> amount);
     // Recomputes the formula items and the totals of a row from its amounts.

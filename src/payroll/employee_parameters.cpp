@@ -1,6 +1,5 @@
 #include "payroll/EmployeeParameters.h"
 #include "payroll/PayslipLineReading.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
@@ -19,19 +18,17 @@ int CalendarMonthsBetween(const QDate& from, const QDate& to)
 }
 
 EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
-                                            const QDate& sheetDate)
+                                            const QDate& sheetDate, const QDate& today)
 {
     EmployeeParameterMap out;
-    ScanEmployeeParameters(db, typeCode, month, sheetDate,
+    ScanEmployeeParameters(db, typeCode, month, sheetDate, today,
                            [&](MembershipParameters& m) { out.emplace(m.membershipId, std::move(m)); });
     return out;
 }
 
 void ScanEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month, const QDate& sheetDate,
-                            const std::function<void(MembershipParameters&)>& each)
+                            const QDate& today, const std::function<void(MembershipParameters&)>& each)
 {
-    const QDate today = GetServerDate(db).date();
-
     // Minimum wages by structure code; a structure in force wins over a voided one of the same code.
     QHash<QString, QString> minimumWage;
     QHash<QString, bool> minimumFromLive;

@@ -29,7 +29,8 @@ std::vector<StructureLine> OverviewColumns(Database& db, qint64 structureId)
     return ReadStructureLines(db, structureId);
 }
 
-void PayOverviewTable::Load(Database& db, const QString& structureText, const QString& typeCode, const QString& month)
+void PayOverviewTable::Load(Database& db, const QString& structureText, const QString& typeCode, const QString& month,
+                            const QDate& today)
 {
     rows_.clear();
     errors_.clear();
@@ -38,7 +39,7 @@ void PayOverviewTable::Load(Database& db, const QString& structureText, const QS
     if (!m)
         throw AppError(QStringLiteral("截止年月非法"));
     const QString code = CodeBeforeBlank(structureText).trimmed();
-    const EmployeeParameterMap parameters = ReadEmployeeParameters(db, typeCode, *m, m->first);
+    const EmployeeParameterMap parameters = ReadEmployeeParameters(db, typeCode, *m, m->first, today);
 
     SqlParams params{typeCode, code, EscapeLike(code) + QStringLiteral(" %")};
     const QString rosterInForce = RosterRowInForceSql(QStringLiteral("r"), *m, params);

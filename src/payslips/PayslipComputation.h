@@ -88,6 +88,8 @@ struct PayslipBuildRequest {
     // lets it go before reading the new lines and reads it again on a stop, so that the two sheets are
     // never held at once. Empty: the sheet held stays through the build.
     QString storedShown;
+    // The server's date the screen read for this build: 工龄 and 年龄 count to it.
+    QDate today;
     // Asked once when kept corrections exist ("是否要保留原修改的数据？"); true keeps them.
     std::function<bool()> keepCorrections;
     PayslipProgress progress;
@@ -184,8 +186,10 @@ public:
     PayslipCalculator& operator=(const PayslipCalculator&) = delete;
 
     // Loads what computing a sheet of the period reads (parameters, approved attendance, mappings, tax
-    // settings, untaxed bonuses). Build does it itself; opening a stored payslip calls it first.
-    void Prepare(const PayslipPeriod& period);
+    // settings, untaxed bonuses), 工龄 and 年龄 counted to `today`. Build does it itself; opening a stored
+    // payslip calls it first. A computation that finds its period's data let go reads them again for the
+    // same day.
+    void Prepare(const PayslipPeriod& period, const QDate& today);
 
     // A new sheet, or a stored unsubmitted one rebuilt. Refuses (AppError) a live payslip of the period
     // unless rebuilding, an empty roster and a line with too many items. On a stop the sheet stays (read
@@ -194,7 +198,7 @@ public:
 
     // A stored payslip to correct and save in place; throws when there is none. The sheet held before and
     // its period's data are let go first, so that two large sheets are never held at once.
-    void Open(const QString& slipNo);
+    void Open(const QString& slipNo, const QDate& today);
 
     PayslipSheet& sheet() { return sheet_; }
     const PayslipSheet& sheet() const { return sheet_; }
@@ -203,12 +207,12 @@ public:
     std::vector<PayslipProblem> ComputeLine(int index);
     std::vector<PayslipProblem> ComputeAll(const PayslipProgress& progress = {}, bool* stopped = nullptr);
 
-    // The clerk's correction of an item amount: kept (Update修改数据) under the clerk's staff number and the
-    // line recomputed.
-    std::vector<PayslipProblem> CorrectItem(int line, int item, double value, const ClerkUser& clerk);
+    // The clerk's correction of an item amount: kept (Update修改数据) under the clerk's staff number and
+    // `today`, and the line recomputed.
+    std::vector<PayslipProblem> CorrectItem(int line, int item, double value, const ClerkUser& clerk, const QDate& today);
     // An editable column of the line (PayslipLineColumns.h): checked (the card and transfer against net pay),
     // kept (Update入卡划账信息) and set on the line. Throws std::logic_error for a column not editable.
-    void CorrectCard(int line, const PayslipLineField& field, const QString& value, const ClerkUser& clerk);
+    void CorrectCard(int line, const PayslipLineField& field, const QString& value, const ClerkUser& clerk, const QDate& today);
 
     // Income tax on the sheet (计算所得税); then every line is computed again.
     PayslipTaxResult ApplyTax();
@@ -226,5 +230,6 @@ private:
     Database& db_;
     PayslipSheet sheet_;
     TaxSettings tax_;
+    QDate preparedToday_;  // the day the last Prepare counted to
     std::unique_ptr<Impl> impl_;
 };

@@ -18,8 +18,9 @@ inline const QString kEmptySheetMessage = QStringLiteral("工资单中没有员�
 // "202202-00000001".
 QString PayslipNumber(const PayMonth& month, qint64 serial);
 
-// Saves as sheet.mode says. On success the sheet holds the payslip's number, its new 修订号, mode Update
+// Saves as sheet.mode says, for a clerk of the type on `today` (the server's date). On success the sheet holds the payslip's number, its new 修订号, mode Update
 // and each line's 明细ID. Refusals throw AppError and write nothing. The progress callback may stop the
 // save before its commit: then nothing is written and false is returned.
-bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const PayslipProgress& progress = {});
+bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const QDate& today,
+                 const PayslipProgress& progress = {});
 

@@ -28,5 +28,5 @@ ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, co
 
 // Removes the payslip with its lines and their item rows. Refuses a user who is no clerk of the type, a
 // payslip submitted meanwhile (kSlipSubmittedElsewhereMessage), one voided, changed or deleted meanwhile
-// (kSlipChangedElsewhereMessage); then nothing is removed.
-void DeletePayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk);
+// (kSlipChangedElsewhereMessage); then nothing is removed. The clerk is one of the type on `today`.
+void DeletePayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today);

@@ -9,7 +9,6 @@
 #include "payroll/PayslipLineReading.h"
 #include "payroll/PayStructures.h"
 #include "payslips/PayslipSave.h"
-#include "platform/Connections.h"
 #include "platform/AmountLimit.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -493,14 +492,17 @@ void PayslipCalculator::Impl::Release(bool sheetLetGo)
         HandBackFreeMemory();
 }
 
-void PayslipCalculator::Prepare(const PayslipPeriod& period)
+void PayslipCalculator::Prepare(const PayslipPeriod& period, const QDate& today)
 {
+    if (!today.isValid())
+        throw std::logic_error("the payslip's parameters count ages to the server's date, which was not handed in");
+    preparedToday_ = today;
     // What the last period held goes before the new is read, not held beside it (a failed read leaves
     // nothing prepared: the next computation prepares again).
     impl_->Release();
     // Each set converted as it is read: the formulas read only the converted values.
     ParamTextPool texts;
-    ScanEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate(), [&](MembershipParameters& m) {
+    ScanEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate(), today, [&](MembershipParameters& m) {
         impl_->paramValues.try_emplace(m.membershipId, m.params, period.MonthNumber(), &texts);
     });
     impl_->noParams = ParamValues(EmployeeParams{}, period.MonthNumber());
@@ -795,7 +797,7 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         if (!refusal.isEmpty())
             throw AppError(refusal);
     }
-    Prepare(period);
+    Prepare(period, request.today);
     const bool reread = !request.storedShown.isEmpty() && sheet_.mode == PayslipSaveMode::Update && sheet_.slipNo == request.storedShown;
     // Asked while the shown sheet is still there: the question must not stand over blank lines.
     const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
@@ -816,7 +818,7 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         // A refused build leaves the sheet as it was.
         if (reread) {
             sheet = PayslipSheet{};
-            Open(request.storedShown);
+            Open(request.storedShown, request.today);
         }
         throw;
     }
@@ -839,14 +841,14 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         impl_->prepared.reset();
         result.problems.clear();
         if (reread)
-            Open(request.storedShown);
+            Open(request.storedShown, request.today);
         return result;
     }
     result.unpaidAttendance = UnpaidAttendance(db_, period.month);
     return result;
 }
 
-void PayslipCalculator::Open(const QString& slipNo)
+void PayslipCalculator::Open(const QString& slipNo, const QDate& today)
 {
     // The sheet held and its period's data go first: a large payslip is never held twice, nor read over
     // the last period's parameters. Prepare reads the period's again once the payslip is read.
@@ -860,7 +862,7 @@ void PayslipCalculator::Open(const QString& slipNo)
     if (!month)
         throw AppError(QStringLiteral("工资单 %1 的年月不正确").arg(slipNo));
     PayslipPeriod period{stored.工资单类别编号, *month, stored.发放日期};
-    Prepare(period);
+    Prepare(period, today);
     for (PayslipRow& row : stored.rows) {
         const auto it = impl_->taxedRows.find(row.对应ID);
         row.计税 = it != impl_->taxedRows.end() && it->second;
@@ -873,7 +875,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
 {
     if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
         impl_->prepared->month.text != sheet_.period.month.text || impl_->prepared->payDay != sheet_.period.payDay) {
-        Prepare(sheet_.period);
+        Prepare(sheet_.period, preparedToday_);
         impl_->Assign(sheet_.rows);
     }
     if (impl_->lineSheets.size() != sheet_.rows.size())
@@ -1010,11 +1012,10 @@ namespace {
 
 // Inserts or updates the kept row of `key` (a fixed list of columns) in one transaction; a row inserted
 // meanwhile by another workstation is updated instead.
-void KeepCorrection(Database& db, const ClerkUser& clerk, const QString& table, const QString& keyWhere,
+void KeepCorrection(Database& db, const ClerkUser& clerk, const QDate& today, const QString& table, const QString& keyWhere,
                     const QVariantList& key, const QString& setColumn, const QVariant& value, const QString& insertColumns)
 {
     const QString staff = clerk.staffNo;
-    const QDate today = GetServerDate(db).date();
     Transaction tx(db);
     for (int attempt = 0; attempt < 2; ++attempt) {
         QVariantList params{value, staff, db.bindable(today)};
@@ -1040,11 +1041,12 @@ void KeepCorrection(Database& db, const ClerkUser& clerk, const QString& table, 
 
 } // namespace
 
-std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, double value, const ClerkUser& clerk)
+std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, double value, const ClerkUser& clerk,
+                                                           const QDate& today)
 {
     PayslipRow& row = sheet_.rows.at(size_t(line));
     PayslipItem& it = row.items.at(size_t(item));
-    KeepCorrection(db_, clerk, QStringLiteral("工资修改值"),
+    KeepCorrection(db_, clerk, today, QStringLiteral("工资修改值"),
                    QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ? AND 工资项目 = ?"),
                    {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号()}, QStringLiteral("值"),
                    value, QStringLiteral("工资单类别, 日期, 工号, 对应ID, 工资项目"));
@@ -1052,7 +1054,8 @@ std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, d
     return ComputeLine(line);
 }
 
-void PayslipCalculator::CorrectCard(int line, const PayslipLineField& field, const QString& value, const ClerkUser& clerk)
+void PayslipCalculator::CorrectCard(int line, const PayslipLineField& field, const QString& value, const ClerkUser& clerk,
+                                    const QDate& today)
 {
     if (!field.editable)
         throw std::logic_error("not an editable column of the payslip line");
@@ -1082,7 +1085,7 @@ void PayslipCalculator::CorrectCard(int line, const PayslipLineField& field, con
         break;
     default: break;
     }
-    KeepCorrection(db_, clerk, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+    KeepCorrection(db_, clerk, today, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
                    {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID}, field.Column(), stored,
                    QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
     SetCorrected(row, field, stored);
@@ -1102,7 +1105,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax(TaxReads& reads)
         throw AppError(kNoTaxItemMessage);
     if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
         impl_->prepared->month.text != sheet_.period.month.text || impl_->prepared->payDay != sheet_.period.payDay) {
-        Prepare(sheet_.period);
+        Prepare(sheet_.period, preparedToday_);
         impl_->Assign(sheet_.rows);
     }
     PayslipTaxResult result;

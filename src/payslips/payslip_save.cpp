@@ -1,7 +1,6 @@
 #include "payslips/PayslipSave.h"
 
 #include "payroll/PayslipLineColumns.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 
 #include <memory>
@@ -180,9 +179,9 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
     return !progress || progress(total, total);
 }
 
-void CheckClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
+void CheckClerk(Database& db, const QString& typeCode, const ClerkUser& clerk, const QDate& today)
 {
-    if (!IsPayrollClerk(db, typeCode, ClerkMatch::Post, clerk, GetServerDate(db).date()))
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::Post, clerk, today))
         throw AppError(kNotClerkMessage);
 }
 
@@ -213,9 +212,10 @@ void Totals(const PayslipSheet& sheet, double& gross, double& net)
 
 // Checks the clerk and the payslip: a new payslip's number is taken and its head written with the totals
 // given; a stored one is locked and checked, and a rebuilt one's lines deleted. Returns the number.
-QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUser& clerk, double gross, double net)
+QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUser& clerk, const QDate& today, double gross,
+                         double net)
 {
-    CheckClerk(db, sheet.period.typeCode, clerk);
+    CheckClerk(db, sheet.period.typeCode, clerk, today);
     if (sheet.mode != PayslipSaveMode::AddNew) {
         CheckStored(db, sheet);
         if (sheet.mode == PayslipSaveMode::Refresh) {
@@ -261,7 +261,7 @@ void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& s
 
 } // namespace
 
-bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const PayslipProgress& progress)
+bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const QDate& today, const PayslipProgress& progress)
 {
     if (sheet.rows.empty())
         throw AppError(kEmptySheetMessage);
@@ -273,7 +273,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
     // the memory that holds the sheet.
     const TemporaryFilesScope files(db, sheet.mode == PayslipSaveMode::Update);
     Transaction tx(db);
-    const QString slipNo = StartPayslipSave(db, sheet, clerk, gross, net);
+    const QString slipNo = StartPayslipSave(db, sheet, clerk, today, gross, net);
     if (sheet.mode == PayslipSaveMode::Update) {
         if (!UpdateLines(db, slipNo, sheet.rows, lineIds, progress))
             return false;

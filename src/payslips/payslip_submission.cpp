@@ -4,7 +4,6 @@
 #include "payslips/PayslipComputation.h"
 #include "payslips/PayslipSave.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 
 #include <cmath>
@@ -13,7 +12,7 @@
 namespace {
 
 // Locks the payslip's row and checks the clerk and the state the screen saw; returns the type.
-QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk)
+QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today)
 {
     const auto head = db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期, 作废日期, 修订号 FROM 工资单 WHERE 工资单编号 = ?") +
                                  db.forUpdate(),
@@ -21,7 +20,7 @@ QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, 
     if (!head)
         throw AppError(kSlipChangedElsewhereMessage);
     const QString type = head->text(u"工资单类别编号");
-    if (!IsPayrollClerk(db, type, ClerkMatch::Post, clerk, GetServerDate(db).date()))
+    if (!IsPayrollClerk(db, type, ClerkMatch::Post, clerk, today))
         throw AppError(kNotClerkMessage);
     if (!head->isNull(u"提交审批日期"))
         throw AppError(kSlipSubmittedElsewhereMessage);
@@ -32,10 +31,10 @@ QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, 
 
 // The stored tax is what 计算所得税 gives for the stored lines now: a rebuild or a correction since the
 // last tax run (which leaves the tax at 0 or stale) is caught before an approver sees the figures.
-bool StoredTaxIsCurrent(Database& db, const QString& slipNo)
+bool StoredTaxIsCurrent(Database& db, const QString& slipNo, const QDate& today)
 {
     PayslipCalculator calc(db);
-    calc.Open(slipNo);
+    calc.Open(slipNo, today);
     const QString taxCode = calc.taxSettings().taxItem.trimmed();
     if (taxCode.isEmpty())
         return true;  // no tax item: there is no tax to compute
@@ -67,8 +66,8 @@ QString DeletePayslipQuestion(const QString& nodeText)
 ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today)
 {
     Transaction tx(db);
-    const QString type = CheckSlipUnsubmitted(db, slipNo, revision, clerk);
-    if (!StoredTaxIsCurrent(db, slipNo))
+    const QString type = CheckSlipUnsubmitted(db, slipNo, revision, clerk, today);
+    if (!StoredTaxIsCurrent(db, slipNo, today))
         throw AppError(kTaxFirstMessage);
     if (!FirstPathStep(db, PayrollApprovalFlow(), type))
         throw AppError(kNoPayrollPathMessage);
@@ -77,10 +76,10 @@ ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, co
     return step;
 }
 
-void DeletePayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk)
+void DeletePayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today)
 {
     Transaction tx(db);
-    CheckSlipUnsubmitted(db, slipNo, revision, clerk);
+    CheckSlipUnsubmitted(db, slipNo, revision, clerk, today);
     // The guard again in the statement itself: a submission that got in first leaves the row alone.
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 修订号 = 修订号 WHERE 工资单编号 = ? AND 修订号 = ? "
                                "AND 提交审批日期 IS NULL AND 作废日期 IS NULL"),

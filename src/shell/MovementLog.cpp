@@ -1,6 +1,5 @@
 #include "shell/MovementLog.h"
 
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
@@ -23,7 +22,7 @@ bool knownKind(const QString& kind)
 } // namespace
 
 void LogPostMovement(Database& db, const QString& staffNo, const QString& kind, const QString& formerPost,
-                     const QString& newPost, const QDate& date, const QString& operatorNo)
+                     const QString& newPost, const QDate& date, const QString& operatorNo, const QDateTime& at)
 {
     if (!knownKind(kind))
         throw AppError(QStringLiteral("0|调动类别无效：") + kind, Dialogs::AppTitle());
@@ -32,7 +31,7 @@ void LogPostMovement(Database& db, const QString& staffNo, const QString& kind, 
     try {
         db.exec(QStringLiteral("INSERT INTO 员工岗位调动信息 (工号, 类别, 原岗位, 新岗位, 日期, UpdateDate, CzyDH) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {staffNo, kind, postOrNull(formerPost), postOrNull(newPost), date, GetServerDate(db), operatorNo});
+                {staffNo, kind, postOrNull(formerPost), postOrNull(newPost), date, at, operatorNo});
     } catch (const DbError& e) {
         throw PostMovementLogError(e.nativeCode() + u'|' + e.message(), Dialogs::AppTitle());
     }

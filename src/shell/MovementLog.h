@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class Database;
@@ -25,8 +26,9 @@ public:
 
 // Appends one row. Call it inside the Transaction that changes the holding, with the holding's own date
 // (入岗日期 for a start), so a movement never exists without its log row or the reverse. An empty post
-// code is stored as Null; `operatorNo` is the clerk's staff number (CzyDH). On failure throws AppError; a
-// failed write PostMovementLogError ("<number>|<description>", the application's title) and the caller's
-// transaction rolls back.
+// code is stored as Null; `operatorNo` is the clerk's staff number (CzyDH) and `at` (UpdateDate) the
+// server's time his screen read for the action. On failure throws AppError; a failed write
+// PostMovementLogError ("<number>|<description>", the application's title) and the caller's transaction
+// rolls back.
 void LogPostMovement(Database& db, const QString& staffNo, const QString& kind, const QString& formerPost,
-                     const QString& newPost, const QDate& date, const QString& operatorNo);
+                     const QString& newPost, const QDate& date, const QString& operatorNo, const QDateTime& at);

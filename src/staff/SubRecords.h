@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/Revision.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -52,14 +53,16 @@ using StoredRow = QVariantList;
 // The owner's rows by ID.
 QHash<qint64, StoredRow> LoadRows(Database& db, const Table& table, const QVariant& owner);
 
-// Inserts one row for the owner; returns its ID, and the row as stored into `stored` when given.
+// Inserts one row for the owner; returns its ID, and the row as stored into `stored` when given. A stamped
+// table's rows carry the clerk and `now` (its day for a table stamped by date), the server's time the
+// screen read for the save.
 qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values,
-                 StoredRow* stored = nullptr);
+                 const QDateTime& now, StoredRow* stored = nullptr);
 // Rewrites the values of the owner's row id, loaded as `loaded`; returns the row as stored, the base of a
 // later save. Under the row's lock: RowGone when the owner has no such row, RowChanged when it no longer
 // holds what was loaded (the stamps aside).
 StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner,
-                    const StoredRow& loaded, const QVariantList& values);
+                    const StoredRow& loaded, const QVariantList& values, const QDateTime& now);
 // Deletes the owner's row id, loaded as `loaded`; under the row's lock as UpdateRow: RowGone, RowChanged.
 void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const StoredRow& loaded);
 

@@ -53,7 +53,7 @@ void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor)
     t.commit();
 }
 
-void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor,
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor, const QDateTime& now,
                        const ClosedDaysConsent& consent)
 {
     if (request.category.trimmed().isEmpty())
@@ -96,7 +96,7 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
         if (std::find(posts.begin(), posts.end(), h.post) == posts.end())
             posts.push_back(h.post);
 
-    PostHoldings::EndHoldingsOfEmployee(db, staffNo, request.date, QString(), actor.staffNo);
+    PostHoldings::EndHoldingsOfEmployee(db, staffNo, request.date, QString(), Stamp{actor.staffNo, now});
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?"), {staffNo});
     const int marked = db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL, 离职日期 = ?, 离职类别 = ?, 离职原因 = ? "
                                               "WHERE ID = ? AND 离职日期 IS NULL"),

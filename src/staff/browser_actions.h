@@ -9,6 +9,7 @@
 #include "staff/StaffBrowserLink.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <vector>
@@ -54,7 +55,8 @@ inline const QString kNotYourStaffMessage = QStringLiteral("不属于您的部�
 // and payroll memberships of the row's post and of every post ended end too.
 // The days it takes off his lines are checked under the submissions' lock: refused (ClosedDaysRefused)
 // when a closed sheet the consent does not name holds any.
-void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor,
+// The movements are stamped with the actor and `now`, the server's time the screen read for the action.
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor, const QDateTime& now,
                        const ClosedDaysConsent& consent = {});
 // The employee's days the resignation ends (after the earlier of 离职日期 and the memberships' end) and
 // the submitted or approved sheets holding them, asked about before it.

@@ -3,7 +3,6 @@
 #include "organisation/OrgCommon.h"
 #include "staff/ApprovalSubmission.h"
 #include "organisation/PostHoldings.h"
-#include "platform/Connections.h"
 #include "shell/ClerkUser.h"
 #include "shell/Login.h"
 #include "shell/Passwords.h"
@@ -172,7 +171,7 @@ QString FormerEmployeeQuestion(const FormerEmployee& former)
         .arg(former.staffNo, former.name, former.left.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRecord& record)
+StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRecord& record, const QDateTime& now)
 {
     QString number = record.typedNumber;
     number.remove(u' ');
@@ -188,7 +187,7 @@ StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRe
         throw AppError(QStringLiteral("请输入入司日期！"));
     // Hashing takes a while: done before the transaction starts.
     const QString password = HashPassword(InitialStaffPassword());
-    const Stamp stamp{clerk.staffNo, GetServerDate(db)};
+    const Stamp stamp{clerk.staffNo, now};
 
     Transaction t(db);
     StoredRecord stored;
@@ -238,13 +237,12 @@ StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRe
     return stored;
 }
 
-void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields)
+void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields, const QDateTime& now)
 {
     if (!UserHasHrRight(db, clerk))
         throw AppError(kNoHrRight);
     Assignments a = pageValues(fields, SaveKind::Edit);
     const qint64 id = loaded.integer(u"ID");
-    const QDateTime now = GetServerDate(db);
 
     Transaction t(db);
     const std::optional<SqlRow> current =

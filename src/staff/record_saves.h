@@ -12,6 +12,7 @@
 #include "shell/Passwords.h"  // InitialStaffPassword
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -72,12 +73,12 @@ inline const QString kIdNumberOfStaff = QStringLiteral("身份证编号相同的
 // 人事新增: the 员工档案 row, its first post (holder, 岗位员工new row, 岗位编号, log row "入岗" dated as the
 // entry date) and the rule's counter, all or nothing. Refuses an ID number an employee still employed
 // holds (kIdNumberOfStaff); one of a former employee is the caller's question. Throws AppError with the
-// user's message.
-StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRecord& record);
+// user's message. Stamped with the clerk and `now`, the server's time the screen read for the save.
+StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRecord& record, const QDateTime& now);
 
 // 人事修改: writes the page over the loaded row, provided nobody changed the columns it writes since
-// it was loaded. Needs the HR right. Throws AppError.
-void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields);
+// it was loaded. Needs the HR right. Stamped with the clerk and `now`. Throws AppError.
+void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields, const QDateTime& now);
 
 // A department-side change as the page holds it.
 struct StagedChange {

@@ -1,6 +1,5 @@
 #include "staff/SubRecords.h"
 
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "shell/ClerkUser.h"
 
@@ -11,11 +10,10 @@ namespace SubRecords {
 namespace {
 
 // The stamp columns and their values, after the data columns.
-void addStamp(Database& db, const ClerkUser& clerk, const Table& table, QStringList& columns, QVariantList& values)
+void addStamp(const ClerkUser& clerk, const Table& table, const QDateTime& now, QStringList& columns, QVariantList& values)
 {
     if (table.stamp == Stamp::None)
         return;
-    const QDateTime now = GetServerDate(db);
     columns << QStringLiteral("CzyDH") << QStringLiteral("Updatedate");
     values << clerk.staffNo
            << (table.stamp == Stamp::OperatorAndDate ? QVariant(QDateTime(now.date(), QTime(0, 0))) : QVariant(now));
@@ -74,12 +72,12 @@ QHash<qint64, StoredRow> LoadRows(Database& db, const Table& table, const QVaria
 }
 
 qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values,
-                 StoredRow* stored)
+                 const QDateTime& now, StoredRow* stored)
 {
     checkValues(table, values);
     QStringList columns = QStringList{table.ownerColumn} + table.columns;
     QVariantList params = QVariantList{owner} + values;
-    addStamp(db, clerk, table, columns, params);
+    addStamp(clerk, table, now, columns, params);
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -106,12 +104,12 @@ void requireAsLoaded(Database& db, const Table& table, qint64 id, const QVariant
 }
 
 StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner,
-                    const StoredRow& loaded, const QVariantList& values)
+                    const StoredRow& loaded, const QVariantList& values, const QDateTime& now)
 {
     checkValues(table, values);
     QStringList columns = table.columns;
     QVariantList params = values;
-    addStamp(db, clerk, table, columns, params);
+    addStamp(clerk, table, now, columns, params);
     QStringList sets;
     for (const QString& c : columns)
         sets << c + QStringLiteral(" = ?");

@@ -219,12 +219,12 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName);
 // 保存考勤表 of a new sheet: header under a new number, lines and one item row per line and item, and the
 // deletion of the unsubmitted sheet it replaces, in one transaction. Sets the sheet's id, number, line
 // ids and state 未提交. Throws AppError ("没有任何数据，不能保存为新的考勤表" for a sheet without lines).
-void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk);
+void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);
 // 保存考勤表 of an opened sheet: its lines' figures and item quantities, in one transaction, only while
 // the sheet is unsubmitted and still at the revision it was opened at (else SheetChangedElsewhere).
-void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk);
+void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);
 // 删除考勤表: the unsubmitted sheet with its lines and item rows, in one transaction.
 void DeleteAttendanceSheet(Database& db, qint64 sheetId);
 // 重建考勤表: the lines of a saved unsubmitted sheet built again from the group's members and days, under
 // the same header and number, in one transaction. Returns the rebuilt sheet.
-AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& clerk, bool byName);
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& clerk, bool byName, const QDate& today);

@@ -24,7 +24,8 @@ class Database;
 
 inline const QString kNoResultMessage = QStringLiteral("还没有匹配处理，请先进行匹配处理");
 
-// Every writer takes the open sheet and runs RequireSheetWritable (SheetModel.h) inside its transaction.
+// Every writer takes the open sheet and runs RequireSheetWritable (SheetModel.h) inside its transaction, on
+// the `today` its screen read for the action (the day of the slip's or batch's own `now` where it has one).
 
 // The stored result of a day, as the settlement needs it.
 struct DayResult {
@@ -64,11 +65,12 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText);
 // `shown` holds the day's items as the screen listed them: a change of a stored item is refused with
 // kDayItemChangedMessage, nothing written, when the item no longer reads as listed.
 qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& edit, const std::vector<DayItem>& shown);
+                   const DayItemEdit& edit, const std::vector<DayItem>& shown, const QDate& today);
 // Deletes the item as the screen listed it (`shown`); a 99 item takes its slip with it (refused once the
 // slip is used), a DD item opens its slips again, a GX item removes its leave day. Refused with
 // kDayItemChangedMessage, nothing written, when the item changed since it was listed.
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const DayItem& shown);
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const DayItem& shown,
+                   const QDate& today);
 inline const QString kDayItemChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤项目"));
 
 // ---- Slips issued on a day (the slip panel)
@@ -92,7 +94,7 @@ inline const QString kDaySlipChangedMessage = ChangedByOtherMessage(QStringLiter
 
 // ---- Offsetting (DD): the slips ticked are taken and the DD item stored together.
 void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& item, const QStringList& slipNumbers);
+                   const DayItemEdit& item, const QStringList& slipNumbers, const QDate& today);
 
 // ---- Public leave (GX)
 struct PublicLeaveDay {
@@ -110,7 +112,7 @@ struct PublicLeaveState {
 PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year);
 // Records `days` of leave on the day (one row per employee and day) and stores the GX item.
 void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId, int year,
-                     double days, const QString& remark);
+                     double days, const QString& remark, const QDate& today);
 
 // ---- In and out times changed by hand (修改上下班时间)
 enum class TimeChange {
@@ -122,7 +124,7 @@ enum class TimeChange {
 // Changes the day's actual times in the line's record, classifies the day again and stores its result.
 // Returns the index of the day changed, -1 when the punch's date is no day of the period.
 int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, int line, int day, TimeChange change,
-                   const QDateTime& punch, const QDateTime& nightEnd = {});
+                   const QDateTime& punch, const QDate& today, const QDateTime& nightEnd = {});
 
 // ---- Batches (marked days)
 struct MarkedDay {
@@ -153,7 +155,7 @@ struct DayCheck {
 DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QString& matchText, bool nightShift);
 // Marks the open day processed, and the marked days that carry at least one item. Returns the IDs marked.
 std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 openResultId,
-                                const std::vector<qint64>& markedResultIds);
+                                const std::vector<qint64>& markedResultIds, const QDate& today);
 
 // ---- Attachments of a day
 struct DayAttachment {
@@ -163,8 +165,8 @@ struct DayAttachment {
 std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId);
 // Stores the file whole under its base name; an empty file is refused.
 qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                        const QString& fileName, const QByteArray& content);
+                        const QString& fileName, const QByteArray& content, const QDate& today);
 void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                         qint64 attachmentId);
+                         qint64 attachmentId, const QDate& today);
 // The stored content; nullopt when the attachment is gone.
 std::optional<QVariant> DayAttachmentContent(Database& db, qint64 attachmentId);

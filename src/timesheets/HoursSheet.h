@@ -134,16 +134,16 @@ HoursSheet BuildHoursSheet(Database& db, qint64 unitId, int year, int month);
 HoursSheet OpenHoursSheet(Database& db, qint64 sheetId);
 // Stores a new sheet: header under the shared number series, lines, one item row per line and item, in one
 // transaction. Throws AppError ("没有任何数据，不能保存为新的考勤表" without lines).
-void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk);
+void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk, const QDate& today);
 // Stores the figures and item quantities of an opened sheet's lines, in one transaction, while unsubmitted.
-void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk);
+void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk, const QDate& today);
 // The stored unsubmitted sheet's lines built again from the members under the same header, in one
 // transaction. Returns the rebuilt sheet.
-HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk);
+HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDate& today);
 // Deletes the stored unsubmitted sheet held by its id, lines by its number, header last, in one transaction.
-void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk);
-// The guard of every writer: the sheet is unsubmitted and the logged-in post keeps its unit.
-void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk);
+void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDate& today);
+// The guard of every writer: the sheet is unsubmitted and the logged-in post keeps its unit on `today`.
+void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk, const QDate& today);
 
 // Reads the lines' schedule of the period, the punches (through the punch reader, a night shift taking the
 // next morning's punches) and the stored day entries. An employee on two lines has each day on the line of
@@ -176,7 +176,7 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
 // missing item, a quantity not above 0 or a sheet no longer writable.
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
-                       double quantity, const QString& remark);
+                       double quantity, const QString& remark, const QDate& today);
 
 // The prompt of the reason box, never stored as a reason.
 inline const QString kSlipReasonPrompt = QStringLiteral("[请输入加班原因]");

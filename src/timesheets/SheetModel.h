@@ -342,9 +342,10 @@ void AssignLineDays(Database& db, AttendanceSheet& sheet);
 void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved);
 
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
-// row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).
+// row, once saved, has no 提交日期) and the logged-in post still keeps the group on `today`, the server's
+// date the screen read for the action (or holds the HR right).
 // Throws AppError with the message to show.
-void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk);
+void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);
 
 // An employee's day that a writer changes.
 struct StaffDay {

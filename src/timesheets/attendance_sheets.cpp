@@ -791,14 +791,14 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     return s;
 }
 
-void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk)
+void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
     if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
         throw AppError(fault);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     if (sheet.replacesSheetId != 0) {
         if (const auto old = LockUnsubmitted(db, sheet.replacesSheetId)) {
             DeleteSheetLines(db, *old);
@@ -820,12 +820,12 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
         sheet.lines[i].lineId = ids[i];
 }
 
-void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk)
+void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
         throw AppError(fault);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     // Under the sheet's lock: a save since the opening refuses, naming what it changed.
     if (IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheet.sheetId})) != sheet.revision)
         throw SheetChangedElsewhere(ChangedSheetLines(sheet.asStored, ReadStoredLineFigures(db, sheet.sheetNumber), sheet.items));
@@ -876,7 +876,7 @@ void DeleteAttendanceSheet(Database& db, qint64 sheetId)
     tx.commit();
 }
 
-AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& clerk, bool byName)
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& clerk, bool byName, const QDate& today)
 {
     const auto head = SheetById(db, sheetId);
     if (!head)
@@ -886,7 +886,7 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& c
     s.sheetNumber = head->number;
     s.state = kSheetUnsubmitted;
     Transaction tx(db);
-    RequireSheetWritable(db, s, clerk);
+    RequireSheetWritable(db, s, clerk, today);
     if (!LockUnsubmitted(db, sheetId))
         throw AppError(QStringLiteral("考勤表已经被删除！"));
     // Rebuilt lines: a screen that opened the old ones may not save over them.

@@ -311,7 +311,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
     {
         // Refuse the whole run at once when the sheet or one of its days may not be changed.
         Transaction check(db);
-        RequireSheetWritable(db, sheet, clerk);
+        RequireSheetWritable(db, sheet, clerk, today);
         RequireDaysOpen(db, touched);
         check.commit();
     }
@@ -324,7 +324,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
         if (items.empty())
             continue;
         Transaction tx(db);
-        RequireSheetWritable(db, sheet, clerk);
+        RequireSheetWritable(db, sheet, clerk, today);
         if (db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ? AND 已处理 = 0 AND 工号 = ?"),
                     {d->resultId, d->staffNo}) != 1)
             continue;  // settled meanwhile elsewhere, or gone

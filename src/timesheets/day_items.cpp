@@ -169,10 +169,10 @@ std::optional<DayItem> requireItemAsShown(Database& db, qint64 itemId, const std
 } // namespace
 
 qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& edit, const std::vector<DayItem>& shown)
+                   const DayItemEdit& edit, const std::vector<DayItem>& shown, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     CheckDayItemEdit(edit, day.matchText);
     ItemLinks links;
@@ -186,10 +186,11 @@ qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
     return id;
 }
 
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const DayItem& shown)
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const DayItem& shown,
+                   const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const std::optional<DayItem> item = requireItemAsShown(db, shown.id, {shown});
     if (!item)
         return;  // gone already
@@ -206,7 +207,7 @@ QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser
                      const DaySlipIssue& issue)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, issue.now.date());
     const DayResult day = RequireDayResult(db, resultId);
     const std::vector<DayItem> items = LoadDayItems(db, resultId);
     const bool overtime = day.matchText.contains(QStringLiteral("加班"));
@@ -238,7 +239,7 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
 {
     const QString& number = shown.number;
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, change.now.date());
     const DayResult day = RequireDayResult(db, resultId);
     db.scalar(QStringLiteral("SELECT ID FROM 员工调休单 WHERE 调休单编号 = ?") + db.forUpdate(), {number});
     const auto slip = SlipByNumber(db, number);
@@ -261,10 +262,10 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
 }
 
 void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                   const DayItemEdit& item, const QStringList& slipNumbers)
+                   const DayItemEdit& item, const QStringList& slipNumbers, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     DayItemEdit edit = item;
     edit.code = kItemOffset;
@@ -300,10 +301,10 @@ PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year)
 }
 
 void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId, int year,
-                     double days, const QString& remark)
+                     double days, const QString& remark, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     if (!(days > 0))
         refuse(QStringLiteral("请输入量次数"));
@@ -338,7 +339,7 @@ void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser
 // ---- In and out times
 
 int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, int line, int day, TimeChange change,
-                   const QDateTime& punch, const QDateTime& nightEnd)
+                   const QDateTime& punch, const QDate& today, const QDateTime& nightEnd)
 {
     SheetLine& l = sheet.lines.at(static_cast<size_t>(line));
     if (l.days.at(static_cast<size_t>(day)).resultId == 0)
@@ -361,7 +362,7 @@ int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk,
     }
     ClassifyDay(changed, sheet.tolerances);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     StoreDayResults(db, l.staffNo, {&changed});
     tx.commit();
     l.days[static_cast<size_t>(target)] = changed;  // the record follows only what was stored
@@ -452,7 +453,7 @@ std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, c
         ids.push_back(d.resultId);
     ids = distinctIds(ids);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, now.date());
     const std::map<qint64, DayResult> results = resultsOf(db, ids);
     RequireDaysOpen(db, staffDaysOf(results));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, ids);
@@ -509,10 +510,10 @@ DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QStrin
 }
 
 std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 openResultId,
-                                const std::vector<qint64>& markedResultIds)
+                                const std::vector<qint64>& markedResultIds, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     RequireDayResult(db, openResultId);
     if (DayHasNoItem(db, openResultId))
         refuse(QStringLiteral("请确定考勤项目"));
@@ -548,7 +549,7 @@ std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId)
 }
 
 qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                        const QString& fileName, const QByteArray& content)
+                        const QString& fileName, const QByteArray& content, const QDate& today)
 {
     const QString name = AttachmentBaseName(fileName).trimmed();
     if (content.isEmpty())
@@ -556,7 +557,7 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkU
     if (name.isEmpty())
         refuse(QStringLiteral("请选择附件文件"));
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     RequireDayResult(db, resultId);
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名, 文件) VALUES (?, ?, ?)"),
                                 {resultId, name, content});
@@ -565,10 +566,10 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkU
 }
 
 void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
-                         qint64 attachmentId)
+                         qint64 attachmentId, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk);
+    RequireSheetWritable(db, sheet, clerk, today);
     db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息附件 WHERE ID = ? AND 匹配ID = ?"), {attachmentId, resultId});
     tx.commit();
 }

@@ -306,21 +306,21 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
     return s;
 }
 
-void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk)
+void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     AttendanceSheet probe;
     probe.unitId = sheet.unitId;
     probe.sheetNumber = sheet.number;
     probe.state = sheet.state;
-    RequireSheetWritable(db, probe, clerk);
+    RequireSheetWritable(db, probe, clerk, today);
 }
 
-void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
+void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet, clerk);
+    RequireHoursSheetWritable(db, sheet, clerk, today);
     const InsertedSheet head =
         InsertSheetHeader(db, SheetHeader{sheet.unitId, clerk.deptCode, sheet.monthText(), clerk.staffName, true});
     const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
@@ -333,10 +333,10 @@ void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
         sheet.lines[i].lineId = ids[i];
 }
 
-void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
+void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet, clerk);
+    RequireHoursSheetWritable(db, sheet, clerk, today);
     const qint64 revision = NextSheetRevision(db, sheet.sheetId, sheet.revision);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     const QStringList figures = QStringLiteral("工作日天数 出勤天数 法定工作小时 实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
@@ -379,7 +379,7 @@ void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
     sheet.revision = revision;
 }
 
-HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk)
+HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDate& today)
 {
     const auto head = SheetById(db, sheetId);
     if (!head || !head->hoursBased)
@@ -389,7 +389,7 @@ HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& cler
     s.number = head->number;
     s.state = kSheetUnsubmitted;
     Transaction tx(db);
-    RequireHoursSheetWritable(db, s, clerk);
+    RequireHoursSheetWritable(db, s, clerk, today);
     LockUnsubmitted(db, sheetId);
     // Rebuilt lines: a screen that opened the old ones may not save over them.
     s.revision = NextSheetRevision(db, sheetId, IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId})));
@@ -401,7 +401,7 @@ HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& cler
     return s;
 }
 
-void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk)
+void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDate& today)
 {
     const auto head = SheetById(db, sheetId);
     if (!head || !head->hoursBased)
@@ -411,7 +411,7 @@ void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk)
     probe.state = kSheetUnsubmitted;
     Transaction tx(db);
     const QString number = LockUnsubmitted(db, sheetId);
-    RequireHoursSheetWritable(db, probe, clerk);
+    RequireHoursSheetWritable(db, probe, clerk, today);
     DeleteSheetLines(db, number);
     db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
     tx.commit();
@@ -646,7 +646,7 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line)
 }
 
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
-                       double quantity, const QString& remark)
+                       double quantity, const QString& remark, const QDate& today)
 {
     if (line < 0 || line >= static_cast<int>(sheet.lines.size()) || day < 0 ||
         day >= static_cast<int>(sheet.lines[static_cast<size_t>(line)].days.size()))
@@ -662,7 +662,7 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
 
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet, clerk);
+    RequireHoursSheetWritable(db, sheet, clerk, today);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
     const auto row = db.row(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?") + db.forUpdate(),
                             {l.staffNo, d.date});
@@ -737,7 +737,7 @@ IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, const ClerkUser
     if (!d.firstPunch().isValid() || !d.lastPunch().isValid())
         throw AppError(QStringLiteral("未有考勤记录，不能生成调休单"));
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet, clerk);
+    RequireHoursSheetWritable(db, sheet, clerk, now.date());
     if (HoursDaySlip(db, l.staffNo, d.date))
         throw AppError(QStringLiteral("已经生成了调休单！"));
     SlipIssue issue;

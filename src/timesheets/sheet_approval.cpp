@@ -329,7 +329,7 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
         probe.unitId = sheet->unitId;
         probe.sheetNumber = sheet->number;
         probe.state = kSheetUnsubmitted;
-        RequireSheetWritable(db, probe, clerk);
+        RequireSheetWritable(db, probe, clerk, now.date());
     }
 
     const bool headFirst = IntegerOf(db.scalar(QStringLiteral("SELECT 部门主管审批 FROM 考勤部门设置 WHERE 考勤ID = ?"),

@@ -3,7 +3,6 @@
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/TextList.h"
 #include "platform/TypedText.h"
@@ -765,7 +764,7 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
                                         day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
 }
 
-void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk)
+void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     if (!sheet.editable())
         throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
@@ -779,7 +778,7 @@ void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const Cler
     }
     if (ClerkPostHasRight(db, kRightHr, clerk))
         return;
-    for (const AttendanceUnitRow& u : UnitsKeptByPost(db, clerk.deptCode, clerk.postCode, GetServerDate(db).date()))
+    for (const AttendanceUnitRow& u : UnitsKeptByPost(db, clerk.deptCode, clerk.postCode, today))
         if (u.id == sheet.unitId)
             return;
     throw AppError(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));

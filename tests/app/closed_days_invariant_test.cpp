@@ -159,14 +159,14 @@ protected:
                         HoursSheet built = BuildHoursSheet(db(), units[unit], 2024, 3);
                         if (built.lines.empty())
                             return;
-                        SaveNewHoursSheet(db(), built, CurrentClerkUser());
+                        SaveNewHoursSheet(db(), built, CurrentClerkUser(), GetServerDate().date());
                         s = liveSheet(unit, hours);
                     }
                     if (!s) {
                         AttendanceSheet built = BuildMonthSheet(db(), units[unit], 2024, 3, false);
                         if (built.lines.empty())
                             return;
-                        SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+                        SaveNewAttendanceSheet(db(), built, CurrentClerkUser(), GetServerDate().date());
                         s = liveSheet(unit);
                     }
                     if (!s->submitted)
@@ -251,7 +251,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
     at(QDate(2024, 4, 1));
     {
         AttendanceSheet s = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), GetServerDate().date());
         SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), GetServerDate());
     }
     ASSERT_TRUE(liveSheet(QStringLiteral("K2")) && liveSheet(QStringLiteral("K2"))->submitted);
@@ -296,12 +296,12 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              change.date = d15;
              change.attendThisMonth = false;
              change.payThisMonth = false;
-             ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, true, c);
+             ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, true, GetServerDate(), c);
          }},
         {"leaving the last post", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
              LeavePost(db(), CurrentClerkUser(),
-                       LeaveOrder{QStringLiteral("3001"), QStringLiteral("P21"), d15, QStringLiteral("调离"), false}, c);
+                       LeaveOrder{QStringLiteral("3001"), QStringLiteral("P21"), d15, QStringLiteral("调离"), false}, GetServerDate(), c);
          }},
         {"a resignation on the 15th", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
@@ -314,7 +314,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              r.payThisMonth = false;
              BrowserActor hr;
              hr.rights = BrowserRights::Hr;
-             RecordResignation(db(), r, hr, c);
+             RecordResignation(db(), r, hr, GetServerDate(), c);
          }},
         {"a resignation on the 15th with the month kept", Change::Dropped,
          [&](const ClosedDaysConsent& c) {
@@ -325,7 +325,7 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              r.category = QStringLiteral("辞职");
              BrowserActor hr;
              hr.rights = BrowserRights::Hr;
-             RecordResignation(db(), r, hr, c);
+             RecordResignation(db(), r, hr, GetServerDate(), c);
          }},
         {"a membership start moved to the 10th", Change::Dropped,
          [&](const ClosedDaysConsent& c) { SetMemberStart(db(), memberRow("3001"), QDate(2024, 3, 10), c); }},
@@ -520,7 +520,7 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
     at(QDate(2024, 4, 1));
     AttendanceSheet sheet = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
     ASSERT_EQ(sheet.lines.size(), size_t(kRounds));
-    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser(), GetServerDate().date());
     const ClerkUser clerk = CurrentClerkUser();
     const QDateTime now = GetServerDate();
     const QDate d15(2024, 3, 15);

@@ -149,7 +149,7 @@ protected:
                 r.category = QStringLiteral("辞职");
                 BrowserActor hr;
                 hr.rights = BrowserRights::Hr;
-                RecordResignation(db(), r, hr);
+                RecordResignation(db(), r, hr, GetServerDate());
                 continue;
             }
             PostingOrder move;
@@ -382,6 +382,7 @@ TEST_F(MovedWorkers, EachDayOnOneLineMatchedWithItsOwnShiftAndMarchPaidOnce)
     PayslipCalculator calc(db());
     PayslipBuildRequest request;
     request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+    request.today = GetServerDate().date();
     request.keepCorrections = [] { return true; };
     const PayslipBuildResult built = calc.Build(request);
     for (const PayslipProblem& p : built.problems)

@@ -266,6 +266,7 @@ TEST_F(OfficeMonth, EveryEmployeePaidEachWorkingDayOnce)
     PayslipCalculator calc(db());
     PayslipBuildRequest request;
     request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+    request.today = GetServerDate().date();
     request.keepCorrections = [] { return true; };
     const PayslipBuildResult built = calc.Build(request);
     for (const PayslipProblem& p : built.problems)

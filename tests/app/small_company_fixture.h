@@ -90,6 +90,7 @@ protected:
     {
         PayslipBuildRequest request;
         request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+        request.today = GetServerDate().date();
         request.keepCorrections = [] { return true; };
         for (const PayslipProblem& p : calc.Build(request).problems)
             ADD_FAILURE() << p.Text().toStdString();
@@ -137,12 +138,13 @@ protected:
         f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
         f.insert(QStringLiteral("入职日期"), QString::fromLatin1(h.hired));
         const Hiring::SavedHire staged =
-            Hiring::InsertStagedHire(db(), CurrentClerkUser(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"));
+            Hiring::InsertStagedHire(db(), CurrentClerkUser(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"),
+                                     GetServerDate());
         SubmitStagedItem(db(), staged.id, QStringLiteral("D1"), today());
         const qint64 step = value(QStringLiteral("SELECT ID FROM 员工录用审批 WHERE TempID = ? AND 审批日期 IS NULL"), {staged.id})
                                 .toLongLong();
         const HrApproval::Approver approver{QStringLiteral("H001"), QStringLiteral("D1"), QStringLiteral("P01"),
-                                            QStringLiteral("人事甲"), today()};
+                                            QStringLiteral("人事甲"), GetServerDate()};
         const HrApproval::AgreeResult r =
             HrApproval::AgreeStep(db(), {ApprovalFlow::Hire, step, staged.id}, approver, QStringLiteral("同意"),
                                   HrApproval::NumberChoice{QString::fromLatin1(h.staffNo), std::nullopt}, QStringLiteral("h"));
@@ -194,7 +196,7 @@ protected:
     // Saves a new sheet, opens it again, settles its days by automatic processing and saves it again.
     void saveSettled(AttendanceSheet& s, const AutoSettings& settings)
     {
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), GetServerDate().date());
         AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
         LoadDayResults(db(), reopened);
         ItemUnitMap itemUnits;
@@ -203,7 +205,7 @@ protected:
         RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(),
                                QStringLiteral("人事甲"), GetServerDate());
         RecomputeAllLines(db(), reopened);
-        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
+        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser(), GetServerDate().date());
         s = std::move(reopened);
     }
 

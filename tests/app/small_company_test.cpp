@@ -168,8 +168,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     };
     const QStringList freshDays = irregular(AutoDaysOf(works));
     EXPECT_EQ(freshDays.size(), 2);
-    SaveNewAttendanceSheet(db(), office, CurrentClerkUser());
-    SaveNewAttendanceSheet(db(), works, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), office, CurrentClerkUser(), GetServerDate().date());
+    SaveNewAttendanceSheet(db(), works, CurrentClerkUser(), GetServerDate().date());
 
     // The works' sheet cannot go with its late days unsettled.
     // The refusal names the first employee and day concerned.
@@ -194,7 +194,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     // CD = 15 + 7 = 22 minutes; the item does not deduct, 李四 keeps 21 days.
     EXPECT_DOUBLE_EQ(itemOf(*lineOf(reopened, d), QStringLiteral("CD")), 22);
     EXPECT_DOUBLE_EQ(lineOf(reopened, d)->attendance(), 21);
-    SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
+    SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser(), GetServerDate().date());
 
     // ---- Both sheets submitted and approved.
     at(QDate(2024, 4, 2));
@@ -240,7 +240,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     };
     expectSlip(sheet, "computed");
     EXPECT_EQ(rowOf(sheet, c)->岗位编号, QStringLiteral("P21"));
-    ASSERT_TRUE(SavePayslip(db(), sheet, clerk));
+    ASSERT_TRUE(SavePayslip(db(), sheet, clerk, today()));
     const QString slipNo = sheet.slipNo;
     EXPECT_EQ(slipNo, QStringLiteral("202403-00000001"));
     // The stored lines: what goes to the card is written with the line.
@@ -399,7 +399,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
     resign.category = QStringLiteral("辞职");
     BrowserActor hr;
     hr.rights = BrowserRights::Hr;
-    RecordResignation(db(), resign, hr);
+    RecordResignation(db(), resign, hr, GetServerDate());
 
     // ---- April 1st: both punched in and out on each of their own working days.
     at(QDate(2024, 4, 1));
@@ -431,7 +431,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
                     {leaver, QDate(2024, 3, 20), joiner, QDate(2024, 3, 11)})
                   .toInt(),
               0);
-    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser(), GetServerDate().date());
 
     // ---- Approval: the approved lines carry the own days.
     at(QDate(2024, 4, 2));

@@ -52,6 +52,7 @@ protected:
     {
         PayslipBuildRequest request;
         request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, month, 10);
+        request.today = GetServerDate().date();
         request.keepCorrections = [] { return true; };
         std::vector<const PayslipRow*> rows;
         try {
@@ -79,7 +80,7 @@ protected:
     {
         if (s.lines.empty())
             return;
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), GetServerDate().date());
         approveSheet(s.sheetId, s.sheetNumber);
     }
     // The units whose sheets hold each day of the months, as "K1", "K2", "K1+K2" or "".
@@ -143,11 +144,11 @@ TEST_P(MoveTable, EveryDayOnOneSheetAndEveryMonthPaidOnceAndWhole)
         r.payThisMonth = c.box;
         BrowserActor hr;
         hr.rights = BrowserRights::Hr;
-        RecordResignation(db(), r, hr);
+        RecordResignation(db(), r, hr, GetServerDate());
         break;
     }
     case Event::LeavePost:
-        LeavePost(db(), CurrentClerkUser(), LeaveOrder{kStaff, QStringLiteral("P11"), day, QStringLiteral("调离"), c.box});
+        LeavePost(db(), CurrentClerkUser(), LeaveOrder{kStaff, QStringLiteral("P11"), day, QStringLiteral("调离"), c.box}, GetServerDate());
         break;
     }
 
@@ -301,6 +302,7 @@ protected:
         PayslipCalculator calc(db());
         PayslipBuildRequest request;
         request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+        request.today = GetServerDate().date();
         request.keepCorrections = [] { return true; };
         for (const PayslipProblem& p : calc.Build(request).problems)
             ADD_FAILURE() << p.Text().toStdString();

@@ -87,17 +87,17 @@ void HrApprovalTest::TearDown()
 
 Approver HrApprovalTest::approverA()
 {
-    return {QStringLiteral("A001"), QStringLiteral("D1"), QStringLiteral("P11"), QStringLiteral("甲"), today()};
+    return {QStringLiteral("A001"), QStringLiteral("D1"), QStringLiteral("P11"), QStringLiteral("甲"), QDateTime(today(), QTime(9, 0))};
 }
 
 Approver HrApprovalTest::approverB()
 {
-    return {QStringLiteral("B001"), QStringLiteral("D1"), QStringLiteral("P12"), QStringLiteral("乙"), today()};
+    return {QStringLiteral("B001"), QStringLiteral("D1"), QStringLiteral("P12"), QStringLiteral("乙"), QDateTime(today(), QTime(9, 0))};
 }
 
 Approver HrApprovalTest::head()
 {
-    return {QStringLiteral("H001"), QStringLiteral("D2"), QStringLiteral("P21"), QStringLiteral("主管"), today()};
+    return {QStringLiteral("H001"), QStringLiteral("D2"), QStringLiteral("P21"), QStringLiteral("主管"), QDateTime(today(), QTime(9, 0))};
 }
 
 qint64 HrApprovalTest::stageHire(const QString& name, const QString& post)

@@ -7,6 +7,7 @@
 #include "support/DbFixture.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class HiringTest : public DbTest {
@@ -15,6 +16,8 @@ protected:
     void TearDown() override;
 
     static QDate today() { return QDate(2024, 6, 15); }
+    // The server's time a screen would hand the writers.
+    static QDateTime now() { return QDateTime(today(), QTime(10, 0)); }
     static const char* validId() { return "110101199003074514"; }
 
     // HR clerk H001 on P0001 of D01, or department clerk D201 on P0101 of D02.

@@ -62,7 +62,7 @@ TEST_F(HiringTest, FirstSaveStoresTheRowItsNumberAndTheReservation)
     v.fields.insert(QStringLiteral("宗教信仰"), QStringLiteral("   "));
     v.fields.insert(QStringLiteral("社保缴费基数"), QString());
     v.fields.insert(QStringLiteral("公积金账户"), QStringLiteral(" 123 "));
-    const SavedHire saved = InsertStagedHire(db(), CurrentClerkUser(), v, QStringLiteral("人事部"), QStringLiteral("D01"));
+    const SavedHire saved = InsertStagedHire(db(), CurrentClerkUser(), v, QStringLiteral("人事部"), QStringLiteral("D01"), now());
 
     EXPECT_EQ(saved.number, ProvisionalNumber(saved.id));
     const std::optional<SqlRow> row = LoadStagedItem(db(), saved.id);
@@ -87,7 +87,7 @@ TEST_F(HiringTest, FirstSaveStoresTheRowItsNumberAndTheReservation)
 
 TEST_F(HiringTest, FirstSaveWithoutPostOrDepartmentTouchesNoPost)
 {
-    const SavedHire saved = InsertStagedHire(db(), CurrentClerkUser(), {validFields(), QString()}, QString(), QStringLiteral("D01"));
+    const SavedHire saved = InsertStagedHire(db(), CurrentClerkUser(), {validFields(), QString()}, QString(), QStringLiteral("D01"), now());
     const std::optional<SqlRow> row = LoadStagedItem(db(), saved.id);
     EXPECT_TRUE(row->isNull(u"部门"));
     EXPECT_TRUE(row->isNull(u"岗位编号"));
@@ -111,7 +111,7 @@ TEST_F(HiringTest, FirstSaveIsRefusedWholeForATakenPostOrAnEmployedPerson)
         if (c.employed)
             employee(QStringLiteral("E009"), QStringLiteral("在职"), QString::fromLatin1(validId()));
         try {
-            InsertStagedHire(db(), CurrentClerkUser(), {validFields(), QString::fromLatin1(c.post)}, QString(), QStringLiteral("D01"));
+            InsertStagedHire(db(), CurrentClerkUser(), {validFields(), QString::fromLatin1(c.post)}, QString(), QStringLiteral("D01"), now());
             ADD_FAILURE() << c.what;
         } catch (const AppError& e) {
             EXPECT_EQ(e.message(), c.message) << c.what;
@@ -126,16 +126,16 @@ TEST_F(HiringTest, FirstSaveIsRefusedWholeForATakenPostOrAnEmployedPerson)
 TEST_F(HiringTest, TwoWorkstationsReservingOnePostOnlyTheFirstGetsIt)
 {
     std::unique_ptr<Database> second = openSecondConnection();
-    const SavedHire first = InsertStagedHire(db(), CurrentClerkUser(), {validFields(), QStringLiteral("P0002")}, QString(), QStringLiteral("D01"));
+    const SavedHire first = InsertStagedHire(db(), CurrentClerkUser(), {validFields(), QStringLiteral("P0002")}, QString(), QStringLiteral("D01"), now());
     Hiring::HireValues other{validFields(), QStringLiteral("P0002")};
     other.fields.insert(QStringLiteral("身份证号码"), QStringLiteral("110101199103074512"));
-    EXPECT_THROW(InsertStagedHire(*second, CurrentClerkUser(), other, QString(), QStringLiteral("D01")), AppError);
+    EXPECT_THROW(InsertStagedHire(*second, CurrentClerkUser(), other, QString(), QStringLiteral("D01"), now()), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案Temp")), 1);
     EXPECT_EQ(postHolder(db(), "P0002"), first.number);
 
     // A later save of the second hire cannot take it either.
-    const SavedHire later = InsertStagedHire(*second, CurrentClerkUser(), {other.fields, QString()}, QString(), QStringLiteral("D01"));
-    EXPECT_THROW(UpdateStagedItem(*second, CurrentClerkUser(), later.stored, other), AppError);
+    const SavedHire later = InsertStagedHire(*second, CurrentClerkUser(), {other.fields, QString()}, QString(), QStringLiteral("D01"), now());
+    EXPECT_THROW(UpdateStagedItem(*second, CurrentClerkUser(), later.stored, other, now()), AppError);
     EXPECT_EQ(postHolder(db(), "P0002"), first.number);
     EXPECT_TRUE(LoadStagedItem(db(), later.id)->isNull(u"岗位编号"));
 }
@@ -146,7 +146,7 @@ TEST_F(HiringTest, LaterSaveReleasesAndTakesThePostAgain)
     const QString number = ProvisionalNumber(id);
     Hiring::HireValues v{validFields(), QStringLiteral("P0006")};
     v.fields.insert(QStringLiteral("姓名"), QStringLiteral("张 三丰"));
-    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v, now());
     EXPECT_EQ(postHolder(db(), "P0002"), QString());
     EXPECT_EQ(postReservation(db(), "P0002"), QString());
     EXPECT_EQ(postHolder(db(), "P0006"), number);
@@ -158,10 +158,10 @@ TEST_F(HiringTest, LaterSaveReleasesAndTakesThePostAgain)
     EXPECT_EQ(row->text(u"部门"), QStringLiteral("人事部"));
 
     // The same post again: the same end state.
-    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v, now());
     EXPECT_EQ(postReservation(db(), "P0006"), number);
     // No post: released.
-    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), {validFields(), QString()});
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), {validFields(), QString()}, now());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 拟入岗员工编号 = ? OR 工号 = ?"), {number, number}), 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(HiringTest, RecordChangeReopenedKeepsTypeNumberDepartmentAndPosts)
                                                  "VALUES ('档案信息修改', 'E001', 'D01', 'D01', '王五', '正式工', 'P0001')"));
     Hiring::HireValues v{validFields(), QStringLiteral("P0002")};
     v.fields.insert(QStringLiteral("姓名"), QStringLiteral("王五一"));
-    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v, now());
     const std::optional<SqlRow> row = LoadStagedItem(db(), id);
     EXPECT_EQ(row->text(u"类型"), QStringLiteral("档案信息修改"));
     EXPECT_EQ(row->text(u"工号"), QStringLiteral("E001"));
@@ -185,7 +185,7 @@ TEST_F(HiringTest, RecordChangeReopenedKeepsTypeNumberDepartmentAndPosts)
 
     // A category only HR may change is refused, as for every staged change.
     v.fields.insert(QStringLiteral("员工类别"), QStringLiteral("管理人员"));
-    EXPECT_THROW(UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v), AppError);
+    EXPECT_THROW(UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v, now()), AppError);
 }
 
 TEST_F(HiringTest, SubmittedItemIsLockedUntilReturned)
@@ -198,7 +198,7 @@ TEST_F(HiringTest, SubmittedItemIsLockedUntilReturned)
     Hiring::HireValues v{validFields(), QStringLiteral("P0006")};
     v.fields.insert(QStringLiteral("姓名"), QStringLiteral("改名"));
     try {
-        UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
+        UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v, now());
         ADD_FAILURE() << "a submitted hire was saved";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kItemLocked);
@@ -208,7 +208,7 @@ TEST_F(HiringTest, SubmittedItemIsLockedUntilReturned)
 
     returnItem(id);
     EXPECT_FALSE(IsLocked(db(), id));
-    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v, now());
     EXPECT_EQ(LoadStagedItem(db(), id)->text(u"姓名"), QStringLiteral("改名"));
     EXPECT_EQ(SubmitStagedItem(db(), id, QStringLiteral("D01"), today().addDays(1)), SubmissionKind::Resubmission);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工录用审批 WHERE TempID = ?"), {id}), 1);
@@ -277,11 +277,11 @@ TEST_F(HiringTest, StagedListsShowTheirRowsInTheGridLayout)
     const qint64 id = stagedHire();
     SubRecords::InsertRow(db(), CurrentClerkUser(), StagedEducationTable(), id,
                           {QStringLiteral("2008-09"), QVariant(), QStringLiteral(" 复旦大学 "), QVariant(), QVariant(),
-                           QVariant(), QVariant(), QVariant(), 1});
+                           QVariant(), QVariant(), QVariant(), 1}, now());
     SubRecords::InsertRow(db(), CurrentClerkUser(), StagedLicencesTable(), id,
-                          {QStringLiteral("电工证"), QDate(2024, 1, 2), QDate(2027, 1, 1), QVariant()});
+                          {QStringLiteral("电工证"), QDate(2024, 1, 2), QDate(2027, 1, 1), QVariant()}, now());
     SubRecords::InsertRow(db(), CurrentClerkUser(), StagedRelationsTable(), id + 1, {QStringLiteral("别人"), QVariant(), QVariant(), QVariant(),
-                                                                  QVariant(), QVariant()});
+                                                                  QVariant(), QVariant()}, now());
     const std::vector<QStringList> education = StagedListRows(db(), StagedList::Education, id);
     ASSERT_EQ(education.size(), 1u);
     EXPECT_EQ(education[0].mid(0, 2), (QStringList{QStringLiteral("2008-09 - "), QStringLiteral("复旦大学")}));

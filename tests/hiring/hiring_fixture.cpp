@@ -98,7 +98,7 @@ qint64 HiringTest::stagedHire(const QString& post, const QString& idNumber)
 {
     Hiring::HireValues v{validFields(), post};
     v.fields.insert(QStringLiteral("身份证号码"), idNumber);
-    return Hiring::InsertStagedHire(db(), CurrentClerkUser(), v, QStringLiteral("人事部"), CurrentDeptCode()).id;
+    return Hiring::InsertStagedHire(db(), CurrentClerkUser(), v, QStringLiteral("人事部"), CurrentDeptCode(), now()).id;
 }
 
 void HiringTest::returnItem(qint64 stagedId)

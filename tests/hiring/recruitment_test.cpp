@@ -35,7 +35,7 @@ protected:
     }
     SqlRow candidate(const QString& number, const QString& name = QStringLiteral("李四"))
     {
-        return InsertCandidate(db(), CurrentClerkUser(), fields(number, name));
+        return InsertCandidate(db(), CurrentClerkUser(), fields(number, name), now());
     }
     void apply(const QString& number, const QString& post, bool main = true, QDate start = QDate(2024, 7, 1))
     {
@@ -44,7 +44,7 @@ protected:
         a.post = post;
         a.main = main;
         a.start = start;
-        AddApplication(db(), CurrentClerkUser(), a);
+        AddApplication(db(), CurrentClerkUser(), a, now());
     }
     template <class F>
     QString refusal(F&& f)
@@ -122,7 +122,7 @@ TEST_F(RecruitmentTest, InsertTrimsThreeTextsAndLeavesEmptyDatesNull)
     f.insert(QStringLiteral("户口所在地"), QStringLiteral("  上海  "));
     f.insert(QStringLiteral("备注"), QStringLiteral(" 备 "));
     f.insert(QStringLiteral("政治面貌"), QStringLiteral(" 群众 "));
-    InsertCandidate(db(), CurrentClerkUser(), f);
+    InsertCandidate(db(), CurrentClerkUser(), f, now());
     const SqlRow r = *LoadCandidate(db(), QStringLiteral("C1"));
     EXPECT_EQ(r.text(u"户口所在地"), QStringLiteral("上海"));
     EXPECT_EQ(r.text(u"备注"), QStringLiteral("备"));
@@ -137,14 +137,14 @@ TEST_F(RecruitmentTest, UpdateWritesTheLoadedCandidateOnlyAndGuardsAgainstOtherS
 {
     CandidateFields f = fields(QStringLiteral("C1"));
     f.insert(QStringLiteral("出生日期"), QStringLiteral("1990-03-07"));
-    const SqlRow inserted = InsertCandidate(db(), CurrentClerkUser(), f);
+    const SqlRow inserted = InsertCandidate(db(), CurrentClerkUser(), f, now());
     candidate(QStringLiteral("C2"), QStringLiteral("王五"));
-    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), now());
     const QVariant reviewed = db().scalar(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'"));
 
     // The boxes name C2, the loaded candidate is C1: C1 is written, C2 stays.
     CandidateFields page = fields(QStringLiteral("C2"), QStringLiteral("改名"));
-    const SqlRow saved = UpdateCandidate(db(), CurrentClerkUser(), inserted, page);
+    const SqlRow saved = UpdateCandidate(db(), CurrentClerkUser(), inserted, page, now());
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C1'")).toString(), QStringLiteral("改名"));
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C2'")).toString(), QStringLiteral("王五"));
     // An emptied date box keeps the date; the save resets the result and keeps the review date.
@@ -154,13 +154,12 @@ TEST_F(RecruitmentTest, UpdateWritesTheLoadedCandidateOnlyAndGuardsAgainstOtherS
     EXPECT_EQ(DateTimeOf(r.value(u"审核日期")), DateTimeOf(reviewed));
 
     // Another workstation saved him since: refused, nothing written.
-    SetClockForTests(QDateTime(today(), QTime(11, 0)));
-    UpdateCandidate(db(), CurrentClerkUser(), saved, fields(QStringLiteral("C1"), QStringLiteral("别处")));
-    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), saved, page); }), kChangedElsewhere);
+    UpdateCandidate(db(), CurrentClerkUser(), saved, fields(QStringLiteral("C1"), QStringLiteral("别处")), now().addSecs(3600));
+    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), saved, page, now()); }), kChangedElsewhere);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C1'")).toString(), QStringLiteral("别处"));
     const SqlRow gone = *LoadCandidate(db(), QStringLiteral("C2"));
     DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C2"));
-    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), gone, page); }), kCandidateGone);
+    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), gone, page, now()); }), kCandidateGone);
 }
 
 // Each record of the folder a screen reads and saves later: a save from a screen that read it before another
@@ -186,7 +185,7 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
             return OpenedSave{[=](Database& on, int ws) {
                                   Hiring::HireValues v{validFields(), post};
                                   v.fields.insert(QStringLiteral("姓名"), n[size_t(ws)]);
-                                  Hiring::UpdateStagedItem(on, clerk, opened, v);
+                                  Hiring::UpdateStagedItem(on, clerk, opened, v, now());
                               },
                               n};
         };
@@ -197,13 +196,13 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
     // A family row of the owner, named in its first column.
     const auto familyRow = [&](const SubRecords::Table* table, const QVariant& owner) {
         const auto row = [](const QString& name) { return QVariantList{name, QStringLiteral("父子"), {}, {}, {}, {}}; };
-        const qint64 id = SubRecords::InsertRow(db(), clerk, *table, owner, row(QStringLiteral("起")));
+        const qint64 id = SubRecords::InsertRow(db(), clerk, *table, owner, row(QStringLiteral("起")), now());
         const auto read = [this, table, id, owner] { return SubRecords::LoadRows(db(), *table, owner).value(id); };
         return std::pair{std::function<OpenedSave()>([=, &clerk] {
                              const SubRecords::StoredRow opened = read();
                              const auto n = names();
                              return OpenedSave{[=](Database& on, int ws) {
-                                                   SubRecords::UpdateRow(on, clerk, *table, id, owner, opened, row(n[size_t(ws)]));
+                                                   SubRecords::UpdateRow(on, clerk, *table, id, owner, opened, row(n[size_t(ws)]), now());
                                                },
                                                n};
                          }),
@@ -219,7 +218,7 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
              const SqlRow opened = *LoadCandidate(db(), QStringLiteral("C1"));
              const auto n = names();
              return OpenedSave{[=](Database& on, int ws) {
-                                   UpdateCandidate(on, clerk, opened, fields(QStringLiteral("C1"), n[size_t(ws)]));
+                                   UpdateCandidate(on, clerk, opened, fields(QStringLiteral("C1"), n[size_t(ws)]), now());
                                },
                                n};
          },
@@ -233,7 +232,7 @@ TEST_F(RecruitmentTest, ListShowsCandidatesNotPassedByLengthThenNumber)
 {
     for (const char* n : {"10", "2", "9"})
         candidate(QString::fromLatin1(n));
-    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("9"));
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("9"), now());
     const std::vector<QStringList> rows = CandidateListRows(db());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][1], QStringLiteral("2"));
@@ -249,12 +248,12 @@ TEST_F(RecruitmentTest, DeleteIsRefusedWithALiveApplicationAndTakesEverythingOth
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
-                          {QStringLiteral("2010-2015"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()});
+                          {QStringLiteral("2010-2015"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()}, now());
     StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("GIF89a"), QStringLiteral(".gif"));
     EXPECT_EQ(refusal([&] { DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), LiveApplicationRefusal(QStringLiteral("C1")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息")), 1);
 
-    WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"));
+    WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"), now());
     DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     for (const char* table : {"招聘人员信息", "工作经历new", "员工照片"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = 'C1'").arg(QString::fromUtf8(table))), 0) << table;
@@ -266,7 +265,7 @@ TEST_F(RecruitmentTest, DeleteLeavesWhatAStaffRecordHoldsUnderTheSameNumber)
     candidate(QStringLiteral("C1"));
     employee(QStringLiteral("C1"), QStringLiteral("老员工"), QStringLiteral("310101198001011235"));
     SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
-                          {QStringLiteral("2000-2005"), QVariant(), QStringLiteral("乙公司"), QVariant(), QVariant()});
+                          {QStringLiteral("2000-2005"), QVariant(), QStringLiteral("乙公司"), QVariant(), QVariant()}, now());
     DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 工作经历new WHERE 工号 = 'C1'")), 1);
@@ -281,7 +280,7 @@ TEST_F(RecruitmentTest, FreePostsAreOpenVacantUnreservedAndNotAppliedFor)
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     EXPECT_EQ(freePosts(), (QStringList{QStringLiteral("P0005"), QStringLiteral("P0006")}));
-    WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"));
+    WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"), now());
     EXPECT_TRUE(freePosts().contains(QStringLiteral("P0002")));
     // A withdrawn post may be applied for again.
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
@@ -330,10 +329,10 @@ TEST_F(RecruitmentTest, APassMakesTheStaffRecordWithItsHoldingAndEndsTheApplicat
     CandidateFields f = fields(QStringLiteral("C1"));
     f.insert(QStringLiteral("身份证号码"), QStringLiteral("110101900307451"));
     f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-06-20"));
-    InsertCandidate(db(), CurrentClerkUser(), f);
+    InsertCandidate(db(), CurrentClerkUser(), f, now());
     apply(QStringLiteral("C1"), QStringLiteral("P0002"), true, QDate(2024, 7, 1));
     apply(QStringLiteral("C1"), QStringLiteral("P0006"), false);
-    PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("0012"));
+    PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("0012"), now());
 
     const SqlRow staff = *db().row(QStringLiteral("SELECT * FROM 员工档案 WHERE 工号 = 'C1'"));
     EXPECT_EQ(staff.text(u"员工卡号"), QStringLiteral("0012"));
@@ -356,8 +355,8 @@ TEST_F(RecruitmentTest, APassMakesTheStaffRecordWithItsHoldingAndEndsTheApplicat
     EXPECT_TRUE(freePosts().contains(QStringLiteral("P0006")));
     EXPECT_FALSE(freePosts().contains(QStringLiteral("P0002")));
 
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kCandidatePassed);
-    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), kCandidatePassed);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1"), now()); }), kCandidatePassed);
+    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), now()); }), kCandidatePassed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'C1'")), 1);
 }
 
@@ -371,26 +370,26 @@ TEST_F(RecruitmentTest, AFailedPassWritesNothing)
         EXPECT_TRUE(value(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'")).isNull()) << what;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘岗位员工new WHERE 离职日期 IS NULL")), 1) << what;
     };
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QString()); }), kCardRequired);
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("12a")); }), kCardDigits);
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1.5")); }), kCardDigits);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QString(), now()); }), kCardRequired);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("12a"), now()); }), kCardDigits);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1.5"), now()); }), kCardDigits);
     nothingWritten("card");
 
     // The staff record cannot be written (a salary that is no number): the status stays as it was.
     db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 岗位薪金 = '面议' WHERE 工号 = 'C1'"));
-    EXPECT_FALSE(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1"), now()); }).isEmpty());
     nothingWritten("record");
     db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 岗位薪金 = '3000' WHERE 工号 = 'C1'"));
 
     // The post was taken meanwhile.
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = 'H001' WHERE 岗位代号 = 'P0002'"));
-    EXPECT_FALSE(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1"), now()); }).isEmpty());
     nothingWritten("post");
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL WHERE 岗位代号 = 'P0002'"));
 
     // A staff record took the number meanwhile.
     employee(QStringLiteral("C1"), QStringLiteral("别人"), QStringLiteral("310101198001011235"));
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kNumberIsStaff);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1"), now()); }), kNumberIsStaff);
     EXPECT_TRUE(value(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'")).isNull());
 }
 
@@ -398,13 +397,13 @@ TEST_F(RecruitmentTest, APassNeedsALiveMainApplicationAndARefusedCandidateMayBeR
 {
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0006"), false);
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kNoLiveMainPost);
-    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1"), now()); }), kNoLiveMainPost);
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), now());
     EXPECT_EQ(CandidateListRows(db()).front().front(), kRefused);
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     ASSERT_EQ(ReviewPostOf(db(), QStringLiteral("C1"))->name, QStringLiteral("文员"));
     EXPECT_EQ(ReviewPostOf(db(), QStringLiteral("C1"))->category, QStringLiteral("管理"));
-    PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("7"));
+    PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("7"), now());
     // Without a planned entry date he joins on his post's start.
     EXPECT_EQ(value(QStringLiteral("SELECT 入职日期 FROM 员工档案 WHERE 工号 = 'C1'")).toDate(), QDate(2024, 7, 1));
     EXPECT_EQ(value(QStringLiteral("SELECT 证件名 FROM 员工档案 WHERE 工号 = 'C1'")).toString(), QStringLiteral("身份证"));
@@ -415,9 +414,9 @@ TEST_F(RecruitmentTest, ReviewNeedsTheHrRight)
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     loginDepartment();
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kNoHrRight);
-    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), kNoHrRight);
-    EXPECT_EQ(refusal([&] { WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002")); }), kNoHrRight);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1"), now()); }), kNoHrRight);
+    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), now()); }), kNoHrRight);
+    EXPECT_EQ(refusal([&] { WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"), now()); }), kNoHrRight);
     EXPECT_EQ(refusal([&] { AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral("北京")); }), kNoHrRight);
     EXPECT_EQ(CandidateWriteRefusal(db(), CurrentClerkUser(), QStringLiteral("C1")).value_or(QString()), kNoHrRight);
 }
@@ -433,7 +432,7 @@ TEST_F(RecruitmentTest, CandidatesNumbersCountAsTakenUntilTheyPass)
     r.fields = validFields();
     r.typedNumber = QStringLiteral("S0001");
     r.noPost = true;
-    EXPECT_EQ(refusal([&] { StaffRecord::InsertStaffRecord(db(), CurrentClerkUser(), r); }), StaffRecord::kNumberInUse);
+    EXPECT_EQ(refusal([&] { StaffRecord::InsertStaffRecord(db(), CurrentClerkUser(), r, now()); }), StaffRecord::kNumberInUse);
 
     // The number rule skips it.
     db().exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = 'S' WHERE 类别名称 = '正式工'"));
@@ -444,7 +443,7 @@ TEST_F(RecruitmentTest, CandidatesNumbersCountAsTakenUntilTheyPass)
     ASSERT_TRUE(p);
     EXPECT_EQ(p->number, QStringLiteral("S0002"));
     // A refused candidate still keeps it.
-    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("S0001"));
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("S0001"), now());
     EXPECT_TRUE(StaffNumberTaken(db(), QStringLiteral("S0001")));
 }
 
@@ -487,9 +486,9 @@ TEST_F(RecruitmentTest, StaffListsShowTheRegistersTypedPeriods)
 {
     candidate(QStringLiteral("C1"));
     SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
-                          {QStringLiteral("2010年至2015年"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()});
+                          {QStringLiteral("2010年至2015年"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()}, now());
     SubRecords::InsertRow(db(), CurrentClerkUser(), EducationTable(), QStringLiteral("C1"),
-                          {QStringLiteral("2006-2010"), QStringLiteral("某大学"), QVariant(), QVariant()});
+                          {QStringLiteral("2006-2010"), QStringLiteral("某大学"), QVariant(), QVariant()}, now());
     db().exec(QStringLiteral("INSERT INTO 工作经历new (工号, 起始日期, 终止日期, 工作时间) VALUES ('C1', '2016', '2018', '旧')"));
     const auto work = StaffRecord::ViewListRows(db(), StaffRecord::ViewList::WorkHistory, QStringLiteral("C1"));
     ASSERT_EQ(work.size(), 2u);

@@ -37,13 +37,6 @@ LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/ClerkUser
 # and hands it down. The schema steps run at start-up, before any screen, and read it themselves.
 SERVER_CLOCK_READ = re.compile(r'\bGetServerDate\s*\(\s*[^)\s]')
 SERVER_CLOCK_OWNERS = {'platform/SchemaLoader.cpp'}
-# Logic files that still read it themselves, each to be handed the date by its callers; none may be added,
-# and a file that no longer reads it leaves the list.
-SERVER_CLOCK_PENDING = {
-    'approvals/hr_approval_decisions.cpp', 'hiring/hire_records.cpp', 'hiring/recruitment.cpp',
-    'payroll/employee_parameters.cpp', 'payslips/payslip_computation.cpp', 'payslips/payslip_save.cpp',
-    'payslips/payslip_submission.cpp', 'shell/MovementLog.cpp', 'staff/record_saves.cpp', 'staff/sub_records.cpp', 'timesheets/sheet_model.cpp',
-}
 # Nor does it read the workstation's clock: the date is the server's, handed in by the screen. Only the
 # connections (the server's clock), the log (its lines' times) and the simulated time clock (a device's
 # own time) read it.
@@ -94,23 +87,18 @@ for folder in folders:
                 if 'screens' in parts[1:-1] and not in_screens and folder != 'app':
                     faults.append(f'{rel}: logic includes the screen header {target}')
             if not in_screens and folder not in WIDGET_LAYERS and rel not in LOGIN_FACADE:
-                server_clock = False
                 for line_no, line in enumerate(text.split('\n'), 1):
                     code = line.split('//')[0]
                     read = LOGIN_READ.search(code)
                     if read:
                         faults.append(f'{rel}:{line_no}: logic reads the login or the main clock: {read.group(0)}')
                     asked = SERVER_CLOCK_READ.search(code)
-                    if asked:
-                        server_clock = True
-                        if rel not in SERVER_CLOCK_OWNERS and rel not in SERVER_CLOCK_PENDING:
-                            faults.append(f'{rel}:{line_no}: logic reads the server\'s clock instead of being handed '
-                                          f'the date: {asked.group(0)}')
+                    if asked and rel not in SERVER_CLOCK_OWNERS:
+                        faults.append(f'{rel}:{line_no}: logic reads the server\'s clock instead of being handed '
+                                      f'the date: {asked.group(0)}')
                     clock = CLOCK_READ.search(code) if rel not in CLOCK_OWNERS else None
                     if clock:
                         faults.append(f'{rel}:{line_no}: logic reads the workstation\'s clock: {clock.group(0)}')
-                if rel in SERVER_CLOCK_PENDING and not server_clock:
-                    faults.append(f'{rel}: no longer reads the server\'s clock: take it off the pending list')
             if not in_screens and folder not in WIDGET_LAYERS and WIDGET_CLASS.search(text):
                 faults.append(f'{rel}: a widget class in a logic file')
 

@@ -171,7 +171,7 @@ TEST_F(PostMovementsTest, MainPostChangeCarriesFromTheOldMainPost)
     change.newMainHolding = partTime;
     change.date = QDate(2024, 3, 15);
     change.rules = LeavingRules();
-    ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false);
+    ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, stamp().at);
     expectInvariants("main-post change");
     EXPECT_EQ(logRows(), (QStringList{"主职调整:P1>P2@2024-03-15"}));
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P2"));
@@ -180,7 +180,7 @@ TEST_F(PostMovementsTest, MainPostChangeCarriesFromTheOldMainPost)
     EXPECT_EQ(rosterRows("1001"),
               (QStringList{"P1:T1:2021-01-01:2024-03-31", "P2:T1:2021-01-01:", "P2:T1:2024-04-01:"}));
     change.newMainHolding = partTime;
-    EXPECT_EQ(messageOf([&] { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false); }),
+    EXPECT_EQ(messageOf([&] { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, stamp().at); }),
               QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
 }
 
@@ -189,9 +189,9 @@ TEST_F(PostMovementsTest, LeavingAPost)
     holdWithMemberships("P2", "1001", false, "0102");
     baseline();
     LeaveOrder o{QStringLiteral("1001"), QStringLiteral("P1"), QDate(2024, 3, 15), QStringLiteral("调离"), false};
-    EXPECT_EQ(messageOf([&] { LeavePost(db(), CurrentClerkUser(), o); }), kMainPostCannotLeaveMessage) << "not while he holds another post";
+    EXPECT_EQ(messageOf([&] { LeavePost(db(), CurrentClerkUser(), o, stamp().at); }), kMainPostCannotLeaveMessage) << "not while he holds another post";
     o.post = QStringLiteral("P2");
-    LeavePost(db(), CurrentClerkUser(), o);
+    LeavePost(db(), CurrentClerkUser(), o, stamp().at);
     expectInvariants("leaving a part-time post");
     const auto left = db().row("SELECT * FROM 岗位员工new WHERE 岗位代号 = 'P2'");
     EXPECT_EQ(left->date(u"离岗日期"), QDate(2024, 3, 15));
@@ -204,13 +204,13 @@ TEST_F(PostMovementsTest, LeavingAPost)
 
     o.post = QStringLiteral("P1");
     o.attendThisMonth = true;
-    LeavePost(db(), CurrentClerkUser(), o);
+    LeavePost(db(), CurrentClerkUser(), o, stamp().at);
     expectInvariants("leaving the last post");
     EXPECT_TRUE(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").isNull());
     EXPECT_EQ(logRows(), (QStringList{"兼职离岗:P2>@2024-03-15", "离岗:P1>@2024-03-15"}));
     EXPECT_EQ(attendanceRows("1001").first(), QStringLiteral("P1:11:2021-01-01:2024-03-15"))
         << "box ticked: his days on the post end on the leave date, whatever ended this month";
-    EXPECT_FALSE(messageOf([&] { LeavePost(db(), CurrentClerkUser(), o); }).isEmpty()) << "a post already left";
+    EXPECT_FALSE(messageOf([&] { LeavePost(db(), CurrentClerkUser(), o, stamp().at); }).isEmpty()) << "a post already left";
 }
 
 // Two moves in March: the first keeps March on P1 (the P3 rows were to start on April 1st); the second,
@@ -248,7 +248,7 @@ TEST_F(SecondMoveOfTheMonth, MovedOnWithTheBoxesUnticked)
 TEST_F(SecondMoveOfTheMonth, LeftWithTheBoxUnticked)
 {
     firstMove();
-    LeavePost(db(), CurrentClerkUser(), LeaveOrder{QStringLiteral("1001"), QStringLiteral("P3"), QDate(2024, 3, 22), QStringLiteral("离职"), false});
+    LeavePost(db(), CurrentClerkUser(), LeaveOrder{QStringLiteral("1001"), QStringLiteral("P3"), QDate(2024, 3, 22), QStringLiteral("离职"), false}, stamp().at);
     expectNoRowEndingBeforeItStarts();
     EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-31"}));
 }
@@ -256,7 +256,7 @@ TEST_F(SecondMoveOfTheMonth, LeftWithTheBoxUnticked)
 TEST_F(PostMovementsTest, LeavingFreesThePostOnlyWhileItNamesTheEmployee)
 {
     db().exec("UPDATE 岗位信息new SET 工号 = '2002' WHERE 岗位代号 = 'P1'");
-    LeavePost(db(), CurrentClerkUser(), LeaveOrder{QStringLiteral("1001"), QStringLiteral("P1"), QDate(2024, 3, 15), QStringLiteral("调离"), true});
+    LeavePost(db(), CurrentClerkUser(), LeaveOrder{QStringLiteral("1001"), QStringLiteral("P1"), QDate(2024, 3, 15), QStringLiteral("调离"), true}, stamp().at);
     EXPECT_EQ(value("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P1'").toString(), QStringLiteral("2002"));
     EXPECT_TRUE(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").isNull());
 }
@@ -293,12 +293,12 @@ TEST_F(PostMovementsTest, EveryMoveRefusesClosedDaysWithoutTheClerksConsent)
     const std::vector<Case> cases{
         {"a transfer", [&](const ClosedDaysConsent& c) { TransferPost(db(), moved, TransferKind::Main, stamp(), false, c); }, sheet},
         {"a main-post change",
-         [&](const ClosedDaysConsent& c) { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, c); }, sheet},
+         [&](const ClosedDaysConsent& c) { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, stamp().at, c); }, sheet},
         // The second post's row holds no day of the sheet (the main post's line does): nothing to ask.
         {"leaving the second post",
          [&](const ClosedDaysConsent& c) {
              LeavePost(db(), CurrentClerkUser(),
-                       LeaveOrder{QStringLiteral("1001"), QStringLiteral("P2"), QDate(2024, 3, 15), QStringLiteral("调离"), false}, c);
+                       LeaveOrder{QStringLiteral("1001"), QStringLiteral("P2"), QDate(2024, 3, 15), QStringLiteral("调离"), false}, stamp().at, c);
          },
          {}},
         {"the carry-over's attendance step",

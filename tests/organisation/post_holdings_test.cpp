@@ -62,7 +62,7 @@ TEST_F(PostHoldingsTest, StartsAndEndsKeepTheMirrorsAndTheLog)
     EXPECT_EQ(text(QStringLiteral("SELECT CzyDH FROM 岗位员工new WHERE 岗位代号 = '0002'")), QStringLiteral("T001"));
     {
         Transaction t(db());
-        EXPECT_EQ(EndHoldingsOfEmployee(db(), QStringLiteral("E1"), QDate(2024, 3, 1), QString(), stamp().operatorNo), 2);
+        EXPECT_EQ(EndHoldingsOfEmployee(db(), QStringLiteral("E1"), QDate(2024, 3, 1), QString(), stamp()), 2);
         t.commit();
     }
     EXPECT_EQ(holder(QStringLiteral("0001")), QString());
@@ -122,10 +122,10 @@ TEST_F(PostHoldingsTest, TransferAndMainPostChangeLogOneRowEach)
     EXPECT_EQ(mainPost(QStringLiteral("E1")), QStringLiteral("0003"));
     EXPECT_EQ(holder(QStringLiteral("0001")), QString());
     EXPECT_EQ(text(QStringLiteral("SELECT 离岗说明 FROM 岗位员工new WHERE 岗位代号 = '0001'")), QStringLiteral("调换岗位"));
-    ChangeMainPost(db(), QStringLiteral("E1"), QStringLiteral("0002"), QDate(2024, 5, 1), stamp().operatorNo);
+    ChangeMainPost(db(), QStringLiteral("E1"), QStringLiteral("0002"), QDate(2024, 5, 1), stamp());
     EXPECT_EQ(mainPost(QStringLiteral("E1")), QStringLiteral("0002"));
     EXPECT_EQ(count(QStringLiteral("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = '0003' AND 离岗日期 IS NULL")), 0);
-    EXPECT_THROW(ChangeMainPost(db(), QStringLiteral("E1"), QStringLiteral("0002"), QDate(2024, 5, 2), stamp().operatorNo), AppError);
+    EXPECT_THROW(ChangeMainPost(db(), QStringLiteral("E1"), QStringLiteral("0002"), QDate(2024, 5, 2), stamp()), AppError);
     t.commit();
     EXPECT_EQ(logRows().mid(2), (QStringList{"调岗:0001>0003@2024-04-01", "主职调整:0003>0002@2024-05-01"}));
 }
@@ -136,9 +136,9 @@ TEST_F(PostHoldingsTest, WritesOutsideATransactionOrOnAnEndedRowAreRefused)
     Transaction t(db());
     StartHolding(db(), start(QStringLiteral("E1"), QStringLiteral("0001"), true), stamp());
     const Holding h = OpenHoldingsOfEmployee(db(), QStringLiteral("E1")).front();
-    EXPECT_THROW(EndHolding(db(), h, QDate(2024, 1, 9), QStringLiteral("早于入岗"), stamp().operatorNo), AppError);
-    EndHolding(db(), h, QDate(2024, 1, 10), QStringLiteral("同日离岗"), stamp().operatorNo);
-    EXPECT_THROW(EndHolding(db(), h, QDate(2024, 1, 11), QStringLiteral("再次"), stamp().operatorNo), AppError);
+    EXPECT_THROW(EndHolding(db(), h, QDate(2024, 1, 9), QStringLiteral("早于入岗"), stamp()), AppError);
+    EndHolding(db(), h, QDate(2024, 1, 10), QStringLiteral("同日离岗"), stamp());
+    EXPECT_THROW(EndHolding(db(), h, QDate(2024, 1, 11), QStringLiteral("再次"), stamp()), AppError);
 }
 
 } // namespace

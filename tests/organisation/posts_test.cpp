@@ -127,7 +127,7 @@ TEST_F(PostsTest, ADepartmentHasOneHeadPostAtMost)
     EXPECT_NO_THROW(UpdatePost(db(), batch[0], revisionOf(batch[0]), input(QStringLiteral("D1"), true), stamp()));
     EXPECT_THROW(UpdatePost(db(), batch[1], revisionOf(batch[1]), input(QStringLiteral("D1"), true), stamp()), AppError);
     // Once the head post is closed another may take the flag.
-    ClosePost(db(), CurrentClerkUser(), batch[0], at(2024, 6, 1), QStringLiteral("调整"));
+    ClosePost(db(), CurrentClerkUser(), batch[0], at(2024, 6, 1), QStringLiteral("调整"), stamp().at);
     EXPECT_NO_THROW(UpdatePost(db(), batch[1], revisionOf(batch[1]), input(QStringLiteral("D1"), true), stamp()));
 }
 
@@ -199,7 +199,7 @@ TEST_F(PostsTest, ClosingAPostEndsItsHoldingFreesItAndLogs)
             hold(QStringLiteral("E1"), QStringLiteral("0099"), true);
         hold(QStringLiteral("E1"), QStringLiteral("0001"), c.main);
 
-        ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 6, 30, 10), QStringLiteral("精简"));
+        ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 6, 30, 10), QStringLiteral("精简"), stamp().at);
         EXPECT_EQ(text(QStringLiteral("SELECT 终止原因 FROM 岗位信息new WHERE 岗位代号 = '0001'")), QStringLiteral("精简"));
         EXPECT_EQ(text(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = '0001'")), QString());
         const auto h = db().row(QStringLiteral("SELECT 离岗日期, 离岗说明 FROM 岗位员工new WHERE 岗位代号 = '0001'"));
@@ -223,16 +223,16 @@ TEST_F(PostsTest, ClosingIsAllOrNothing)
     employee(QStringLiteral("E1"));
     hold(QStringLiteral("E1"), QStringLiteral("0001"), true, QDate(2024, 7, 1));
     // The holder started after the closing date: nothing of the closing is kept.
-    EXPECT_THROW(ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 6, 30), QStringLiteral("精简")), AppError);
+    EXPECT_THROW(ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 6, 30), QStringLiteral("精简"), stamp().at), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 终止日期 IS NULL")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 离岗日期 IS NULL")), 1);
     EXPECT_EQ(text(QStringLiteral("SELECT 工号 FROM 岗位信息new")), QStringLiteral("E1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息")), 0);
 
     // Before the setting date, and a second closing, are refused too.
-    EXPECT_THROW(ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2019, 12, 31), QStringLiteral("x")), AppError);
-    ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 7, 2), QStringLiteral("精简"));
-    EXPECT_THROW(ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 7, 3), QStringLiteral("again")), AppError);
+    EXPECT_THROW(ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2019, 12, 31), QStringLiteral("x"), stamp().at), AppError);
+    ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 7, 2), QStringLiteral("精简"), stamp().at);
+    EXPECT_THROW(ClosePost(db(), CurrentClerkUser(), QStringLiteral("0001"), at(2024, 7, 3), QStringLiteral("again"), stamp().at), AppError);
     EXPECT_EQ(text(QStringLiteral("SELECT 终止原因 FROM 岗位信息new")), QStringLiteral("精简"));
 }
 

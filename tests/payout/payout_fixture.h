@@ -101,7 +101,7 @@ protected:
         sheet.mode = PayslipSaveMode::Refresh;
         sheet.slipNo = slipNo;
         sheet.revision = int(head->integer(u"修订号"));
-        SavePayslip(db(), sheet, clerk);
+        SavePayslip(db(), sheet, clerk, fixedNow().date());
         return sheet.rows.back().明细ID;
     }
     // The line of the payslip for the roster entry.

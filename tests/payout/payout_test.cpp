@@ -991,7 +991,7 @@ qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int sta
             sheet.rows.push_back(std::move(row));
         }
         tx.commit();
-        SavePayslip(db, sheet, clerk);
+        SavePayslip(db, sheet, clerk, PayrollTest::fixedNow().date());
     }
     const qint64 before = db.statementCount();
     auto lines = LoadStoredPayslip(db, slipNo).rows;

@@ -52,12 +52,12 @@ TEST_F(EmployeeParametersTest, OneSetPerRosterRowForTheMonth)
     member("E2", "P2", QStringLiteral("正式工"), "S1 管理", QDate(2023, 1, 1), QDate(2024, 4, 30), 60);  // ended before
     member("E2", "P2", QStringLiteral("正式工"), QVariant(), QDate(2023, 1, 1), QVariant(), 60);         // no structure
 
-    const auto map = ReadEmployeeParameters(db(), "T1", *PayMonth::FromText("202405"), QDate(2024, 5, 10));
+    const auto map = ReadEmployeeParameters(db(), "T1", *PayMonth::FromText("202405"), QDate(2024, 5, 10), fixedNow().date());
     ASSERT_EQ(map.size(), 3u);
     const EmployeeParams& a = map.at(first).params;
     EXPECT_EQ(a.日工资, 100);
     EXPECT_EQ(a.去年平均工资, 3000);
-    EXPECT_EQ(a.工龄, 14);  // 2024 - 2010 at the clock's today
+    EXPECT_EQ(a.工龄, 14);  // 2024 - 2010 at the day handed in
     EXPECT_EQ(a.年龄, 34);
     EXPECT_EQ(a.司龄, 18);  // 2022-11 to the sheet's 2024-05
     EXPECT_EQ(a.岗位类别, QStringLiteral("C1"));

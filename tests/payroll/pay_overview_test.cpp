@@ -93,7 +93,7 @@ TEST_F(PayOverviewTest, FormulasTotalsAndRowsByMembership)
 
     for (const QString month : {"202405", "202406"}) {
         PayOverviewTable t(OverviewColumns(db(), structureId));
-        t.Load(db(), QStringLiteral("JG1 标准"), "T1", month);
+        t.Load(db(), QStringLiteral("JG1 标准"), "T1", month, fixedNow().date());
         ASSERT_EQ(t.rows().size(), 3u);
         EXPECT_EQ(t.rows()[0].membership, a);
         EXPECT_EQ(t.rows()[1].membership, b);
@@ -121,7 +121,7 @@ TEST_F(PayOverviewTest, AFailingFormulaIsListedNotZero)
     const qint64 a = membership("E1", "D1", "P1");
     items(a, "E1", {{"0001", 1000}, {"0002", 0}});
     PayOverviewTable t(OverviewColumns(db(), structureId));
-    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405");
+    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405", fixedNow().date());
     ASSERT_EQ(t.rows().size(), 1u);
     EXPECT_FALSE(t.rows()[0].amounts[size_t(col("0006"))].has_value());
     ASSERT_FALSE(t.errors().isEmpty());
@@ -136,7 +136,7 @@ TEST_F(PayOverviewTest, AFormulaNestedTooDeepIsListed)
     const qint64 a = membership("E1", "D1", "P1");
     items(a, "E1", {{"0001", 1000}});
     PayOverviewTable t(OverviewColumns(db(), structureId));
-    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405");
+    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405", fixedNow().date());
     ASSERT_EQ(t.rows().size(), 1u);
     EXPECT_FALSE(t.rows()[0].amounts[size_t(col("0006"))].has_value());
     ASSERT_FALSE(t.errors().isEmpty());
@@ -150,7 +150,7 @@ TEST_F(PayOverviewTest, EditedAmountRecomputesTheRow)
     const qint64 a = membership("E1", "D1", "P1");
     items(a, "E1", {{"0001", 1000}, {"0004", 300}});
     PayOverviewTable t(OverviewColumns(db(), structureId));
-    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405");
+    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405", fixedNow().date());
     t.SetAmount(0, col("0004"), 500);
     EXPECT_DOUBLE_EQ(*t.rows()[0].amounts[size_t(col("0005"))], 3000);
     EXPECT_DOUBLE_EQ(t.rows()[0].gross, 1000 + 3000);

@@ -148,6 +148,7 @@ protected:
     {
         PayslipBuildRequest r;
         r.period = p;
+        r.today = fixedNow().date();
         r.keepCorrections = [keep, asked] {
             if (asked)
                 ++*asked;

@@ -83,7 +83,7 @@ TEST_F(PayslipTest, NegativeNetIsPaidZeroAndReportedAtEveryComputation)
     };
     for (const Step& s : {Step{2000, {}, 240}, Step{3000.5, {QStringLiteral("员工 E2 乙：实发金额为负（-760.50），已按0计")}, 0},
                           Step{3000, {shortfall}, 0}}) {
-        EXPECT_EQ(texts(calc.CorrectItem(0, other, s.typed, clerk())), s.reported) << s.typed;
+        EXPECT_EQ(texts(calc.CorrectItem(0, other, s.typed, clerk(), fixedNow().date())), s.reported) << s.typed;
         EXPECT_DOUBLE_EQ(rowOf(calc.sheet(), id).实发金额, s.net) << s.typed;
     }
     const PayslipTaxResult taxed = calc.ApplyTax();
@@ -155,7 +155,7 @@ TEST_F(PayslipTest, FormulaAmountsAreComparedAtFifteenDigitsAndOverflowsAreProbl
         EXPECT_EQ(amountOf(row, code), 0) << code;
     EXPECT_EQ(row.应发金额, 5001);
 
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     db().forEach("SELECT 金额 FROM 工资单项目明细", {}, [](const SqlRow& r) {
         EXPECT_FALSE(r.isNull(u"金额"));
         EXPECT_LE(std::abs(r.number(u"金额")), 5000);
@@ -209,27 +209,26 @@ protected:
     }
 };
 
-TEST_F(PayslipCorrections, StampedWithTheClerkAndTheDayOfTheDatabaseHandedIn)
+TEST_F(PayslipCorrections, StampedWithTheClerkAndTheDayHandedIn)
 {
     const auto second = openSecondConnection();
-    SetCurrentUserStrings({QStringLiteral("E1")});
     PayslipCalculator calc(*second);
     calc.Build(request(may()));
     const int line = 0;
     const int item = calc.sheet().rows[size_t(line)].ItemIndex("001");
     ASSERT_GE(item, 0);
-    // No pinned clock and no main connection: only the database handed in can tell the day.
-    SetClockForTests(QDateTime());
+    // No main connection: the day is the one the screen read, not a clock of the logic's own.
     SetMainConnection(nullptr);
-    const QDate before = GetServerDate(*second).date();
-    calc.CorrectItem(line, item, 4000, clerk());
-    const QDate after = GetServerDate(*second).date();
+    const QDate handed(2024, 6, 3);
+    calc.CorrectItem(line, item, 4000, clerk(), handed);
+    calc.CorrectCard(line, PayslipTrailField(PayslipLineColumn::CardNo), QStringLiteral("123"), clerk(), handed);
 
-    const auto kept = second->row("SELECT CzyDH, UpdateDate FROM 工资修改值");
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->text(u"CzyDH"), clerk().staffNo);
-    const QDate stamped = kept->date(u"UpdateDate");
-    EXPECT_TRUE(stamped >= before && stamped <= after) << stamped.toString(Qt::ISODate).toStdString();
+    for (const char* table : {"工资修改值", "工资入卡划账信息修改"}) {
+        const auto kept = second->row(QStringLiteral("SELECT CzyDH, UpdateDate FROM %1").arg(QString::fromUtf8(table)));
+        ASSERT_TRUE(kept) << table;
+        EXPECT_EQ(kept->text(u"CzyDH"), clerk().staffNo) << table;
+        EXPECT_EQ(kept->date(u"UpdateDate"), handed) << table;
+    }
 }
 
 // The question whether to keep the corrections is asked while the stored payslip still shows: a rebuild
@@ -238,12 +237,12 @@ TEST_F(PayslipCorrections, TheKeepQuestionOfARebuildStandsOverTheShownSheet)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    calc.CorrectItem(0, calc.sheet().rows[0].ItemIndex(calc.sheet().rows[0].items[0].项目编号()), 4000, clerk());
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    calc.CorrectItem(0, calc.sheet().rows[0].ItemIndex(calc.sheet().rows[0].items[0].项目编号()), 4000, clerk(), fixedNow().date());
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
 
     PayslipCalculator shown(db());
-    shown.Open(slipNo);
+    shown.Open(slipNo, fixedNow().date());
     const size_t lines = shown.sheet().rows.size();
     ASSERT_GT(lines, 0u);
     PayslipBuildRequest again = request(may());
@@ -273,16 +272,16 @@ TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
         return -1;
     };
     const int la = index(a), lb = index(b);
-    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("001"), 4000, clerk());      // fixed: kept
-    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1, clerk());         // formula: computed again
-    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500, clerk());      // the second post's own row
-    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600, clerk());      // same row again
-    calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Transfer), "10", clerk());
-    calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Card), "200", clerk());
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Card), "99999", clerk()); }), QStringLiteral("入卡金额不能大于实发金额"));
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Transfer), "abc", clerk()); }), QStringLiteral("非法数据"));
+    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("001"), 4000, clerk(), fixedNow().date());      // fixed: kept
+    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1, clerk(), fixedNow().date());         // formula: computed again
+    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500, clerk(), fixedNow().date());      // the second post's own row
+    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600, clerk(), fixedNow().date());      // same row again
+    calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Transfer), "10", clerk(), fixedNow().date());
+    calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Card), "200", clerk(), fixedNow().date());
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Card), "99999", clerk(), fixedNow().date()); }), QStringLiteral("入卡金额不能大于实发金额"));
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Transfer), "abc", clerk(), fixedNow().date()); }), QStringLiteral("非法数据"));
     for (const char* card : {"6222\r\n", "62,22", "C-1"})
-        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::CardNo), card, clerk()); }), QStringLiteral("卡号中只能输入数字！")) << card;
+        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::CardNo), card, clerk(), fixedNow().date()); }), QStringLiteral("卡号中只能输入数字！")) << card;
     EXPECT_EQ(count("工资修改值"), 3);
     EXPECT_EQ(count("工资入卡划账信息修改"), 1);
     EXPECT_EQ(db().scalar("SELECT CzyDH FROM 工资修改值 WHERE 工资项目 = '101'").toString(), QStringLiteral("E9"));
@@ -340,7 +339,7 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
         const int line = int(std::find_if(rows.begin(), rows.end(), [&](const PayslipRow& r) { return r.对应ID == b; }) - rows.begin());
         int n = step;
         for (const PayslipLineField* f : PayslipEditableFields())
-            calc.CorrectCard(line, *f, typed(*f, ++n), clerk());
+            calc.CorrectCard(line, *f, typed(*f, ++n), clerk(), fixedNow().date());
     };
     auto expectEvery = [&](const PayslipSheet& sheet, int step, const char* where) {
         int n = step;
@@ -358,22 +357,22 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
     PayslipCalculator calc(db());
     calc.Build(request(may()));
     expectEvery(calc.sheet(), 20, "carried from the roster");
-    EXPECT_THROW(calc.CorrectCard(0, PayslipTrailField(PayslipLineColumn::Net), "1", clerk()), std::logic_error);
+    EXPECT_THROW(calc.CorrectCard(0, PayslipTrailField(PayslipLineColumn::Net), "1", clerk(), fixedNow().date()), std::logic_error);
     correctEvery(calc, 0);
     expectEvery(calc.sheet(), 0, "corrected");
 
     PayslipCalculator rebuilt(db());
     rebuilt.Build(request(may()));
     expectEvery(rebuilt.sheet(), 0, "kept");
-    ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk(), fixedNow().date()));
     PayslipCalculator opened(db());
-    opened.Open(rebuilt.sheet().slipNo);
+    opened.Open(rebuilt.sheet().slipNo, fixedNow().date());
     expectEvery(opened.sheet(), 0, "saved");
 
     correctEvery(opened, 10);
-    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk(), fixedNow().date()));
     PayslipCalculator reopened(db());
-    reopened.Open(opened.sheet().slipNo);
+    reopened.Open(opened.sheet().slipNo, fixedNow().date());
     expectEvery(reopened.sheet(), 10, "saved in place");
 }
 
@@ -392,7 +391,7 @@ TEST_F(PayslipSaves, NumbersRunOnAndSkipTakenOnes)
     db().exec("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号) VALUES ('202405-00000001', 'T2', '202405', 10, 0)");
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(calc.sheet().slipNo, QStringLiteral("202405-00000002"));
     EXPECT_EQ(IntegerOf(db().scalar("SELECT 流水号 FROM 工资单 WHERE 工资单编号 = '202405-00000002'")), 2);
     EXPECT_EQ(PayslipNumber(*PayMonth::FromText("202202"), 1), QStringLiteral("202202-00000001"));
@@ -403,7 +402,7 @@ TEST_F(PayslipSaves, AFailedSaveWritesNothing)
     PayslipCalculator calc(db());
     calc.Build(request(may()));
     calc.sheet().rows.back().items.push_back(calc.sheet().rows.back().items.front());  // a duplicate item key
-    EXPECT_THROW(SavePayslip(db(), calc.sheet(), clerk()), AppError);
+    EXPECT_THROW(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()), AppError);
     EXPECT_EQ(count("工资单"), 0);
     EXPECT_EQ(count("工资单明细"), 0);
     EXPECT_EQ(count("工资单项目明细"), 0);
@@ -413,7 +412,7 @@ TEST_F(PayslipSaves, AFailedSaveWritesNothing)
     // A stop before the commit changes nothing either.
     calc.Build(request(may()));
     int calls = 0;
-    EXPECT_FALSE(SavePayslip(db(), calc.sheet(), clerk(), [&](int, int) { return ++calls < 2; }));
+    EXPECT_FALSE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date(), [&](int, int) { return ++calls < 2; }));
     EXPECT_EQ(count("工资单"), 0);
     EXPECT_EQ(count("工资单项目明细"), 0);
     // And a stopped build leaves the sheet as it was.
@@ -430,7 +429,7 @@ TEST_F(PayslipSaves, RefusedForAnotherClerk)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), {"D2", "P3", "E8"}); }), kNotClerkMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), {"D2", "P3", "E8"}, fixedNow().date()); }), kNotClerkMessage);
     EXPECT_EQ(count("工资单"), 0);
 }
 
@@ -439,7 +438,7 @@ TEST_F(PayslipSaves, TwoWorkstationsBuildingTheSamePeriod)
     const auto failures = onTwoWorkstations([&](Database& conn, int) {
         PayslipCalculator calc(conn);
         calc.Build(request(may()));
-        SavePayslip(conn, calc.sheet(), clerk());
+        SavePayslip(conn, calc.sheet(), clerk(), fixedNow().date());
     });
     EXPECT_EQ(count("工资单"), 1);
     const int refused = (failures[0].isEmpty() ? 0 : 1) + (failures[1].isEmpty() ? 0 : 1);
@@ -451,18 +450,18 @@ TEST_F(PayslipSaves, StaleAndSubmittedPayslipsAreNotWritten)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     PayslipCalculator first(db()), second(db());
-    first.Open(calc.sheet().slipNo);
-    second.Open(calc.sheet().slipNo);
+    first.Open(calc.sheet().slipNo, fixedNow().date());
+    second.Open(calc.sheet().slipNo, fixedNow().date());
     first.sheet().rows[0].items[0].金额 = 7;
-    ASSERT_TRUE(SavePayslip(db(), first.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), first.sheet(), clerk(), fixedNow().date()));
     second.sheet().rows[0].items[0].金额 = 8;
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), second.sheet(), clerk()); }), kStaleMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), second.sheet(), clerk(), fixedNow().date()); }), kStaleMessage);
     EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {first.sheet().rows[0].明细ID})), 7);
 
     db().exec("UPDATE 工资单 SET 提交审批日期 = '2024-05-20'");
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), first.sheet(), clerk()); }), kSubmittedMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), first.sheet(), clerk(), fixedNow().date()); }), kSubmittedMessage);
     PayslipCalculator other(db());
     EXPECT_EQ(messageOf([&] { other.Build(request(may())); }), kInApprovalExists);
     db().exec("UPDATE 工资单 SET 审批日期 = '2024-05-21', 审批通过 = 0");
@@ -597,7 +596,7 @@ TEST_F(PayslipTest, ManyItemRowsAreSavedWhole)
     items(member("T1", "E2", "D1", "P2", "S1 管理", 100, 1), specs);
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(count("工资单项目明细"), 120);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT MAX(序) FROM 工资单项目明细")), 59);
     EXPECT_EQ(NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细")), 120);

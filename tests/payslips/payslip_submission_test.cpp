@@ -91,7 +91,7 @@ TEST_F(PayslipSubmissionTest, RefusalsWriteNothing)
         EXPECT_TRUE(steps("S1").empty()) << c.label;
         // A delete asks no path; it refuses what the submission refuses for the clerk and the state.
         if (c.message != kNoPayrollPathMessage) {
-            EXPECT_EQ(messageOf([&] { DeletePayslip(db(), "S1", c.revision, c.user); }), c.message) << c.label;
+            EXPECT_EQ(messageOf([&] { DeletePayslip(db(), "S1", c.revision, c.user, fixedNow().date()); }), c.message) << c.label;
         }
         EXPECT_EQ(levels(), (std::array<qint64, 3>{1, 2, 4})) << c.label;
     }
@@ -99,10 +99,10 @@ TEST_F(PayslipSubmissionTest, RefusalsWriteNothing)
 
 TEST_F(PayslipSubmissionTest, DeleteRemovesThreeLevelsOfThatPayslipOnly)
 {
-    DeletePayslip(db(), "S1", 3, clerk);
+    DeletePayslip(db(), "S1", 3, clerk, fixedNow().date());
     EXPECT_EQ(levels(), (std::array<qint64, 3>{0, 0, 0}));
     EXPECT_EQ(levels("S2"), (std::array<qint64, 3>{1, 1, 1}));
-    EXPECT_EQ(messageOf([&] { DeletePayslip(db(), "S1", 3, clerk); }), kSlipChangedElsewhereMessage);
+    EXPECT_EQ(messageOf([&] { DeletePayslip(db(), "S1", 3, clerk, fixedNow().date()); }), kSlipChangedElsewhereMessage);
     EXPECT_EQ(DeletePayslipQuestion(QStringLiteral("202405-00000001 (未提交)")),
               QStringLiteral("确认要删除202405-00000001 (未提交)工资单?"));
 }
@@ -123,7 +123,7 @@ TEST_F(PayslipSubmissionTest, SubmissionMeanwhileDeletesNothing)
         if (w == 0)
             SubmitPayslip(on, "S1", 3, clerk, today);
         else
-            DeletePayslip(on, "S1", 3, clerk);
+            DeletePayslip(on, "S1", 3, clerk, fixedNow().date());
     });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1);
     if (refused[0].isEmpty()) {
@@ -138,7 +138,7 @@ TEST_F(PayslipSubmissionTest, SubmissionMeanwhileDeletesNothing)
     // Submitted from another connection before the clerk's delete: nothing is deleted.
     slip("S3", "T");
     SubmitPayslip(*openSecondConnection(), "S3", 0, clerk, today);
-    EXPECT_EQ(messageOf([&] { DeletePayslip(db(), "S3", 0, clerk); }), kSlipSubmittedElsewhereMessage);
+    EXPECT_EQ(messageOf([&] { DeletePayslip(db(), "S3", 0, clerk, fixedNow().date()); }), kSlipSubmittedElsewhereMessage);
     EXPECT_EQ(levels("S3")[0], 1);
 }
 

@@ -187,7 +187,7 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     expectTaxed(calc.sheet());
 
     calc.sheet().remark = QStringLiteral("五月");
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(calc.sheet().slipNo, QStringLiteral("202405-00000001"));
     EXPECT_EQ(count("工资单明细"), 5);
     EXPECT_EQ(count("工资单项目明细"), 8 + 3 + 8 + 3 + 7);
@@ -214,7 +214,7 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     // In place: one payslip, the same lines.
     const std::vector<qint64> firstIds{calc.sheet().rows[0].明细ID, calc.sheet().rows[1].明细ID};
     calc.sheet().rows[0].items[0].金额 = 1;
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(count("工资单"), 1);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 2);
     EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {firstIds[0]})), 1);
@@ -227,13 +227,13 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     again.rebuildRevision = calc.sheet().revision;
     other.Build(again);
     expectBuilt(other.sheet());
-    ASSERT_TRUE(SavePayslip(db(), other.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), other.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(count("工资单"), 1);
     EXPECT_EQ(count("工资单明细"), 5);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 0);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = '202405-00000001'")), 29);
     // The first screen's copy is stale now.
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()); }), kStaleMessage);
 }
 
 // A payslip goes to its approvers only with the tax of its stored lines: one built or rebuilt ("重新获取
@@ -255,7 +255,7 @@ TEST_F(PayslipEndToEnd, SubmissionNeedsTheTaxOfTheLinesAsStored)
     };
     auto correct = [this](PayslipCalculator& calc) {
         const int line = int(&rowOf(calc.sheet(), m4) - calc.sheet().rows.data());
-        calc.CorrectItem(line, rowOf(calc.sheet(), m4).ItemIndex("001"), 6000, clerk());
+        calc.CorrectItem(line, rowOf(calc.sheet(), m4).ItemIndex("001"), 6000, clerk(), fixedNow().date());
     };
     const std::vector<Case> cases = {
         {"never taxed", nullptr, false, false},
@@ -272,12 +272,12 @@ TEST_F(PayslipEndToEnd, SubmissionNeedsTheTaxOfTheLinesAsStored)
         calc.Build(request(may(), false));
         if (c.after)
             calc.ApplyTax();
-        ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+        ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
         if (c.after) {
             c.after(calc);
             if (c.taxAgain)
                 calc.ApplyTax();
-            ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+            ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
         }
         const QString slipNo = calc.sheet().slipNo;
         const QString refused = messageOf([&] { SubmitPayslip(db(), slipNo, calc.sheet().revision, clerk(), QDate(2024, 6, 1)); });
@@ -296,7 +296,7 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     const auto rebuildAndSave = [&](size_t lines) {
         PayslipCalculator again(db());
@@ -307,13 +307,13 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
         auto& rows = again.sheet().rows;
         rows.erase(rows.begin() + std::ptrdiff_t(lines), rows.end());
         qint64 before = db().statementCount();
-        EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk(), fixedNow().date()));
         const qint64 rebuilt = db().statementCount() - before;
         for (PayslipRow& row : rows)
             for (PayslipItem& it : row.items)
                 it.金额 += 1;
         before = db().statementCount();
-        EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk(), fixedNow().date()));
         return std::pair{rebuilt, db().statementCount() - before};
     };
     const auto one = rebuildAndSave(1);
@@ -324,7 +324,7 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
     EXPECT_EQ(count("工资单项目明细"), 29);
     // Every amount of the in-place save was written.
     PayslipCalculator stored(db());
-    stored.Open(slipNo);
+    stored.Open(slipNo, fixedNow().date());
     PayslipCalculator fresh(db());
     PayslipBuildRequest r = request(may());
     r.rebuildSlipNo = slipNo;
@@ -347,7 +347,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveOfEveryAmountKeepsEveryOtherStoredColumn)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     db().exec("UPDATE 工资单明细 SET 所得税 = 12.5, 计税日期 = ?, 所得税代扣日期 = ?, 全部入卡 = 1 - 全部入卡, 姓名 = '改名', "
               "工资结构 = 'S9' WHERE 工资单编号 = ?",
@@ -388,7 +388,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveOfEveryAmountKeepsEveryOtherStoredColumn)
             itemTotal += it.金额;
         }
     }
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     for (size_t i = 0; i < std::size(kept); ++i)
         EXPECT_EQ(snapshot(kept[i][0], kept[i][1], kept[i][2]), before[i]) << kept[i][1];
     EXPECT_NEAR(NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo})), itemTotal, 1e-6);
@@ -407,7 +407,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveOfEveryAmountKeepsEveryOtherStoredColumn)
     again.rebuildSlipNo = slipNo;
     again.rebuildRevision = calc.sheet().revision;
     rebuilt.Build(again);
-    ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(count("工资单明细"), 5);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ? AND (所得税 IS NOT NULL OR 计税日期 IS NOT NULL "
                                     "OR 所得税代扣日期 IS NOT NULL OR 姓名 = '改名' OR 工资结构 = 'S9')",
@@ -427,7 +427,7 @@ TEST_F(PayslipEndToEnd, ARebuildLetsTheStoredSheetGoAndReadsItAgainWhenItStops)
     PayslipCalculator calc(db());
     calc.Build(request(may()));
     ASSERT_TRUE(calc.ApplyTax().problems.empty());
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     const auto amounts = [](const PayslipSheet& s) {
         QStringList out;
@@ -448,7 +448,7 @@ TEST_F(PayslipEndToEnd, ARebuildLetsTheStoredSheetGoAndReadsItAgainWhenItStops)
     };
     for (const Case& c : {Case{"stopped", false, false}, Case{"refused", false, true}, Case{"changed, stopped", true, false}}) {
         PayslipCalculator shown(db());
-        shown.Open(slipNo);
+        shown.Open(slipNo, fixedNow().date());
         const int revision = shown.sheet().revision;
         if (c.changed)
             shown.sheet().rows[0].items[0].金额 = 1;
@@ -473,14 +473,14 @@ TEST_F(PayslipEndToEnd, ARebuildLetsTheStoredSheetGoAndReadsItAgainWhenItStops)
         EXPECT_EQ(shown.sheet().revision, revision) << c.label;
         // The sheet on show is the one saved in place.
         shown.sheet().rows[1].items[0].金额 += 5;
-        ASSERT_TRUE(SavePayslip(db(), shown.sheet(), clerk())) << c.label;
-        shown.Open(slipNo);
+        ASSERT_TRUE(SavePayslip(db(), shown.sheet(), clerk(), fixedNow().date())) << c.label;
+        shown.Open(slipNo, fixedNow().date());
         EXPECT_EQ(shown.sheet().rows[1].items[0].金额, calc.sheet().rows[1].items[0].金额 + 5) << c.label;
         shown.sheet().rows[1].items[0].金额 -= 5;
         if (c.changed)
             shown.sheet().rows[0].items[0].金额 = calc.sheet().rows[0].items[0].金额;
-        ASSERT_TRUE(SavePayslip(db(), shown.sheet(), clerk())) << c.label;
-        calc.Open(slipNo);
+        ASSERT_TRUE(SavePayslip(db(), shown.sheet(), clerk(), fixedNow().date())) << c.label;
+        calc.Open(slipNo, fixedNow().date());
         EXPECT_EQ(amounts(calc.sheet()), asStored) << c.label;
     }
 }
@@ -491,7 +491,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionA
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     const auto total = [&] { return NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo})); };
     const auto tempStore = [&] { return IntegerOf(db().scalar("PRAGMA temp_store")); };
@@ -505,7 +505,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionA
     db().exec("DELETE FROM 工资单项目明细 WHERE 明细ID = ?", {gone});
     db().exec("DELETE FROM 工资单明细 WHERE 明细ID = ?", {gone});
     const double left = total();
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()); }), kStaleMessage);
     EXPECT_DOUBLE_EQ(total(), left);
     EXPECT_LT(left, stored);
     if (lite) {
@@ -513,7 +513,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionA
     }
 
     PayslipCalculator again(db());
-    again.Open(slipNo);
+    again.Open(slipNo, fixedNow().date());
     for (PayslipRow& r : again.sheet().rows)
         for (PayslipItem& it : r.items)
             it.金额 += 1;
@@ -521,7 +521,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionA
     for (const PayslipRow& r : again.sheet().rows)
         for (const PayslipItem& it : r.items)
             expected += it.金额;
-    ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk(), fixedNow().date()));
     EXPECT_NEAR(total(), expected, 1e-6);
     if (lite) {
         EXPECT_EQ(tempStore(), 2);
@@ -531,7 +531,7 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionA
         Transaction t(db());
         for (PayslipRow& r : again.sheet().rows)
             r.items[0].金额 += 1;
-        ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk(), fixedNow().date()));
         if (lite) {
             EXPECT_EQ(tempStore(), 2);
         }
@@ -566,7 +566,7 @@ TEST_F(PayslipEndToEnd, StoredItemsKeepTheirOwnTextsWhereTheLineBeforeDiffers)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     const auto lines = db().rows("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID", {slipNo});
     ASSERT_EQ(lines.size(), 5u);
@@ -589,7 +589,7 @@ TEST_F(PayslipEndToEnd, StoredItemsComingApartReturnToTheirLinesInOrder)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     // Written again round the lines, last place first: read in the order written, each line's items lie apart.
     ASSERT_EQ(count("工资单"), 1);
@@ -610,15 +610,15 @@ TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     PayslipCalculator opened(db());
-    opened.Open(calc.sheet().slipNo);
+    opened.Open(calc.sheet().slipNo, fixedNow().date());
     EXPECT_EQ(opened.sheet().mode, PayslipSaveMode::Update);
     EXPECT_TRUE(opened.ComputeAll().empty());
     expectBuilt(opened.sheet());
     EXPECT_TRUE(opened.ApplyTax().problems.empty());
     expectTaxed(opened.sheet());
-    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk()));
+    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk(), fixedNow().date()));
     EXPECT_DOUBLE_EQ(NumberOf(db().scalar("SELECT 实发金额 FROM 工资单明细 WHERE 对应ID = ?", {m1})), 3445.8);
 }
 

@@ -172,9 +172,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        SetClockForTests(QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
         UseSuperUserLogin();
     }
+    // The server's time the screen read for the action.
+    static QDateTime now() { return QDateTime(QDate(2024, 5, 6), QTime(9, 30)); }
     void TearDown() override
     {
         ClearCurrentUser();
@@ -203,7 +204,7 @@ TEST_F(MovementLogTest, EachKindStoresItsPostsAndDate)
     QDate date(2024, 2, 29);
     for (const auto& c : cases)
         LogPostMovement(db(), QStringLiteral("1001"), c.kind, QString::fromLatin1(c.former), QString::fromLatin1(c.taken),
-                        date = date.addDays(1), QStringLiteral("7001"));
+                        date = date.addDays(1), QStringLiteral("7001"), now());
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), std::size(cases));
     date = QDate(2024, 2, 29);
@@ -215,7 +216,7 @@ TEST_F(MovementLogTest, EachKindStoresItsPostsAndDate)
         EXPECT_EQ(r.text(u"原岗位"), QString::fromLatin1(cases[i].former));
         EXPECT_EQ(r.text(u"新岗位"), QString::fromLatin1(cases[i].taken));
         EXPECT_EQ(r.date(u"日期"), date = date.addDays(1));
-        EXPECT_EQ(r.dateTime(u"UpdateDate"), QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
+        EXPECT_EQ(r.dateTime(u"UpdateDate"), now()) << "the time handed in";
         EXPECT_EQ(r.text(u"CzyDH"), QStringLiteral("7001")) << "the clerk handed in, not the login";
     }
 }
@@ -224,7 +225,7 @@ TEST_F(MovementLogTest, ValuesAreStoredAsTheyAre)
 {
     // Quotes and blanks are data, never statement text; a post code of blanks is not empty.
     LogPostMovement(db(), QStringLiteral("O'Neil"), kMoveTransfer, QStringLiteral(" "), QStringLiteral("P'1"),
-                    QDate(2024, 1, 2), QStringLiteral("7001"));
+                    QDate(2024, 1, 2), QStringLiteral("7001"), now());
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(u"工号"), QStringLiteral("O'Neil"));
@@ -237,13 +238,13 @@ TEST_F(MovementLogTest, BelongsToTheCallersTransaction)
 {
     {
         Transaction t(db());
-        LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2), QStringLiteral("7001"));
+        LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2), QStringLiteral("7001"), now());
         // the holding change fails after the log row was written: nothing of the movement stays
     }
     EXPECT_TRUE(logRows().empty());
 
     Transaction t(db());
-    LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2), QStringLiteral("7001"));
+    LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2), QStringLiteral("7001"), now());
     t.commit();
     EXPECT_EQ(logRows().size(), 1u);
 }
@@ -251,9 +252,9 @@ TEST_F(MovementLogTest, BelongsToTheCallersTransaction)
 TEST_F(MovementLogTest, RefusesUnknownKindsAndMissingDates)
 {
     EXPECT_THROW(LogPostMovement(db(), QStringLiteral("1001"), QStringLiteral("调动"), QString(), QStringLiteral("P1"),
-                                 QDate(2024, 1, 2), QStringLiteral("7001")),
+                                 QDate(2024, 1, 2), QStringLiteral("7001"), now()),
                  AppError);
-    EXPECT_THROW(LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(), QStringLiteral("7001")),
+    EXPECT_THROW(LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(), QStringLiteral("7001"), now()),
                  AppError);
     EXPECT_TRUE(logRows().empty());
 }

@@ -73,7 +73,7 @@ TEST_F(BrowserActionsTest, ResignationEndsEveryHoldingWithItsLogAndEveryMembersh
     ResignationRequest r = request();
     r.explanation = QStringLiteral("个人原因");
     r.attendThisMonth = false;
-    RecordResignation(db(), r, hr());
+    RecordResignation(db(), r, hr(), now());
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = '1001' AND 离岗日期 = ?", {r.date}), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位信息new WHERE 工号 = '1001'"), 0);
@@ -107,7 +107,7 @@ TEST_F(BrowserActionsTest, ResignationFailingPartWayWritesNothing)
                   "LANGUAGE plpgsql");
         db().exec("CREATE TRIGGER block_contract BEFORE UPDATE ON 员工合同信息 FOR EACH ROW EXECUTE FUNCTION block_contract()");
     }
-    EXPECT_THROW(RecordResignation(db(), request(), hr()), AppError);
+    EXPECT_THROW(RecordResignation(db(), request(), hr(), now()), AppError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new WHERE 离岗日期 IS NOT NULL"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位信息new WHERE 工号 = '1001'"), 2);
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE ID = ?", {employee}).toString(), QStringLiteral("P-A"));
@@ -120,7 +120,7 @@ TEST_F(BrowserActionsTest, ResignationBeforeTheLatestStartIsRefused)
     memberships();
     // The part-time holding started after that date.
     try {
-        RecordResignation(db(), request(QDate(2022, 1, 31)), hr());
+        RecordResignation(db(), request(QDate(2022, 1, 31)), hr(), now());
         FAIL() << "refused";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kResignDateMessage);
@@ -134,15 +134,15 @@ TEST_F(BrowserActionsTest, ResignationChecksCategoryRightsAndState)
     ResignationRequest noCategory = request();
     noCategory.category = QStringLiteral("  ");
     try {
-        RecordResignation(db(), noCategory, hr());
+        RecordResignation(db(), noCategory, hr(), now());
         FAIL() << "a category is required";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kResignCategoryMessage);
     }
-    EXPECT_THROW(RecordResignation(db(), request(), departmentUser("0104")), AppError) << "not his department";
-    RecordResignation(db(), request(), departmentUser("0103"));  // his part-time post lies there
+    EXPECT_THROW(RecordResignation(db(), request(), departmentUser("0104"), now()), AppError) << "not his department";
+    RecordResignation(db(), request(), departmentUser("0103"), now());  // his part-time post lies there
     try {
-        RecordResignation(db(), request(), hr());
+        RecordResignation(db(), request(), hr(), now());
         FAIL() << "resigned twice";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kAlreadyResignedMessage);
@@ -158,14 +158,14 @@ TEST_F(BrowserActionsTest, UnpostedEmployeeResignsWithTheRowsEmptyPost)
     r.recordId = id;
     r.rowPost = QString();
     r.payThisMonth = false;
-    RecordResignation(db(), r, hr());
+    RecordResignation(db(), r, hr(), now());
     EXPECT_EQ(DateOf(value("SELECT 终止日期 FROM 工资单类型对应员工 WHERE 员工编号 = '3001'")), QDate(2024, 2, 29));
     EXPECT_EQ(DateOf(value("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '3001'")), r.date);
 }
 
 TEST_F(BrowserActionsTest, RevocationClearsOnlyTheResignation)
 {
-    RecordResignation(db(), request(), hr());
+    RecordResignation(db(), request(), hr(), now());
     RevokeResignation(db(), employee, QStringLiteral("张三"), hr());
     const auto staff = db().row("SELECT * FROM 员工档案 WHERE ID = ?", {employee});
     EXPECT_TRUE(staff->isNull(u"离职日期"));
@@ -191,13 +191,13 @@ TEST_F(BrowserActionsTest, DepartmentUserRevokesOnlyHisDepartmentsResigned)
     ResignationRequest r = request();
     r.recordId = id;
     r.rowPost = QStringLiteral("P-X");
-    RecordResignation(db(), r, hr());
+    RecordResignation(db(), r, hr(), now());
     EXPECT_THROW(RevokeResignation(db(), id, QStringLiteral("李四"), departmentUser("0102")), AppError);
     RevokeResignation(db(), id, QStringLiteral("李四"), departmentUser("0103"));
     EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {id}).isNull());
 
     // Whose last post was part-time is in no department's resigned list.
-    RecordResignation(db(), request(), hr());
+    RecordResignation(db(), request(), hr(), now());
     EXPECT_THROW(RevokeResignation(db(), employee, QStringLiteral("张三"), departmentUser("0103")), AppError);
 }
 

@@ -20,6 +20,8 @@
 class BrowserFixture : public DbTest {
 protected:
     static QDate today() { return QDate(2024, 3, 15); }
+    // The server's time a screen would hand the writers.
+    static QDateTime now() { return QDateTime(today(), QTime(10, 0)); }
 
     void SetUp() override
     {

@@ -7,6 +7,7 @@
 #include "support/DbFixture.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class RecordTest : public DbTest {
@@ -15,6 +16,8 @@ protected:
     void TearDown() override;
 
     static QDate today() { return QDate(2024, 6, 15); }
+    // The server's time a screen would hand the writers.
+    static QDateTime now() { return QDateTime(today(), QTime(10, 0)); }
 
     // Logs in the HR clerk H001 (post P0001 of D01, holding the '人事' right), or a department clerk
     // D201 on post P0101 of D02 without it.

@@ -39,7 +39,7 @@ TEST_F(NewStaffRecord, StoresRowFirstPostLogAndCounterTogether)
     ASSERT_EQ(r.proposal->number, QStringLiteral("A0008"));
     r.typedNumber = r.proposal->number;
     r.fields.insert(QStringLiteral("备注"), QStringLiteral(" 新员工 "));
-    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), r);
+    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), r, now());
 
     EXPECT_EQ(stored.staffNo, QStringLiteral("A0008"));
     const SqlRow row = *LoadRecordById(db(), stored.id);
@@ -72,7 +72,7 @@ TEST_F(NewStaffRecord, StoresRowFirstPostLogAndCounterTogether)
 
 TEST_F(NewStaffRecord, TypedNumberLosesItsBlanksAndLeavesTheCounter)
 {
-    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), record(QStringLiteral(" A 9 9 ")));
+    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), record(QStringLiteral(" A 9 9 ")), now());
     EXPECT_EQ(stored.staffNo, QStringLiteral("A99"));
     const SqlRow row = *LoadRecordById(db(), stored.id);
     EXPECT_EQ(row.text(u"临时工号"), QStringLiteral("A 9 9"));
@@ -86,7 +86,7 @@ TEST_F(NewStaffRecord, NumberOtherThanTheProposalTakesNothing)
 {
     NewRecord r = record(QStringLiteral("X1"));
     r.proposal = ProposeStaffNumber(db(), QStringLiteral("正式工"), QStringLiteral("P0002"), StaffNumberKind::Ordinary);
-    InsertStaffRecord(db(), CurrentClerkUser(), r);
+    InsertStaffRecord(db(), CurrentClerkUser(), r, now());
     EXPECT_EQ(counter(), 7);
     EXPECT_EQ(value(QStringLiteral("SELECT 序 FROM 员工档案 WHERE 工号 = 'X1'")).toInt(), 0);
 }
@@ -101,8 +101,8 @@ TEST_F(NewStaffRecord, ProposalTakenMeanwhileGivesTheNextFreeNumber)
     NewRecord theirs = record(mine.typedNumber, QStringLiteral("P0005"));
     theirs.proposal = mine.proposal;
     theirs.fields.insert(QStringLiteral("身份证号码"), QStringLiteral("110101199003074530"));  // another person
-    EXPECT_EQ(InsertStaffRecord(*other, CurrentClerkUser(), theirs).staffNo, QStringLiteral("A0008"));
-    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), mine);
+    EXPECT_EQ(InsertStaffRecord(*other, CurrentClerkUser(), theirs, now()).staffNo, QStringLiteral("A0008"));
+    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), mine, now());
     EXPECT_EQ(stored.staffNo, QStringLiteral("A0009"));
     EXPECT_EQ(stored.serial, 9);
     EXPECT_EQ(counter(), 9);
@@ -112,7 +112,7 @@ TEST_F(NewStaffRecord, WithoutAPostWritesNoHolding)
 {
     NewRecord r = record(QStringLiteral("N1"), QString());
     r.noPost = true;
-    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), r);
+    const StoredRecord stored = InsertStaffRecord(db(), CurrentClerkUser(), r, now());
     EXPECT_TRUE(LoadRecordById(db(), stored.id)->isNull(u"岗位编号"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = 'N1'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = 'N1'")), 0);
@@ -126,7 +126,7 @@ TEST_F(NewStaffRecord, AllOrNothingWhenThePostCannotBeTaken)
         r.proposal = ProposeStaffNumber(db(), QStringLiteral("正式工"), r.postCode, StaffNumberKind::Ordinary);
         r.typedNumber = r.proposal->number;
         const int before = staffCount();
-        EXPECT_THROW(InsertStaffRecord(db(), CurrentClerkUser(), r), AppError) << post;
+        EXPECT_THROW(InsertStaffRecord(db(), CurrentClerkUser(), r, now()), AppError) << post;
         EXPECT_EQ(staffCount(), before) << post;
         EXPECT_EQ(counter(), 7) << post;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = 'A0008'")), 0) << post;
@@ -139,9 +139,9 @@ TEST_F(NewStaffRecord, TwoWorkstationsOnOneVacantPostOneWins)
     auto other = openSecondConnection();
     NewRecord theirs = record(QStringLiteral("W1"));
     theirs.fields.insert(QStringLiteral("身份证号码"), QStringLiteral("110101199003074530"));  // another person
-    InsertStaffRecord(*other, CurrentClerkUser(), theirs);
+    InsertStaffRecord(*other, CurrentClerkUser(), theirs, now());
     try {
-        InsertStaffRecord(db(), CurrentClerkUser(), record(QStringLiteral("W2")));
+        InsertStaffRecord(db(), CurrentClerkUser(), record(QStringLiteral("W2")), now());
         FAIL() << "the post was taken";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("P0002"))) << e.message().toStdString();
@@ -154,7 +154,7 @@ TEST_F(NewStaffRecord, TwoWorkstationsOnOneVacantPostOneWins)
 TEST_F(NewStaffRecord, NumberInUseIsRefused)
 {
     try {
-        InsertStaffRecord(db(), CurrentClerkUser(), record(QStringLiteral("H 001")));
+        InsertStaffRecord(db(), CurrentClerkUser(), record(QStringLiteral("H 001")), now());
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kNumberInUse);
@@ -174,7 +174,7 @@ TEST_F(NewStaffRecord, TheSuperUsersNameIsRefused)
                                  SuperUserName().toUpper(), QStringLiteral("超级\u3000用户"),
                                  QStringLiteral("\u00A0超级用户"), fullWidth}) {
         try {
-            InsertStaffRecord(db(), CurrentClerkUser(), record(typed));
+            InsertStaffRecord(db(), CurrentClerkUser(), record(typed), now());
             ADD_FAILURE() << typed.toStdString();
         } catch (const AppError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("系统保留"))) << e.message().toStdString();
@@ -183,7 +183,7 @@ TEST_F(NewStaffRecord, TheSuperUsersNameIsRefused)
     for (const QString& typed :
          {QStringLiteral("超级\u200B用户"), QStringLiteral("B\u200E1"), QStringLiteral("B1") + QChar(0xD800)}) {
         try {
-            InsertStaffRecord(db(), CurrentClerkUser(), record(typed));
+            InsertStaffRecord(db(), CurrentClerkUser(), record(typed), now());
             ADD_FAILURE() << typed.toStdString();
         } catch (const AppError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("员工编号中含有无效字符，请重新输入!")) << typed.toStdString();
@@ -213,12 +213,12 @@ TEST_F(NewStaffRecord, IdNumberOfAFormerEmployeeIsNamedAndOneStillEmployedRefuse
     // The clerk said yes: the former employee comes back under a new record.
     NewRecord back = record(QStringLiteral("N1"));
     back.fields.insert(QStringLiteral("身份证号码"), id);
-    InsertStaffRecord(db(), CurrentClerkUser(), back);
+    InsertStaffRecord(db(), CurrentClerkUser(), back, now());
     NewRecord twice = record(QStringLiteral("N2"));
     twice.noPost = true;
     twice.fields.insert(QStringLiteral("身份证号码"), id + QStringLiteral(" "));
     try {
-        InsertStaffRecord(db(), CurrentClerkUser(), twice);
+        InsertStaffRecord(db(), CurrentClerkUser(), twice, now());
         ADD_FAILURE() << "a second record for an employee still employed";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kIdNumberOfStaff);
@@ -230,7 +230,7 @@ TEST_F(NewStaffRecord, BadValuesAreRefusedBeforeAnythingIsWritten)
 {
     NewRecord r = record(QStringLiteral("B1"));
     r.fields.insert(QStringLiteral("公积金基数"), QStringLiteral("12abc"));
-    EXPECT_THROW(InsertStaffRecord(db(), CurrentClerkUser(), r), AppError);
+    EXPECT_THROW(InsertStaffRecord(db(), CurrentClerkUser(), r, now()), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'B1'")), 0);
 }
 
@@ -257,7 +257,7 @@ TEST_F(EditInPlace, WritesThePageButNotTheKeysPostOrCard)
     f.insert(QStringLiteral("公积金基数"), QStringLiteral("12.5"));
     f.insert(QStringLiteral("出生日期"), QStringLiteral("1990/3/7"));
     f.insert(QStringLiteral("性别"), QString());
-    UpdateStaffRecord(db(), CurrentClerkUser(), before, f);
+    UpdateStaffRecord(db(), CurrentClerkUser(), before, f, now());
     const SqlRow after = loaded();
     EXPECT_EQ(after.text(u"姓名"), QStringLiteral("赵 六"));
     EXPECT_EQ(after.text(u"工号"), QStringLiteral("E1"));
@@ -280,7 +280,7 @@ TEST_F(EditInPlace, ChangeMadeElsewhereMeanwhileIsNotOverwritten)
     RecordFields f = FieldsOfRow(before);
     f.insert(QStringLiteral("姓名"), QStringLiteral("新名"));
     try {
-        UpdateStaffRecord(db(), CurrentClerkUser(), before, f);
+        UpdateStaffRecord(db(), CurrentClerkUser(), before, f, now());
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kChangedElsewhere);
@@ -295,7 +295,7 @@ TEST_F(EditInPlace, ColumnsThisSaveDoesNotWriteMayChangeMeanwhile)
     db().exec(QStringLiteral("UPDATE 员工档案 SET 员工卡号 = 'K2', 离职日期 = ? WHERE ID = ?"), {QDate(2024, 6, 1), id});
     RecordFields f = FieldsOfRow(before);
     f.insert(QStringLiteral("姓名"), QStringLiteral("新名"));
-    UpdateStaffRecord(db(), CurrentClerkUser(), before, f);
+    UpdateStaffRecord(db(), CurrentClerkUser(), before, f, now());
     EXPECT_EQ(loaded().text(u"姓名"), QStringLiteral("新名"));
     EXPECT_EQ(loaded().text(u"员工卡号"), QStringLiteral("K2"));
 }
@@ -305,7 +305,7 @@ TEST_F(EditInPlace, DeletedRecordAndMissingRightAreRefused)
     const SqlRow before = loaded();
     loginDepartment();
     try {
-        UpdateStaffRecord(db(), CurrentClerkUser(), before, FieldsOfRow(before));
+        UpdateStaffRecord(db(), CurrentClerkUser(), before, FieldsOfRow(before), now());
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kNoHrRight);
@@ -313,7 +313,7 @@ TEST_F(EditInPlace, DeletedRecordAndMissingRightAreRefused)
     loginHr();
     db().exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {id});
     try {
-        UpdateStaffRecord(db(), CurrentClerkUser(), before, FieldsOfRow(before));
+        UpdateStaffRecord(db(), CurrentClerkUser(), before, FieldsOfRow(before), now());
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kRecordLost);
@@ -326,7 +326,7 @@ TEST_F(EditInPlace, SuperUserMayEdit)
     UseSuperUserLogin();
     RecordFields f = FieldsOfRow(before);
     f.insert(QStringLiteral("姓名"), QStringLiteral("超管改"));
-    UpdateStaffRecord(db(), CurrentClerkUser(), before, f);
+    UpdateStaffRecord(db(), CurrentClerkUser(), before, f, now());
     EXPECT_EQ(loaded().text(u"姓名"), QStringLiteral("超管改"));
 }
 

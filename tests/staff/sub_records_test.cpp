@@ -55,7 +55,7 @@ TEST_F(SubRecordStore, SavesOverAnotherWorkstationsSaveAreRefused)
     std::vector<SavedKind> kinds;
     int openings = 0;
     for (const RowCase& c : rowCases()) {
-        const qint64 id = InsertRow(db(), CurrentClerkUser(), c.table, QStringLiteral("E1"), c.row(QStringLiteral("起")));
+        const qint64 id = InsertRow(db(), CurrentClerkUser(), c.table, QStringLiteral("E1"), c.row(QStringLiteral("起")), now());
         kinds.push_back({c.name,
                          [&, c, id] {
                              const StoredRow opened = loaded(c, id);
@@ -64,7 +64,7 @@ TEST_F(SubRecordStore, SavesOverAnotherWorkstationsSaveAreRefused)
                                                             QStringLiteral("乙%1").arg(openings)};
                              return OpenedSave{[=](Database& on, int ws) {
                                                    UpdateRow(on, CurrentClerkUser(), c.table, id, QStringLiteral("E1"),
-                                                             opened, c.row(n[size_t(ws)]));
+                                                             opened, c.row(n[size_t(ws)]), now());
                                                },
                                                n};
                          },
@@ -108,22 +108,22 @@ TEST_F(SubRecordStore, TheRowHandedBackIsTheNextSavesBase)
     for (const RowCase& c : rowCases()) {
         SCOPED_TRACE(c.name);
         StoredRow base;
-        const qint64 id = InsertRow(db(), CurrentClerkUser(), c.table, QStringLiteral("E1"), c.row(QStringLiteral("一")), &base);
+        const qint64 id = InsertRow(db(), CurrentClerkUser(), c.table, QStringLiteral("E1"), c.row(QStringLiteral("一")), now(), &base);
         EXPECT_EQ(base, loaded(c, id));
-        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("二")));
+        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("二")), now());
         EXPECT_EQ(base, loaded(c, id));
-        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("三")));
+        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("三")), now());
         EXPECT_EQ(storedName(c, id), QStringLiteral("三"));
 
         // A delete of what was shown, after another workstation's save, is refused and deletes nothing.
         const StoredRow shown = base;
-        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("改")));
+        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("改")), now());
         EXPECT_EQ(messageOf([&] { DeleteRow(db(), c.table, id, QStringLiteral("E1"), shown); }), kRowChanged);
         EXPECT_EQ(storedName(c, id), QStringLiteral("改"));
 
         openSecondConnection()->exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(c.table.name), {id});
         EXPECT_EQ(messageOf([&] {
-                      UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("四")));
+                      UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("四")), now());
                   }),
                   kRowGone);
     }

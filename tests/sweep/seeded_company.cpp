@@ -106,7 +106,7 @@ void seedAttendance(Database& db, const QDate& today)
     ClerkUser maker = CurrentClerkUser();
     maker.deptCode = deptCode;
     maker.staffName = QStringLiteral("考勤员");
-    SaveNewAttendanceSheet(db, sheet, maker);
+    SaveNewAttendanceSheet(db, sheet, maker, GetServerDate().date());
 }
 
 // The tax item among the pay items, and a bank with its card file layout.

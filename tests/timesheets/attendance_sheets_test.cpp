@@ -227,7 +227,7 @@ TEST_F(AttendanceSheetsTest, ALinesDaysAreThoseItsPersonWasEmployedAndAMember)
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("H"))->attendance(), 20);
 
     // Saved and opened again, the sheet shows the same ranges.
-    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
     const AttendanceSheet opened = OpenAttendanceSheet(db(), s.sheetId, false);
     for (const Case& c : cases) {
         const SheetLine* l = lineOf(opened, QString::fromUtf8(c.staffNo));
@@ -635,15 +635,15 @@ TEST_F(AttendanceSheetsTest, ADayOnAnotherUnitsSubmittedSheetIsNotWrittenAgain)
     const qint64 late = result(QStringLiteral("A"), QDate(2024, 3, 20), kDayAbsent);
 
     AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), one, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), one, CurrentClerkUser(), today);
     AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), two, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), two, CurrentClerkUser(), today);
     const DayItemEdit leave{0, QStringLiteral("SJ"), 8, QStringLiteral("小时"), {}};
-    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, CurrentClerkUser(), resultId, leave, LoadDayItems(db(), resultId)); }); };
+    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, CurrentClerkUser(), resultId, leave, LoadDayItems(db(), resultId), today); }); };
 
     // Unsubmitted, the first unit's day can still be written; submitted or approved, it cannot.
     EXPECT_EQ(write(early), QString());
-    DeleteDayItem(db(), two, CurrentClerkUser(), LoadDayItems(db(), early).front());
+    DeleteDayItem(db(), two, CurrentClerkUser(), LoadDayItems(db(), early).front(), today);
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(QDate(2024, 4, 2), QTime(9, 0)), one.sheetId});
     EXPECT_TRUE(write(early).contains(one.sheetNumber)) << write(early).toStdString();
     EXPECT_EQ(write(late), QString()) << "the second unit's own days stay open";
@@ -691,7 +691,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     breakOf(1);
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(s.lines.size(), 3u);
-    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
     EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
     EXPECT_EQ(s.state, kSheetUnsubmitted);
     for (const SheetLine& l : s.lines)
@@ -743,7 +743,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     RecalculateAttendance(o, a);
     EXPECT_NEAR(a.attendance(), 4 - 0.2 - 1, 1e-9);
     a.quantities.items[QStringLiteral("CD")] = 0;
-    SaveOpenAttendanceSheet(db(), o, CurrentClerkUser());
+    SaveOpenAttendanceSheet(db(), o, CurrentClerkUser(), today);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"), {a.lineId}).toDouble(),
                      1.5);
     EXPECT_NEAR(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 详细ID = ?"), {a.lineId}).toDouble(), 2.8, 1e-9);
@@ -751,7 +751,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
 
     // Submitted on another workstation: no more saving or deleting.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
-    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), o, CurrentClerkUser()); }), QStringLiteral("考勤表已经提交，不能再修改！"));
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), o, CurrentClerkUser(), today); }), QStringLiteral("考勤表已经提交，不能再修改！"));
     EXPECT_FALSE(messageOf([&] { DeleteAttendanceSheet(db(), o.sheetId); }).isEmpty());
     EXPECT_EQ(OpenAttendanceSheet(db(), o.sheetId, false).state, kSheetInApproval);
 }
@@ -893,13 +893,13 @@ TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotS
         EXPECT_EQ(fault.contains(QStringLiteral("B 乙")), c.named) << c.deduction << ' ' << fault.toStdString();
     }
     b.quantities.deduction = 59.8;
-    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), s, CurrentClerkUser()); }),
+    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today); }),
               AttendanceRangeFault(s));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 0);
     b.quantities.deduction = 1;
-    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
     b.quantities.deduction = -2;
-    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), s, CurrentClerkUser()); }), AttendanceRangeFault(s));
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), s, CurrentClerkUser(), today); }), AttendanceRangeFault(s));
     EXPECT_NEAR(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 员工编号 = 'B'")).toDouble(), 20, 1e-9);
 }
 
@@ -907,13 +907,13 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 {
     const qint64 k = marchUnitWithAAndB();
     AttendanceSheet old = BuildMonthSheet(db(), k, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), old, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), old, CurrentClerkUser(), today);
 
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     s.replacesSheetId = old.sheetId;
     // Two columns of one code: the second line's item rows clash with the unique index.
     s.items.push_back(s.items.front());
-    EXPECT_THROW(SaveNewAttendanceSheet(db(), s, CurrentClerkUser()), DbError);
+    EXPECT_THROW(SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today), DbError);
     EXPECT_EQ(s.sheetId, 0);
     EXPECT_EQ(s.state, kSheetNew);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
@@ -923,7 +923,7 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 
     // Without the fault the new sheet replaces the old one in the same save.
     s.items.pop_back();
-    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
     EXPECT_FALSE(SheetById(db(), old.sheetId));
     // The replaced sheet is gone before the number is taken, so its number is free again.
     EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
@@ -932,7 +932,7 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 
     AttendanceSheet empty;
     empty.unitId = k;
-    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), empty, CurrentClerkUser()); }),
+    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), empty, CurrentClerkUser(), today); }),
               QStringLiteral("没有任何数据，不能保存为新的考勤表"));
 }
 
@@ -945,13 +945,13 @@ TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
     person(QStringLiteral("A"), QStringLiteral("甲"));
     member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
 
     // A member added since: the rebuilt sheet has his line, under the same number.
     person(QStringLiteral("B"), QStringLiteral("乙"));
     member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
     settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
-    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, CurrentClerkUser(), false);
+    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, CurrentClerkUser(), false, today);
     EXPECT_EQ(r.sheetNumber, s.sheetNumber);
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), 2);
@@ -990,13 +990,13 @@ TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMan
             s.lines.push_back(l);
         }
         qint64 before = db().statementCount();
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
         const qint64 used = db().statementCount() - before;
         // Saving it again changes the stored figures in as many statements, whatever its lines.
         s.lines.back().quantities.items[QStringLiteral("SJ")] = 7.25;
         s.lines.back().scheduled = !s.lines.back().scheduled;
         before = db().statementCount();
-        SaveOpenAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveOpenAttendanceSheet(db(), s, CurrentClerkUser(), today);
         resaved.push_back(db().statementCount() - before);
         EXPECT_EQ(count(QStringLiteral("SELECT 有排班 FROM 考勤表详细 WHERE 详细ID = ?"), {s.lines.back().lineId}),
                   s.lines.back().scheduled ? 1 : 0);
@@ -1162,7 +1162,7 @@ TEST_F(SheetTest, EachLineHoldsTheDaysOfItsOwnMembershipRow)
     AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, false);
     EXPECT_EQ(heldDays(built), (QStringList{"A:31", "B:8", "B:9"}));
     EXPECT_EQ(built.lines[1].baseAttendance + built.lines[2].baseAttendance, 16);  // 17 days less the 2nd
-    SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), built, CurrentClerkUser(), today);
     EXPECT_EQ(heldDays(OpenAttendanceSheet(db(), built.sheetId, false)), (QStringList{"A:31", "B:8", "B:9"}));
 
     db().exec(QStringLiteral("UPDATE 考勤表详细 SET 成员ID = NULL"));

@@ -47,23 +47,23 @@ TEST_F(DaySettlementTest, NormalReplacesSlipsAndOffsetsAndAnotherItemReplacesNor
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     const QString number = issueSlip(day);
     openSlip(QStringLiteral("OLD1"), QStringLiteral("E1"), 4);
-    ConfirmOffset(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("DD"), 4), {QStringLiteral("OLD1")});
+    ConfirmOffset(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("DD"), 4), {QStringLiteral("OLD1")}, today());
     EXPECT_EQ(codesOf(day), (QStringList{QStringLiteral("99"), QStringLiteral("DD")}));
     EXPECT_EQ(DateOf(slipUsedOn(QStringLiteral("OLD1"))), QDate(2024, 3, 5));
 
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day), today());
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("00")});
     EXPECT_FALSE(SlipByNumber(db(), number));           // the day's own slip is gone
     EXPECT_TRUE(slipUsedOn(QStringLiteral("OLD1")).isNull());  // the offset slip is open again
 
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 2), LoadDayItems(db(), day));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 2), LoadDayItems(db(), day), today());
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("A1")});
-    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 3), LoadDayItems(db(), day)); }),
+    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 3), LoadDayItems(db(), day), today()); }),
               QStringLiteral("A1 这个项目已经在列表之中"));
     // A change keeps the stored code, whatever the edit names.
     DayItemEdit change = edit(QStringLiteral("B2"), 3);
     change.itemId = LoadDayItems(db(), day).front().id;
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, change, LoadDayItems(db(), day));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, change, LoadDayItems(db(), day), today());
     ASSERT_EQ(LoadDayItems(db(), day).size(), 1u);
     EXPECT_EQ(LoadDayItems(db(), day).front().code, QStringLiteral("A1"));
     EXPECT_DOUBLE_EQ(LoadDayItems(db(), day).front().quantity, 3);
@@ -75,7 +75,7 @@ TEST_F(DaySettlementTest, NormalIsRefusedWholeWhileAnotherDayUsesTheSlipOfThisDa
     const qint64 later = result(QStringLiteral("E1"), QDate(2024, 3, 8), QStringLiteral("事假"), 0);
     const QString number = issueSlip(day);
     ConfirmOffset(db(), scope, CurrentClerkUser(), later, edit(QStringLiteral("DD"), 2), {number});
-    EXPECT_NE(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day)); }), QString());
+    EXPECT_NE(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day), today()); }), QString());
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
     EXPECT_TRUE(SlipByNumber(db(), number));
 }
@@ -89,27 +89,27 @@ TEST_F(DaySettlementTest, DeletingAnItemUndoesWhatItHeld)
 
     // A 99 item whose slip is unused takes the slip with it.
     const QString unused = issueSlip(day);
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front());
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front(), today());
     EXPECT_FALSE(SlipByNumber(db(), unused));
     EXPECT_TRUE(codesOf(day).isEmpty());
 
     // Once its slip offsets another day, the 99 item stays.
     const QString used = issueSlip(day);
     ConfirmOffset(db(), scope, CurrentClerkUser(), absent, edit(QStringLiteral("DD"), 2), {used});
-    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front()); }),
+    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front(), today()); }),
               QStringLiteral("调休单 %1 已被冲抵使用，不能删除").arg(used));
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
 
     // The DD item opens its slips again; then the 99 item may go.
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), absent).front());
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), absent).front(), today());
     EXPECT_TRUE(slipUsedOn(used).isNull());
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front());
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front(), today());
     EXPECT_FALSE(SlipByNumber(db(), used));
 
     // The GX item removes its leave day.
-    TakePublicLeave(db(), scope, CurrentClerkUser(), leaveDay, 2024, 1, {});
+    TakePublicLeave(db(), scope, CurrentClerkUser(), leaveDay, 2024, 1, {}, today());
     EXPECT_EQ(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.size(), 1u);
-    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), leaveDay).front());
+    DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), leaveDay).front(), today());
     EXPECT_TRUE(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.empty());
 }
 
@@ -117,12 +117,12 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
 {
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     const std::vector<std::pair<const char*, std::function<void()>>> writers = {
-        {"item", [&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1")), LoadDayItems(db(), day)); }},
+        {"item", [&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1")), LoadDayItems(db(), day), today()); }},
         {"slip", [&] { issueSlip(day); }},
-        {"leave", [&] { TakePublicLeave(db(), scope, CurrentClerkUser(), day, 2024, 1, {}); }},
+        {"leave", [&] { TakePublicLeave(db(), scope, CurrentClerkUser(), day, 2024, 1, {}, today()); }},
         {"batch", [&] { WriteBatchItem(db(), scope, CurrentClerkUser(), {QStringLiteral("A1"), 1, {}, {}}, {{day, {}, {}, 0}}, {}, kNow); }},
-        {"confirm", [&] { ConfirmDays(db(), scope, CurrentClerkUser(), day, {}); }},
-        {"attachment", [&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("a.pdf"), "%PDF-1.4"); }},
+        {"confirm", [&] { ConfirmDays(db(), scope, CurrentClerkUser(), day, {}, today()); }},
+        {"attachment", [&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("a.pdf"), "%PDF-1.4", today()); }},
     };
     submitSheet();
     for (const auto& [what, write] : writers)
@@ -135,7 +135,7 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件")), 0);
 
     ChangeCurrentUser({.postCode = QStringLiteral("P1")});
-    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), 0, edit(QStringLiteral("A1")), LoadDayItems(db(), 0)); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), 0, edit(QStringLiteral("A1")), LoadDayItems(db(), 0), today()); }), kNoResultMessage);
     EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day + 100, QStringLiteral("a.pdf"), "%PDF"); }), kNoResultMessage);
     EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, CurrentClerkUser(), 0, {}); }), kNoResultMessage);
 }
@@ -145,7 +145,7 @@ TEST_F(DaySettlementTest, ASlipNeedsOvertimeOrAnOffsetOnTheDay)
     const qint64 plain = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("迟到5分钟"), 0);
     EXPECT_EQ(messageOf([&] { issueSlip(plain); }), QStringLiteral("当天无加班记录，不能签发调休单"));
     openSlip(QStringLiteral("OLD1"), QStringLiteral("E1"), 4);
-    ConfirmOffset(db(), scope, CurrentClerkUser(), plain, edit(QStringLiteral("DD"), 6), {QStringLiteral("OLD1")});
+    ConfirmOffset(db(), scope, CurrentClerkUser(), plain, edit(QStringLiteral("DD"), 6), {QStringLiteral("OLD1")}, today());
     EXPECT_EQ(messageOf([&] { issueSlip(plain, 0); }), QStringLiteral("请输补差时间数"));
     const QString number = issueSlip(plain, 2);
     const auto items = LoadDayItems(db(), plain);
@@ -169,16 +169,16 @@ TEST_F(DaySettlementTest, AnOffsetTakesItsSlipsWithTheItemOrNothingAtAll)
     const qint64 other = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("事假"), 0);
     openSlip(QStringLiteral("A"), QStringLiteral("E1"), 4);
     openSlip(QStringLiteral("B"), QStringLiteral("E1"), 3.5);
-    ConfirmOffset(db(), scope, CurrentClerkUser(), other, edit(QStringLiteral("DD"), 3.5), {QStringLiteral("B")});
+    ConfirmOffset(db(), scope, CurrentClerkUser(), other, edit(QStringLiteral("DD"), 3.5), {QStringLiteral("B")}, today());
     // B went to another day meanwhile: A is not taken either, and no DD item is stored.
     EXPECT_NE(messageOf([&] {
-                  ConfirmOffset(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("DD"), 7.5), {QStringLiteral("A"), QStringLiteral("B")});
+                  ConfirmOffset(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("DD"), 7.5), {QStringLiteral("A"), QStringLiteral("B")}, today());
               }),
               QString());
     EXPECT_TRUE(slipUsedOn(QStringLiteral("A")).isNull());
     EXPECT_TRUE(codesOf(day).isEmpty());
     // Reconfirming a stored DD item swaps its slips.
-    ConfirmOffset(db(), scope, CurrentClerkUser(), other, edit(QStringLiteral("DD"), 4), {QStringLiteral("A")});
+    ConfirmOffset(db(), scope, CurrentClerkUser(), other, edit(QStringLiteral("DD"), 4), {QStringLiteral("A")}, today());
     EXPECT_TRUE(slipUsedOn(QStringLiteral("B")).isNull());
     EXPECT_EQ(DateOf(slipUsedOn(QStringLiteral("A"))), QDate(2024, 3, 6));
     ASSERT_EQ(LoadDayItems(db(), other).size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(DaySettlementTest, PublicLeaveKeepsOneRowADayAndNeverExceedsTheGrant)
 {
     const qint64 d1 = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("当天没有考勤记录"), 0);
     const qint64 d2 = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("当天没有考勤记录"), 0);
-    EXPECT_EQ(messageOf([&] { TakePublicLeave(db(), scope, CurrentClerkUser(), d1, 2024, 1, {}); }), QStringLiteral("没有设置当前年度的公休假，请核对"));
+    EXPECT_EQ(messageOf([&] { TakePublicLeave(db(), scope, CurrentClerkUser(), d1, 2024, 1, {}, today()); }), QStringLiteral("没有设置当前年度的公休假，请核对"));
     db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 10)"));
     for (int i = 1; i <= 3; ++i)
         db().exec(QStringLiteral("INSERT INTO 员工公休记录 (年度, 工号, 日期, 天数) VALUES (2024, 'E1', ?, 1)"), {QDate(2024, 1, i)});
@@ -197,8 +197,8 @@ TEST_F(DaySettlementTest, PublicLeaveKeepsOneRowADayAndNeverExceedsTheGrant)
     EXPECT_DOUBLE_EQ(s.remainder(), 7);
     EXPECT_EQ(s.rows.size(), 3u);
 
-    TakePublicLeave(db(), scope, CurrentClerkUser(), d1, 2024, 1, {});
-    TakePublicLeave(db(), scope, CurrentClerkUser(), d1, 2024, 0.5, {});  // the same day again replaces its row
+    TakePublicLeave(db(), scope, CurrentClerkUser(), d1, 2024, 1, {}, today());
+    TakePublicLeave(db(), scope, CurrentClerkUser(), d1, 2024, 0.5, {}, today());  // the same day again replaces its row
     s = LoadPublicLeave(db(), QStringLiteral("E1"), 2024);
     EXPECT_EQ(s.rows.size(), 4u);
     EXPECT_DOUBLE_EQ(s.taken, 3.5);
@@ -206,10 +206,10 @@ TEST_F(DaySettlementTest, PublicLeaveKeepsOneRowADayAndNeverExceedsTheGrant)
     EXPECT_DOUBLE_EQ(LoadDayItems(db(), d1).front().quantity, 0.5);
     EXPECT_EQ(LoadDayItems(db(), d1).front().unit, QStringLiteral("天"));
 
-    EXPECT_NE(messageOf([&] { TakePublicLeave(db(), scope, CurrentClerkUser(), d2, 2024, 7, {}); }), QString());  // 6.5 left
+    EXPECT_NE(messageOf([&] { TakePublicLeave(db(), scope, CurrentClerkUser(), d2, 2024, 7, {}, today()); }), QString());  // 6.5 left
     EXPECT_TRUE(codesOf(d2).isEmpty());
-    TakePublicLeave(db(), scope, CurrentClerkUser(), d2, 2024, 6.5, {});
-    EXPECT_EQ(messageOf([&] { TakePublicLeave(db(), scope, CurrentClerkUser(), result(QStringLiteral("E1"), QDate(2024, 3, 7)), 2024, 1, {}); }),
+    TakePublicLeave(db(), scope, CurrentClerkUser(), d2, 2024, 6.5, {}, today());
+    EXPECT_EQ(messageOf([&] { TakePublicLeave(db(), scope, CurrentClerkUser(), result(QStringLiteral("E1"), QDate(2024, 3, 7)), 2024, 1, {}, today()); }),
               QStringLiteral("公休假已经用完，请核对"));
 }
 
@@ -281,11 +281,11 @@ TEST_F(DaySettlementTest, ConfirmationChecksTheItemsAndMarksOnlyDaysWithItems)
     const qint64 open = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     const qint64 withItem = result(QStringLiteral("E1"), QDate(2024, 3, 6));
     const qint64 without = result(QStringLiteral("E2"), QDate(2024, 3, 6));
-    EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, CurrentClerkUser(), open, {withItem}); }), QStringLiteral("请确定考勤项目"));
+    EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, CurrentClerkUser(), open, {withItem}, today()); }), QStringLiteral("请确定考勤项目"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 已处理 = 1")), 0);
     item(open, QStringLiteral("00"));
     item(withItem, QStringLiteral("A1"));
-    EXPECT_EQ(ConfirmDays(db(), scope, CurrentClerkUser(), open, {withItem, without, 0}), (std::vector<qint64>{withItem, open}));
+    EXPECT_EQ(ConfirmDays(db(), scope, CurrentClerkUser(), open, {withItem, without, 0}, today()), (std::vector<qint64>{withItem, open}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 已处理 = 1")), 2);
 }
 
@@ -294,17 +294,17 @@ TEST_F(DaySettlementTest, AttachmentsKeepTheirBytesUnderTheirBaseName)
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     QByteArray bytes("%PDF-1.4\n");
     bytes.append('\0').append(QByteArray(300, '\xff'));
-    const qint64 a = AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("C:\\病假\\..\\证明.pdf"), bytes);
-    const qint64 b = AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("../../etc/x.jpg"), "JPEGDATA");
-    EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("空.doc"), {}); }),
+    const qint64 a = AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("C:\\病假\\..\\证明.pdf"), bytes, today());
+    const qint64 b = AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("../../etc/x.jpg"), "JPEGDATA", today());
+    EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("空.doc"), {}, today()); }),
               QStringLiteral("文件 空.doc 是空文件，不能作为附件"));
     const auto list = LoadDayAttachments(db(), day);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, QStringLiteral("证明.pdf"));
     EXPECT_EQ(list[1].name, QStringLiteral("x.jpg"));
     EXPECT_EQ(DayAttachmentContent(db(), a)->toByteArray(), bytes);
-    DeleteDayAttachment(db(), scope, CurrentClerkUser(), day + 1, a);  // not this day's: untouched
-    DeleteDayAttachment(db(), scope, CurrentClerkUser(), day, a);
+    DeleteDayAttachment(db(), scope, CurrentClerkUser(), day + 1, a, today());  // not this day's: untouched
+    DeleteDayAttachment(db(), scope, CurrentClerkUser(), day, a, today());
     EXPECT_FALSE(DayAttachmentContent(db(), a));
     EXPECT_TRUE(DayAttachmentContent(db(), b));
 }
@@ -344,10 +344,10 @@ TEST_F(DaySettlementTest, TimesChangedByHandAreClassifiedAndStored)
                            {day});
     };
 
-    EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 6, TimeChange::NoEnd, {}); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 6, TimeChange::NoEnd, {}, today()); }), kNoResultMessage);
 
     // 当天无下班考勤: the end goes and the day is irregular now.
-    EXPECT_EQ(ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NoEnd, {}), 4);
+    EXPECT_EQ(ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NoEnd, {}, today()), 4);
     EXPECT_FALSE(scope.lines[0].days[4].actualEnd.isValid());
     EXPECT_TRUE(stored("实际下班", QDate(2024, 3, 5)).isNull());
     EXPECT_NE(scope.lines[0].days[4].status, kDayNormal);
@@ -356,16 +356,16 @@ TEST_F(DaySettlementTest, TimesChangedByHandAreClassifiedAndStored)
     // 夜班上班 on a punch of the next date, from the 5th's pop-up: the 6th gets its start and chosen end.
     const QDateTime start(QDate(2024, 3, 6), QTime(19, 58));
     const QDateTime end(QDate(2024, 3, 7), QTime(8, 3));
-    EXPECT_EQ(ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NightStartAtPunch, start, end), 5);
+    EXPECT_EQ(ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NightStartAtPunch, start, today(), end), 5);
     EXPECT_EQ(DateTimeOf(stored("实际上班", QDate(2024, 3, 6))), start);
     EXPECT_EQ(DateTimeOf(stored("实际下班", QDate(2024, 3, 6))), end);
     EXPECT_EQ(scope.lines[0].days[5].status, kDayNormal);
     EXPECT_TRUE(stored("实际下班", QDate(2024, 3, 5)).isNull());  // the 5th untouched
 
     // A punch outside the period changes nothing; a submitted sheet takes no change.
-    EXPECT_EQ(ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NightStartAtPunch, QDateTime(QDate(2024, 4, 1), QTime(20, 0))), -1);
+    EXPECT_EQ(ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NightStartAtPunch, QDateTime(QDate(2024, 4, 1), QTime(20, 0)), today()), -1);
     submitSheet();
-    EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NoStart, {}); }),
+    EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, CurrentClerkUser(), 0, 4, TimeChange::NoStart, {}, today()); }),
               QStringLiteral("考勤表已经提交，不能再修改！"));
     EXPECT_TRUE(scope.lines[0].days[4].actualStart.isValid());
 }
@@ -373,7 +373,7 @@ TEST_F(DaySettlementTest, TimesChangedByHandAreClassifiedAndStored)
 TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenNorDeleted)
 {
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
-    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 1), LoadDayItems(db(), day));
+    SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 1), LoadDayItems(db(), day), today());
     const ClerkUser clerk = CurrentClerkUser();
     const AttendanceSheet sheet = scope;
     int openings = 0;
@@ -388,7 +388,7 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
                                         return OpenedSave{[=](Database& on, int ws) {
                                                               DayItemEdit e = change;
                                                               e.quantity = typed[size_t(ws)];
-                                                              SaveDayItem(on, sheet, clerk, day, e, shown);
+                                                              SaveDayItem(on, sheet, clerk, day, e, shown, today());
                                                           },
                                                           {QString::number(typed[0]), QString::number(typed[1])}};
                                     },
@@ -398,10 +398,10 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
     const DayItem listed = LoadDayItems(db(), day).front();
     DayItemEdit change = edit(QStringLiteral("A1"), 7);
     change.itemId = listed.id;
-    SaveDayItem(db(), scope, clerk, day, change, {listed});
-    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, clerk, listed); }), kDayItemChangedMessage);
+    SaveDayItem(db(), scope, clerk, day, change, {listed}, today());
+    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, clerk, listed, today()); }), kDayItemChangedMessage);
     EXPECT_EQ(quantity(), QStringLiteral("7"));
-    DeleteDayItem(db(), scope, clerk, LoadDayItems(db(), day).front());
+    DeleteDayItem(db(), scope, clerk, LoadDayItems(db(), day).front(), today());
     EXPECT_TRUE(codesOf(day).isEmpty());
 }
 

@@ -227,7 +227,7 @@ TEST_F(HoursSheetBuild, AMemberJoiningMidMonthGetsOnlyHisDays)
     // The days the saved figures count are kept, so that a submission can tell figures made stale by another
     // sheet's approval.
     HoursSheet saved = s;
-    SaveNewHoursSheet(db(), saved, CurrentClerkUser());
+    SaveNewHoursSheet(db(), saved, CurrentClerkUser(), today);
     const std::vector<SqlRow> runs = db().rows(QStringLiteral("SELECT d.起始日期, d.终止日期 FROM 考勤表保存日期 d JOIN 考勤表详细 l "
                                                              "ON l.详细ID = d.详细ID WHERE l.员工编号 = 'J1'"));
     ASSERT_EQ(runs.size(), 1u);
@@ -254,7 +254,7 @@ TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
 
     AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, false);
     ASSERT_EQ(staffOf(day.lines), both);
-    SaveNewAttendanceSheet(db(), day, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), day, CurrentClerkUser(), today);
     struct Case {
         const char* state;
         QVariant submitted, decided, approved;
@@ -278,7 +278,7 @@ TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
     db().exec(QStringLiteral("DELETE FROM 考勤表详细"));
     db().exec(QStringLiteral("DELETE FROM 考勤表"));
     HoursSheet hours = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), hours, CurrentClerkUser());
+    SaveNewHoursSheet(db(), hours, CurrentClerkUser(), today);
     EXPECT_TRUE(BuildMonthSheet(db(), unitId, 2024, 3, false).lines.empty());
 }
 
@@ -290,7 +290,7 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
     hoursMember(QStringLiteral("S2"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
     s.lines[0].items[QStringLiteral("SJ")] = 4;
-    SaveNewHoursSheet(db(), s, CurrentClerkUser());
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     EXPECT_EQ(s.number, QStringLiteral("00000001"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表 WHERE 按小时 = 1 AND 考勤年月 = '202403'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 6);
@@ -304,12 +304,12 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
     EXPECT_EQ(opened.lines[0].figure(kHoursLegal), 174);
     opened.lines[1].figures[kHoursActual] = 190;
     opened.lines[1].items[QStringLiteral("CD")] = 2;
-    SaveHoursSheet(db(), opened, CurrentClerkUser());
+    SaveHoursSheet(db(), opened, CurrentClerkUser(), today);
     const HoursSheet again = OpenHoursSheet(db(), s.sheetId);
     EXPECT_EQ(again.lines[1].figure(kHoursActual), 190);
     EXPECT_EQ(again.lines[1].items.at(QStringLiteral("CD")), 2);
 
-    DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser());
+    DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser(), today);
     for (const char* table : {"考勤表", "考勤表详细", "考勤记录", "考勤表保存日期"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
 }
@@ -326,7 +326,7 @@ TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
     const auto statementsToSave = [&](size_t lines) {
         // The month holds one live sheet: the one saved before goes first.
         if (previous != 0)
-            DeleteHoursSheet(db(), previous, CurrentClerkUser());
+            DeleteHoursSheet(db(), previous, CurrentClerkUser(), today);
         HoursSheet s = built;
         for (size_t i = 1; i < lines; ++i) {
             HoursLine l = built.lines[0];
@@ -335,14 +335,14 @@ TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
             s.lines.push_back(l);
         }
         qint64 before = db().statementCount();
-        SaveNewHoursSheet(db(), s, CurrentClerkUser());
+        SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
         const qint64 used = db().statementCount() - before;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ? AND 实际出勤小时 IS NULL"), {s.number}), 1);
         // Saving it again changes the stored figures in as many statements, whatever its lines.
         s.lines.back().figures[kHoursNights] = 3;
         s.lines.back().items[QStringLiteral("SJ")] = 7.25;
         before = db().statementCount();
-        SaveHoursSheet(db(), s, CurrentClerkUser());
+        SaveHoursSheet(db(), s, CurrentClerkUser(), today);
         resaved.push_back(db().statementCount() - before);
         const HoursSheet opened = OpenHoursSheet(db(), s.sheetId);
         EXPECT_EQ(opened.lines.back().figure(kHoursNights), 3);
@@ -366,12 +366,12 @@ TEST_F(HoursSheetBuild, SubmittedSheetIsNeitherSavedRebuiltNorDeleted)
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
     hoursMember(QStringLiteral("S1"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser());
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(today, QTime(9, 0)), s.sheetId});
     const qint64 lineId = s.lines[0].lineId;
-    EXPECT_FALSE(messageOf([&] { SaveHoursSheet(db(), s, CurrentClerkUser()); }).isEmpty());
-    EXPECT_FALSE(messageOf([&] { RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser()); }).isEmpty());
-    EXPECT_FALSE(messageOf([&] { DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveHoursSheet(db(), s, CurrentClerkUser(), today); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser(), today); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser(), today); }).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 详细ID = ?"), {lineId}), 1);
 }
 
@@ -382,9 +382,9 @@ TEST_F(HoursSheetBuild, RebuildReplacesLinesUnderTheSameNumber)
     hoursMember(QStringLiteral("S1"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
     s.lines[0].figures[kHoursActual] = 100;
-    SaveNewHoursSheet(db(), s, CurrentClerkUser());
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     hoursMember(QStringLiteral("S2"));
-    const HoursSheet r = RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser());
+    const HoursSheet r = RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser(), today);
     EXPECT_EQ(r.number, s.number);
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_NE(r.lines[0].lineId, s.lines[0].lineId);
@@ -405,7 +405,7 @@ TEST_F(HoursSheetBuild, NumbersSharedWithDaySheetsOnTwoWorkstations)
             tx.commit();
         } else {
             HoursSheet s = built;
-            SaveNewHoursSheet(other, s, CurrentClerkUser());
+            SaveNewHoursSheet(other, s, CurrentClerkUser(), today);
         }
     });
     EXPECT_TRUE(refusals[0].isEmpty()) << refusals[0].toStdString();
@@ -494,14 +494,14 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     item(resultId, QStringLiteral("CD"), 1);
     db().exec(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名) VALUES (?, 'a.txt')"), {resultId});
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser());
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     ReadHoursPunches(db(), s);
     HoursLine& l = s.lines.front();
     l.items[QStringLiteral("CD")] = 1;
     EXPECT_EQ(l.days[4].itemCode, QStringLiteral("CD"));
     EXPECT_FALSE(l.days[4].processed);
 
-    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 4, QStringLiteral("看病"));
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 4, QStringLiteral("看病"), today);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE ID = ? AND 已处理 = 1"), {resultId}), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件 WHERE 匹配ID = ?"), {resultId}), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {resultId}), 1);
@@ -510,9 +510,9 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     EXPECT_EQ(l.figure(kHoursAttendDays), 30.5);  // 31 days less 4 hours as half a day
 
     // Confirming again replaces the old quantity; a day without a row gets one.
-    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 8, QString());
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 8, QString(), today);
     EXPECT_EQ(l.items[QStringLiteral("SJ")], 8);
-    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 6, QStringLiteral("SJ"), 4, QString());
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 6, QStringLiteral("SJ"), 4, QString(), today);
     EXPECT_EQ(l.items[QStringLiteral("SJ")], 12);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'S1' AND 已处理 = 1")), 2);
 
@@ -534,12 +534,12 @@ TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)
         item(resultId, QString::fromUtf8(code), 1);
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 调休单编号 = 'T1' WHERE 考勤项目代号 = '99'"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser());
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     ReadHoursPunches(db(), s);
     HoursLine& l = s.lines.front();
     l.items[QStringLiteral("SJ")] = 1;
 
-    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("CD"), 2, QString());
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("CD"), 2, QString(), today);
     QStringList codes;
     for (const SqlRow& r : db().rows(QStringLiteral("SELECT 考勤项目代号 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? "
                                                     "ORDER BY 考勤项目代号"),
@@ -563,11 +563,11 @@ TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
     standardItems();
     hoursMember(QStringLiteral("S1"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser());
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     ReadHoursPunches(db(), s);
-    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 0, {}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 0, {}, today); }).isEmpty());
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
-    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 1, {}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 1, {}, today); }).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
     EXPECT_EQ(s.lines[0].items[QStringLiteral("SJ")], 0);
 }
@@ -629,7 +629,7 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
     for (const Case& c : {Case{1, 0, "H1"}, Case{0, 1, "A1"}}) {
         db().exec(QStringLiteral("UPDATE 考勤部门设置 SET 部门主管审批 = ?"), {c.headFirst});
         HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-        SaveNewHoursSheet(db(), s, CurrentClerkUser());
+        SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
         const SheetSubmission sub = SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), QDateTime(today, QTime(11, 0)));
         EXPECT_EQ(sub.step.stepNo, c.step);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批环节序号 = ? AND 岗位代号 = ?"),

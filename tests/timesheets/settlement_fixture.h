@@ -9,6 +9,8 @@
 
 class SettlementTest : public DbTest {
 protected:
+    // The server's date a screen would hand the writers.
+    static QDate today() { return QDate(2024, 3, 20); }
     void SetUp() override;
     void TearDown() override;
 

@@ -499,7 +499,7 @@ TEST_F(MovedAfterSubmission, ANewSheetLeavesApprovedDaysWhereTheyAreAndGoesIn)
         }
         EXPECT_EQ(LineOfDay(built, "E1", QDate(2024, 3, 22)), -1);
 
-        SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), built, CurrentClerkUser(), today);
         submit(built.sheetId);
         EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 日期 <= ?", {built.sheetNumber, QDate(2024, 3, 25)}), 0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ?", {built.sheetNumber}), 6);
@@ -531,7 +531,7 @@ TEST_F(MovedAfterSubmission, FiguresSavedBeforeAnApprovalElsewhereAreRefusedUnti
                                          {unit2, QDate(2024, 3, 20)}, QStringLiteral("ID"));
         AttendanceSheet saved = BuildMonthSheet(db(), unit2, 2024, 3, false);
         ASSERT_EQ(saved.lines.size(), 1u);
-        SaveNewAttendanceSheet(db(), saved, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), saved, CurrentClerkUser(), today);
         db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 26), k2Row});
         if (then == Then::SubmittedThenApprovedElsewhere)
             submit(saved.sheetId);
@@ -543,7 +543,7 @@ TEST_F(MovedAfterSubmission, FiguresSavedBeforeAnApprovalElsewhereAreRefusedUnti
         if (then == Then::ApprovedAndBuiltAgain) {
             AttendanceSheet again = BuildMonthSheet(db(), unit2, 2024, 3, false);
             again.replacesSheetId = saved.sheetId;
-            SaveNewAttendanceSheet(db(), again, CurrentClerkUser());
+            SaveNewAttendanceSheet(db(), again, CurrentClerkUser(), today);
             toSubmit = again.sheetId;
         }
 

@@ -137,18 +137,18 @@ TEST_F(SheetModelTest, WritersAreRefusedOnASubmittedSheetOrToAnotherClerk)
     AttendanceSheet s = sheetOf({QStringLiteral("A")});
     s.unitId = unitId;
     s.sheetNumber = QStringLiteral("00000001");
-    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser()); }), QString());
+    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser(), today); }), QString());
 
     s.state = QStringLiteral("审批中");
-    EXPECT_FALSE(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser(), today); }).isEmpty());
     s.state = kSheetUnsubmitted;
     // Submitted on another workstation since the screen loaded it.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表编号 = '00000001'"), {QDateTime(today, QTime(9, 0))});
-    EXPECT_FALSE(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser(), today); }).isEmpty());
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = NULL"));
     // The clerk post was ended.
     db().exec(QStringLiteral("UPDATE 考勤人员设置 SET 终止日期 = ?"), {QDate(2024, 3, 1)});
-    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser()); }), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, CurrentClerkUser(), today); }), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
 }
 
 TEST_F(SheetModelTest, WritersAnswerForTheClerkAndDatabaseHandedIn)
@@ -159,17 +159,16 @@ TEST_F(SheetModelTest, WritersAnswerForTheClerkAndDatabaseHandedIn)
     const ClerkUser stranger{QStringLiteral("D2"), QStringLiteral("P9"), QStringLiteral("X1")};
     // The logged-in user holds every right, but the write is the stranger's.
     UseSuperUserLogin();
-    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, stranger); }), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, stranger, today); }), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
     // The logged-in user keeps no group; the keeper handed in may write.
     SetCurrentUserStrings({QStringLiteral("X1"), QString(), QStringLiteral("D2"), QString(), QStringLiteral("P9")});
-    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, keeper); }), QString());
+    EXPECT_EQ(messageOf([&] { RequireSheetWritable(db(), s, keeper, today); }), QString());
 
-    // No pinned clock and no main connection: only the database handed in can tell the day.
+    // No main connection: the database and the day handed in are all the guard reads.
     const auto second = openSecondConnection();
-    SetClockForTests(QDateTime());
     SetMainConnection(nullptr);
-    EXPECT_EQ(messageOf([&] { RequireSheetWritable(*second, s, keeper); }), QString());
-    EXPECT_EQ(messageOf([&] { RequireSheetWritable(*second, s, stranger); }), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    EXPECT_EQ(messageOf([&] { RequireSheetWritable(*second, s, keeper, today); }), QString());
+    EXPECT_EQ(messageOf([&] { RequireSheetWritable(*second, s, stranger, today); }), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
 }
 
 } // namespace

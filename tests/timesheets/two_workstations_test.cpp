@@ -52,7 +52,7 @@ protected:
     {
         dayUnit();
         AttendanceSheet s = BuildMonthSheet(db(), unitId, 2024, 3, false);
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today);
         return s;
     }
     int liveSheets(bool hoursBased)
@@ -67,7 +67,7 @@ protected:
     int saveBothAtOnce(std::array<Sheet, 2>& sheets, bool hoursBased, Save save)
     {
         const ClerkUser clerk = CurrentClerkUser();
-        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { save(conn, sheets[size_t(ws)], clerk); });
+        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { save(conn, sheets[size_t(ws)], clerk, today); });
         EXPECT_EQ(refusedWith(answers, kBuiltElsewhere), 1);
         EXPECT_EQ(liveSheets(hoursBased), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
@@ -102,10 +102,10 @@ TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
     }
     // One after the other: a sheet built before another workstation saved and submitted its own.
     AttendanceSheet first = built, second = built;
-    SaveNewAttendanceSheet(db(), first, clerk);
+    SaveNewAttendanceSheet(db(), first, clerk, today);
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(today, QTime(9, 0)), first.sheetId});
     try {
-        SaveNewAttendanceSheet(db(), second, clerk);
+        SaveNewAttendanceSheet(db(), second, clerk, today);
         ADD_FAILURE() << "a second live sheet was stored";
     } catch (const SheetBuiltElsewhere& e) {
         EXPECT_EQ(e.sheetId(), first.sheetId) << "the screen is sent to the stored sheet";
@@ -118,7 +118,7 @@ TEST_F(TwoWorkstationsTest, ASheetReplacedOnTwoWorkstationsAtOnceIsReplacedOnce)
     const ClerkUser clerk = CurrentClerkUser();
     const AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
     AttendanceSheet old = built;
-    SaveNewAttendanceSheet(db(), old, clerk);
+    SaveNewAttendanceSheet(db(), old, clerk, today);
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         // Both answered 是 to 删除已有考勤表 for the same stored sheet.
@@ -143,7 +143,7 @@ TEST_F(TwoWorkstationsTest, AnHoursSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce
         SCOPED_TRACE(round);
         std::array<HoursSheet, 2> sheets{built, built};
         const int winner = saveBothAtOnce(sheets, true, SaveNewHoursSheet);
-        DeleteHoursSheet(db(), sheets[size_t(winner)].sheetId, clerk);
+        DeleteHoursSheet(db(), sheets[size_t(winner)].sheetId, clerk, today);
     }
 }
 
@@ -331,9 +331,9 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
     const ClerkUser clerk = CurrentClerkUser();
     // The hours sheet first: S1 is then on it and not on the day sheet.
     HoursSheet hoursSheet = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), hoursSheet, clerk);
+    SaveNewHoursSheet(db(), hoursSheet, clerk, today);
     AttendanceSheet daySheet = BuildMonthSheet(db(), unitId, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), daySheet, clerk);
+    SaveNewAttendanceSheet(db(), daySheet, clerk, today);
 
     struct Kind {
         const char* name;
@@ -350,10 +350,10 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
              auto opened = std::make_shared<std::array<AttendanceSheet, 2>>();
              for (AttendanceSheet& s : *opened)
                  s = OpenAttendanceSheet(db(), daySheet.sheetId, false);
-             return [opened, clerk](Database& conn, int ws) {
+             return [opened, clerk, day = today](Database& conn, int ws) {
                  AttendanceSheet& s = (*opened)[size_t(ws)];
                  s.lines[0].quantities.items[QStringLiteral("CD")] = ws + 1;
-                 SaveOpenAttendanceSheet(conn, s, clerk);
+                 SaveOpenAttendanceSheet(conn, s, clerk, day);
              };
          },
          [&] {
@@ -373,10 +373,10 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
              auto opened = std::make_shared<std::array<HoursSheet, 2>>();
              for (HoursSheet& s : *opened)
                  s = OpenHoursSheet(db(), hoursSheet.sheetId);
-             return [opened, clerk](Database& conn, int ws) {
+             return [opened, clerk, day = today](Database& conn, int ws) {
                  HoursSheet& s = (*opened)[size_t(ws)];
                  s.lines[0].figures[kHoursActual] = ws + 1;
-                 SaveHoursSheet(conn, s, clerk);
+                 SaveHoursSheet(conn, s, clerk, day);
              };
          },
          [&] {

@@ -282,7 +282,7 @@ void frm人事审核::Form_Activate()
 
 HrApproval::Approver frm人事审核::approver() const
 {
-    return {CurrentStaffNo(), CurrentDeptCode(), CurrentPostCode(), CurrentStaffName(), GetServerDate().date()};
+    return {CurrentStaffNo(), CurrentDeptCode(), CurrentPostCode(), CurrentStaffName(), GetServerDate()};
 }
 
 void frm人事审核::LoadInboxTree()

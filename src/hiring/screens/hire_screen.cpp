@@ -546,7 +546,8 @@ void frm员工录用信息::save()
             const QString postDept = values.postCode.isEmpty() ? QString() : DepartmentOfPost(db, values.postCode);
             const QString hireDept = postDept.isEmpty() && node_.isDepartment() ? node_.deptCode : postDept;
             const Hiring::SavedHire saved =
-                Hiring::InsertStagedHire(db, CurrentClerkUser(), values, deptName_, SubmittingDepartment(CurrentClerkUser(), hireDept));
+                Hiring::InsertStagedHire(db, CurrentClerkUser(), values, deptName_, SubmittingDepartment(CurrentClerkUser(), hireDept),
+                                         GetServerDate());
             stagedId_ = saved.id;
             loaded_ = saved.stored;
             number_ = saved.number;
@@ -556,7 +557,7 @@ void frm员工录用信息::save()
             plain(QStringLiteral("新增成功！"));
             showSubRecords();
         } else {
-            loaded_ = Hiring::UpdateStagedItem(db, CurrentClerkUser(), loaded_, values);
+            loaded_ = Hiring::UpdateStagedItem(db, CurrentClerkUser(), loaded_, values, GetServerDate());
             if (StaffBrowserLink* browser = StaffBrowser())
                 browser->pendingItemSaved(stagedId_);
             plain(QStringLiteral("修改成功！"));

@@ -846,7 +846,7 @@ void frm招聘员工信息::comSave_Click()
         Database& db = MainConnection();
         if (newMode_) {
             const QString number = fields.value(QStringLiteral("工号"));
-            const SqlRow stored = InsertCandidate(db, CurrentClerkUser(), fields);
+            const SqlRow stored = InsertCandidate(db, CurrentClerkUser(), fields, GetServerDate());
             newMode_ = false;
             LoadCandidateList();
             selectCandidateRow(number);
@@ -854,7 +854,7 @@ void frm招聘员工信息::comSave_Click()
             laNumber->setText(fields.value(QStringLiteral("姓名")));
             return;
         }
-        loaded_ = UpdateCandidate(db, CurrentClerkUser(), loaded_, fields);
+        loaded_ = UpdateCandidate(db, CurrentClerkUser(), loaded_, fields, GetServerDate());
         inform(QStringLiteral("保存完毕!"));
         LoadCandidateList();
         selectCandidateRow(loadedNo_);
@@ -934,7 +934,7 @@ void frm招聘员工信息::comSH_Save_Click()
     try {
         Database& db = MainConnection();
         if (!Option1->isChecked()) {
-            RefuseCandidate(db, CurrentClerkUser(), reviewNo_);
+            RefuseCandidate(db, CurrentClerkUser(), reviewNo_, GetServerDate());
             LoadCandidateList();
             selectCandidateRow(loadedNo_);
             return;
@@ -950,7 +950,7 @@ void frm招聘员工信息::comSH_Save_Click()
                                            kTitle2008) != MsgResult::Yes)
                 return;
         }
-        PassCandidate(db, CurrentClerkUser(), reviewNo_, txtSH_YGKH->text());
+        PassCandidate(db, CurrentClerkUser(), reviewNo_, txtSH_YGKH->text(), GetServerDate());
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -1245,7 +1245,7 @@ void frm招聘人员岗位编辑::cmdSave_Click()
     a.note = txtRGSM->toPlainText();
     a.remark = txtMemo->toPlainText();
     try {
-        AddApplication(MainConnection(), CurrentClerkUser(), a);
+        AddApplication(MainConnection(), CurrentClerkUser(), a, GetServerDate());
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -1263,7 +1263,8 @@ void frm招聘人员岗位编辑::cmdWithdraw_Click()
                          MsgIcon::Question) != MsgResult::Yes)
         return;
     try {
-        WithdrawApplication(MainConnection(), CurrentClerkUser(), CandidateNo, item->data(Qt::UserRole).toString());
+        WithdrawApplication(MainConnection(), CurrentClerkUser(), CandidateNo, item->data(Qt::UserRole).toString(),
+                            GetServerDate());
         loadLiveApplications();
         // The post is free again: it is offered once more.
         if (!deptCode_.isEmpty()) {

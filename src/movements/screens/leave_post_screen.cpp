@@ -214,9 +214,11 @@ void frm员工离岗::comSave_Click()
     order.reason = txtMeno->toPlainText();
     order.attendThisMonth = Check1->isChecked();
     try {
+        // Read once: the trial save and the save after the question stamp the same time.
+        const QDateTime now = GetServerDate();
         if (!SaveAfterClosedDays([&] { return LeaveClosedDays(MainConnection(), order); },
                                  [&](const ClosedDaysConsent& consent) {
-                                     LeavePost(MainConnection(), CurrentClerkUser(), order, consent);
+                                     LeavePost(MainConnection(), CurrentClerkUser(), order, now, consent);
                                      return true;
                                  }))
             return;

@@ -417,12 +417,14 @@ void frm员工入岗::cmdSave_Click()
             if (formPost_ != MainPostCode)
                 kind = newIsMain ? TransferKind::PartTimeBecomesMain : TransferKind::PartTime;
         }
+        // Read once: the trial save and the save after the question stamp the same time.
+        const Stamp stamp = CurrentStamp();
         if (!SaveAfterClosedDays([&] { return TransferClosedDays(db, order); },
                                  [&](const ClosedDaysConsent& consent) {
                                      const QStringList warnings = TransferWarnings(db, order, kind);
                                      if (!ConfirmDrops(warnings))
                                          return false;
-                                     TransferPost(db, order, kind, CurrentStamp(), !warnings.isEmpty(), consent);
+                                     TransferPost(db, order, kind, stamp, !warnings.isEmpty(), consent);
                                      return true;
                                  }))
             return;

@@ -62,12 +62,14 @@ void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList
 
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
 {
+    // Read once: the trial save and the save after the question stamp the same time.
+    const QDateTime now = GetServerDate();
     if (!SaveAfterClosedDays([&] { return MainPostChangeClosedDays(db, change); },
                              [&](const ClosedDaysConsent& consent) {
                                  const QStringList warnings = MainPostChangeWarnings(db, change);
                                  if (!ConfirmDrops(warnings))
                                      return false;
-                                 ChangeMainPostWithCarryOver(db, CurrentClerkUser(), change, !warnings.isEmpty(), consent);
+                                 ChangeMainPostWithCarryOver(db, CurrentClerkUser(), change, !warnings.isEmpty(), now, consent);
                                  return true;
                              }))
         return false;

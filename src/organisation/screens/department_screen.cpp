@@ -703,7 +703,8 @@ void frm部门设置::confirmCancel()
     // Asked before anything is locked, so no other workstation waits on the answer.
     const bool staffLeave = Dialogs::Ask(QStringLiteral("员工是否做离职处理？"), Dialogs::AppTitle(), MsgIcon::None);
     try {
-        CancelDepartment(MainConnection(), CurrentClerkUser(), DepartmentCodeOf(node), date, cancelReason_->toPlainText(), staffLeave);
+        CancelDepartment(MainConnection(), CurrentClerkUser(), DepartmentCodeOf(node), date, cancelReason_->toPlainText(), staffLeave,
+                         GetServerDate());
     } catch (const AppError& e) {
         Dialogs::Message(e.message());
         return inform(QStringLiteral("部门撤销失败!"));

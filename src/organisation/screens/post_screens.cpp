@@ -468,7 +468,7 @@ void frm部门岗位设置::closeClosingPanel()
 bool frm部门岗位设置::CancelInformation(const QString& postCode, const QDate& date, const QString& reason)
 {
     try {
-        ClosePost(MainConnection(), CurrentClerkUser(), postCode, date.startOfDay(), reason);
+        ClosePost(MainConnection(), CurrentClerkUser(), postCode, date.startOfDay(), reason, GetServerDate());
         return true;
     } catch (const AppError& e) {
         // Why nothing was written is said before the failure itself.

@@ -1059,7 +1059,8 @@ void PayOverviewPanel::一览表()
     if (host_.CurrentPayslipTypeCode().isEmpty())
         return;
     try {
-        table_->Load(MainConnection(), Combo2->currentText(), host_.CurrentPayslipTypeCode(), Text3[0]->text() + Text3[1]->text());
+        table_->Load(MainConnection(), Combo2->currentText(), host_.CurrentPayslipTypeCode(), Text3[0]->text() + Text3[1]->text(),
+                     GetServerDate().date());
     } catch (const AppError& e) {
         exeMessage(e.message());
         return;

@@ -488,7 +488,7 @@ void frm工资单::Combo1_Click()
             return;
         }
         Command1->setEnabled(true);
-        calc_->Prepare(*period);
+        calc_->Prepare(*period, GetServerDate().date());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
     }
@@ -733,7 +733,7 @@ void frm工资单::nodeClicked(QTreeWidgetItem* node, QTreeWidgetItem*)
             Text1_1->setText(key.right(2));
             if (const auto period = shownPeriod(false)) {
                 HourglassCursor wait;
-                calc_->Prepare(*period);
+                calc_->Prepare(*period, GetServerDate().date());
             }
             return;
         }
@@ -768,7 +768,7 @@ void frm工资单::showStoredPayslip(QTreeWidgetItem* node)
     }
     HourglassCursor wait;
     SetTag(Command1, QStringLiteral("Update"));
-    calc_->Open(slipNo);
+    calc_->Open(slipNo, GetServerDate().date());
     Text2->setPlainText(calc_->sheet().remark);
     laySheet(SheetLayoutOptions::Sheet());
     editable_ = state == kSlipUnsubmitted;
@@ -848,6 +848,7 @@ void frm工资单::buildSheet()
                          !calc_->sheet().slipNo.isEmpty() && editable_;
     PayslipBuildRequest request;
     request.period = *period;
+    request.today = GetServerDate().date();
     if (rebuild) {
         request.rebuildSlipNo = calc_->sheet().slipNo;
         request.rebuildRevision = calc_->sheet().revision;
@@ -945,7 +946,7 @@ bool frm工资单::save()
     try {
         SlipProgress progress(this, QStringLiteral("正在保存工资单……"));
         HourglassCursor wait;
-        if (!SavePayslip(MainConnection(), sheet, clerk(), progress.callback()))
+        if (!SavePayslip(MainConnection(), sheet, clerk(), GetServerDate().date(), progress.callback()))
             return false;
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
@@ -1020,7 +1021,7 @@ void frm工资单::deleteSlip()
     const QString slipNo = shownKey_.mid(1);
     try {
         HourglassCursor wait;
-        DeletePayslip(MainConnection(), slipNo, calc_->sheet().revision, clerk());
+        DeletePayslip(MainConnection(), slipNo, calc_->sheet().revision, clerk(), GetServerDate().date());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
         changedElsewhere(e);
@@ -1227,7 +1228,7 @@ void frm工资单::commitEdit()
         const ShownSums before = shownSums(line);
         std::vector<PayslipProblem> problems;
         try {
-            problems = calc_->CorrectItem(line, slot, *value, clerk());
+            problems = calc_->CorrectItem(line, slot, *value, clerk(), GetServerDate().date());
         } catch (const std::exception& e) {
             ShowSlipProblem(e);
             return;
@@ -1247,7 +1248,7 @@ void frm工资单::commitEdit()
         return;
     const ShownSums before = shownSums(line);
     try {
-        calc_->CorrectCard(line, *field, text, clerk());
+        calc_->CorrectCard(line, *field, text, clerk(), GetServerDate().date());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
         return;

@@ -992,9 +992,11 @@ void frm员工档案::Command6_Click()
         request.explanation = Text2->text();
         request.attendThisMonth = Check2->isChecked();
         request.payThisMonth = Check3->isChecked();
+        // Read once: the trial save and the save after the question stamp the same time.
+        const QDateTime now = GetServerDate();
         if (!SaveAfterClosedDays([&] { return ResignationClosedDays(MainConnection(), row->staffNo, request); },
                                  [&](const ClosedDaysConsent& consent) {
-                                     RecordResignation(MainConnection(), request, actor(), consent);
+                                     RecordResignation(MainConnection(), request, actor(), now, consent);
                                      return true;
                                  }))
             return;

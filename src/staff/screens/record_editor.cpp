@@ -626,7 +626,7 @@ void frm员工信息编辑::人事新增(bool noPost)
     if (former && Dialogs::Message(FormerEmployeeQuestion(*former), MsgButtons::YesNo, MsgIcon::Question, kSystemTitle) !=
                       MsgResult::Yes)
         return;
-    const StoredRecord stored = InsertStaffRecord(MainConnection(), CurrentClerkUser(), record);
+    const StoredRecord stored = InsertStaffRecord(MainConnection(), CurrentClerkUser(), record, GetServerDate());
 
     proposal_.reset();
     recordId_ = stored.id;
@@ -650,7 +650,7 @@ void frm员工信息编辑::人事修改()
 {
     if (!loaded_)
         throw AppError(kRecordLost);
-    UpdateStaffRecord(MainConnection(), CurrentClerkUser(), *loaded_, pageFields());
+    UpdateStaffRecord(MainConnection(), CurrentClerkUser(), *loaded_, pageFields(), GetServerDate());
     loaded_ = LoadRecordById(MainConnection(), recordId_);
     if (StaffBrowserLink* browser = StaffBrowser())
         browser->staffRecordChanged(recordId_);

@@ -651,7 +651,7 @@ void SubRecordTab::saveClicked()
         const bool update = held_.has_value() && !inAddMode();
         if (update) {
             const SubRecords::StoredRow stored =
-                SubRecords::UpdateRow(db, CurrentClerkUser(), setup_.table, *held_, owner_, heldBase_, *vals);
+                SubRecords::UpdateRow(db, CurrentClerkUser(), setup_.table, *held_, owner_, heldBase_, *vals, GetServerDate());
             listed_.insert(*held_, stored);
             heldBase_ = stored;
             if (setup_.reloadAfterWrite) {
@@ -666,7 +666,7 @@ void SubRecordTab::saveClicked()
             return;
         }
         SubRecords::StoredRow stored;
-        const qint64 id = SubRecords::InsertRow(db, CurrentClerkUser(), setup_.table, owner_, *vals, &stored);
+        const qint64 id = SubRecords::InsertRow(db, CurrentClerkUser(), setup_.table, owner_, *vals, GetServerDate(), &stored);
         listed_.insert(id, stored);
         setAddMode(false);
         if (setup_.reloadAfterWrite) {

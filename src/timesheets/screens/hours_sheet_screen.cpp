@@ -744,7 +744,7 @@ void Frm月工时考勤表::rebuildSelected(QTreeWidgetItem* node)
     TreeView1->setCurrentItem(node);
     newSheet_ = false;
     HourglassCursor wait;
-    sheet_ = RebuildHoursSheet(MainConnection(), node->data(0, kSheetIdRole).toLongLong(), CurrentClerkUser());
+    sheet_ = RebuildHoursSheet(MainConnection(), node->data(0, kSheetIdRole).toLongLong(), CurrentClerkUser(), GetServerDate().date());
     savedFigures_ = HoursFiguresOf(sheet_);
     clearLines();
     fillGrid();
@@ -810,7 +810,7 @@ void Frm月工时考勤表::Command11_Click()
     Text1->hide();
     if (newSheet_) {
         try {
-            SaveNewHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
+            SaveNewHoursSheet(MainConnection(), sheet_, CurrentClerkUser(), GetServerDate().date());
         } catch (const SheetBuiltElsewhere& e) {
             // The month's sheet another workstation stored is the one to go on with, once the clerk lets
             // his typing go.
@@ -831,7 +831,7 @@ void Frm月工时考勤表::Command11_Click()
             TreeView1->setCurrentItem(node);
         }
     } else {
-        SaveHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
+        SaveHoursSheet(MainConnection(), sheet_, CurrentClerkUser(), GetServerDate().date());
     }
     savedFigures_ = HoursFiguresOf(sheet_);
     fillGrid();
@@ -850,7 +850,7 @@ void Frm月工时考勤表::Command9_Click()
     if (Dialogs::Message(QStringLiteral("您确定要删除该考勤表吗？"), MsgButtons::YesNo, MsgIcon::Information,
                          QStringLiteral("提示")) != MsgResult::Yes)
         return;
-    DeleteHoursSheet(MainConnection(), sheet_.sheetId, CurrentClerkUser());
+    DeleteHoursSheet(MainConnection(), sheet_.sheetId, CurrentClerkUser(), GetServerDate().date());
     sheet_ = HoursSheet{};
     clearLines();
     考勤表列表();
@@ -1221,7 +1221,7 @@ void Frm月工时考勤表::Command7_Click()
     if (panelLine_ < 0)
         return;
     SaveHoursDayEntry(MainConnection(), sheet_, CurrentClerkUser(), panelLine_, panelDay_, items_[static_cast<size_t>(i)].code,
-                      CellNumber(Text3->text()), Text4->text());
+                      CellNumber(Text3->text()), Text4->text(), GetServerDate().date());
     fillRow(panelLine_);
     if (panelLine_ < static_cast<int>(marks_.size()) && panelDay_ < static_cast<int>(marks_[static_cast<size_t>(panelLine_)].size()))
         marks_[static_cast<size_t>(panelLine_)][static_cast<size_t>(panelDay_)] = HoursDayMark::Processed;

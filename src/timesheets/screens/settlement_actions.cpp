@@ -323,7 +323,7 @@ void Command14_Click(frm考勤表& f)
         if (!items.empty() && !Dialogs::Ask(QStringLiteral("正常情况下，不应该有其他的考勤项目，是否要删除其他考勤项目?")))
             return;
     }
-    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit, f.shownDayItems());
+    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit, f.shownDayItems(), GetServerDate().date());
     settled(f, line);
 }
 
@@ -338,7 +338,7 @@ void Command15_Click(frm考勤表& f)
     const qint64 id = grid->TextMatrix(row, kColId).toLongLong();
     for (const DayItemRow& shown : f.shownDayItems())
         if (id != 0 && shown.id == id)
-            DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), shown);
+            DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), shown, GetServerDate().date());
     settled(f, f.openLine());
 }
 
@@ -551,7 +551,7 @@ void confirmOffset(frm考勤表& f)
     DayItemEdit edit = currentEdit(f);
     edit.code = kItemOffset;
     edit.unit = QStringLiteral("小时");
-    ConfirmOffset(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, edit, numbers);
+    ConfirmOffset(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, edit, numbers, GetServerDate().date());
     f.hidePanel(DayPanel::SlipOffset);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
     settled(f, f.openLine());
@@ -563,7 +563,7 @@ void Command20_Click(frm考勤表& f)
     f.hidePanel(DayPanel::PublicLeave);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
     TakePublicLeave(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, f.sheet().year, numberOf(ctl<QLineEdit>(f, "Text3")->text()),
-                    ctl<QLineEdit>(f, "Text4")->text());
+                    ctl<QLineEdit>(f, "Text4")->text(), GetServerDate().date());
     settled(f, f.openLine());
 }
 
@@ -585,7 +585,7 @@ void Command7_Click(frm考勤表& f)
     if (ctl<QCheckBox>(f, "Check1")->isChecked())
         for (const MarkedDay& d : markedDays(f))
             marked.push_back(d.resultId);
-    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, marked);
+    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, marked, GetServerDate().date());
     const QSet<qint64> doneSet(done.begin(), done.end());
     AttendanceSheet& sheet = f.sheet();
     for (size_t l = 0; l < sheet.lines.size(); ++l)
@@ -789,7 +789,7 @@ void addAttachment(frm考勤表& f)
     const std::optional<AttachmentFile> file = ReadAttachmentFile(path);
     if (!file)
         return;
-    AddDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, file->name, file->content);
+    AddDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, file->name, file->content, GetServerDate().date());
     fillAttachments(f);
 }
 
@@ -801,7 +801,7 @@ void deleteAttachment(frm考勤表& f)
         return;
     if (!Dialogs::Ask(QStringLiteral("确认要删除 ") + s.MSFlexGrid9->TextMatrix(row, 0) + QStringLiteral(" 这个附件？")))
         return;
-    DeleteDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong());
+    DeleteDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong(), GetServerDate().date());
     fillAttachments(f);
 }
 
@@ -866,13 +866,14 @@ void changeTimes(frm考勤表& f)
     Settlement& s = state(f);
     const int line = f.openLine();
     const TimeChange changes[] = {TimeChange::EndAtPunch, TimeChange::NightStartAtPunch, TimeChange::NoStart, TimeChange::NoEnd};
+    const QDate today = GetServerDate().date();  // one reading for the action's changes
     for (int i = 0; i < 4; ++i) {
         if (!s.Option2[static_cast<size_t>(i)]->isChecked())
             continue;
         const QDateTime nightEnd = s.Combo3->currentIndex() >= 0
                                        ? QDateTime::fromString(s.Combo3->currentText(), QStringLiteral("yyyy-MM-dd HH:mm"))
                                        : QDateTime();
-        if (ChangeDayTimes(MainConnection(), f.sheet(), CurrentClerkUser(), line, f.openDay(), changes[i], selectedPunch(f), nightEnd) >= 0)
+        if (ChangeDayTimes(MainConnection(), f.sheet(), CurrentClerkUser(), line, f.openDay(), changes[i], selectedPunch(f), today, nightEnd) >= 0)
             f.repaintLine(line);
     }
     f.hidePanel(DayPanel::Times);

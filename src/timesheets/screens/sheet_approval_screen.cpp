@@ -1363,7 +1363,7 @@ void SubmitOpenSheet(frm考勤表& f)
     HourglassCursor wait;
     // A save the clerk confirmed stays saved, whatever the submission then says.
     if (save) {
-        SaveOpenAttendanceSheet(db, sheet, CurrentClerkUser());
+        SaveOpenAttendanceSheet(db, sheet, CurrentClerkUser(), GetServerDate().date());
         f.markSheetSaved();
     }
     SubmitAttendanceSheet(db, f.openSheetId(), CurrentClerkUser(), GetServerDate());

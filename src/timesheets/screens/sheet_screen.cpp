@@ -319,13 +319,13 @@ void frm考勤表::Command11_Click()
     try {
         Database& db = MainConnection();
         if (newSheet_) {
-            SaveNewAttendanceSheet(db, sheet_, CurrentClerkUser());
+            SaveNewAttendanceSheet(db, sheet_, CurrentClerkUser(), GetServerDate().date());
             fillSheetGrid();
             考勤表列表();
             selectSheetNode(sheet_.sheetId);
             Dialogs::Message(QStringLiteral("保存成功！"), MsgButtons::Ok, MsgIcon::None, QString());
         } else {
-            SaveOpenAttendanceSheet(db, sheet_, CurrentClerkUser());
+            SaveOpenAttendanceSheet(db, sheet_, CurrentClerkUser(), GetServerDate().date());
             Dialogs::Message(QStringLiteral("修改成功！"), MsgButtons::Ok, MsgIcon::None, QString());
         }
     } catch (const SheetBuiltElsewhere& e) {

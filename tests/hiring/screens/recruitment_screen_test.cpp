@@ -53,7 +53,7 @@ public:
             f.insert(QStringLiteral("婚姻状况"), QStringLiteral("已婚"));
             f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
             f.insert(QStringLiteral("籍贯"), QStringLiteral("上海"));
-            InsertCandidate(db(), CurrentClerkUser(), f);
+            InsertCandidate(db(), CurrentClerkUser(), f, now());
         }
     }
     void TearDown() override
@@ -200,7 +200,7 @@ TEST_F(RegisterScreen, DeleteAsksAndTakesTheCandidateOfTheCurrentRow)
     open();
     show(QStringLiteral("9"));
     Application a{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}};
-    AddApplication(db(), CurrentClerkUser(), a);
+    AddApplication(db(), CurrentClerkUser(), a, now());
     form->comDel_Click();
     EXPECT_EQ(dialogs().lastMessage(), LiveApplicationRefusal(QStringLiteral("9")));
     list()->setRow(1);
@@ -276,7 +276,7 @@ TEST_F(RegisterScreen, ThePostDialogShrinksBackWhenItsTreeCloses)
 
 TEST_F(RegisterScreen, TheReviewPanePassesTheCandidateAsStored)
 {
-    AddApplication(db(), CurrentClerkUser(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});
+    AddApplication(db(), CurrentClerkUser(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}}, now());
     open();
     show(QStringLiteral("2"));
     form->comSH_Click();
@@ -311,7 +311,7 @@ TEST_F(RegisterScreen, PassingAFormerEmployeeAsksFirst)
     const QString id = QStringLiteral("110101198501011234");
     employee(QStringLiteral("X1"), QStringLiteral("旧甲"), id, QDate(2022, 12, 31));
     db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 身份证号码 = ? WHERE 工号 = '9'"), {id});
-    AddApplication(db(), CurrentClerkUser(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});
+    AddApplication(db(), CurrentClerkUser(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}}, now());
     open();
     show(QStringLiteral("9"));
     form->comSH_Click();
@@ -332,7 +332,7 @@ TEST_F(RegisterScreen, PassingAFormerEmployeeAsksFirst)
 
 TEST_F(RegisterScreen, ShowingAnotherCandidateClosesTheReviewPaneAndARefusalStaysListed)
 {
-    AddApplication(db(), CurrentClerkUser(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});
+    AddApplication(db(), CurrentClerkUser(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}}, now());
     open();
     show(QStringLiteral("9"));
     form->comSH_Click();

@@ -64,7 +64,7 @@ TEST_F(PayslipLineTable, EveryDescribedColumnIsSavedReadAndShown)
 {
     ASSERT_TRUE(PayslipLineTableIsSound());
     PayslipSheet sheet{may(), {Line()}, PayslipSaveMode::AddNew, {}, 0, {}};
-    ASSERT_TRUE(SavePayslip(db(), sheet, clerk()));
+    ASSERT_TRUE(SavePayslip(db(), sheet, clerk(), fixedNow().date()));
     const PayslipRow& saved = sheet.rows[0];
     const PayslipLineKey key{saved.明细ID, sheet.slipNo};
     // The payout's column, which the payslip never writes.
@@ -115,7 +115,7 @@ TEST_F(PayslipLineTable, EveryDescribedColumnIsSavedReadAndShown)
 TEST_F(PayslipLineTable, InPlaceSaveRewritesOnlyTheColumnsThatMayChange)
 {
     PayslipSheet sheet{may(), {Line()}, PayslipSaveMode::AddNew, {}, 0, {}};
-    ASSERT_TRUE(SavePayslip(db(), sheet, clerk()));
+    ASSERT_TRUE(SavePayslip(db(), sheet, clerk(), fixedNow().date()));
     ASSERT_EQ(sheet.mode, PayslipSaveMode::Update);
     const PayslipRow before = sheet.rows[0];
     const PayslipLineKey key{before.明细ID, sheet.slipNo};
@@ -134,7 +134,7 @@ TEST_F(PayslipLineTable, InPlaceSaveRewritesOnlyTheColumnsThatMayChange)
     r.卡号 = QStringLiteral("6222999");
     r.单位名称 = QStringLiteral("代理二");
     r.对方账号 = QStringLiteral("0456");
-    ASSERT_TRUE(SavePayslip(db(), sheet, clerk()));
+    ASSERT_TRUE(SavePayslip(db(), sheet, clerk(), fixedNow().date()));
 
     for (const PayslipLineField& f : PayslipLineFields()) {
         if (f.write == PayslipLineWrite::Never)

@@ -134,7 +134,7 @@ protected:
     {
         PayslipCalculator calc(db());
         calc.Build(request(may()));
-        EXPECT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+        EXPECT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
         return calc.sheet().slipNo;
     }
     int lineRows()

@@ -505,10 +505,10 @@ protected:
         StartHolding(d, {QStringLiteral("0002"), QStringLiteral("P13"), true, QDate(2024, 1, 6), {}, {}, {}}, stamp);
         Transfer(d, OpenHoldingsOfPost(d, QStringLiteral("P13")).front(),
                  {QStringLiteral("0002"), QStringLiteral("P12"), true, QDate(2024, 1, 20), QStringLiteral("调往12"), {}, {}}, stamp);
-        ChangeMainPost(d, QStringLiteral("0001"), QStringLiteral("P111"), QDate(2024, 1, 25), stamp.operatorNo);
-        EndHolding(d, OpenHoldingsOfPost(d, QStringLiteral("P11")).front(), QDate(2024, 1, 26), {}, stamp.operatorNo);
+        ChangeMainPost(d, QStringLiteral("0001"), QStringLiteral("P111"), QDate(2024, 1, 25), stamp);
+        EndHolding(d, OpenHoldingsOfPost(d, QStringLiteral("P11")).front(), QDate(2024, 1, 26), {}, stamp);
         StartHolding(d, {QStringLiteral("0010"), QStringLiteral("P121"), true, QDate(2024, 1, 7), {}, {}, {}}, stamp);
-        EndHolding(d, OpenHoldingsOfPost(d, QStringLiteral("P121")).front(), QDate(2024, 1, 28), {}, stamp.operatorNo);
+        EndHolding(d, OpenHoldingsOfPost(d, QStringLiteral("P121")).front(), QDate(2024, 1, 28), {}, stamp);
         t.commit();
     }
     std::vector<PostMovementLine> read(const QStringList& depts, const QStringList& kinds = MovementKinds())

@@ -326,7 +326,7 @@ TEST_F(NumberedErrorTest, TheMovementLogsFailureIsShownInItsOwnFormOnce)
     db().exec(QStringLiteral("DROP TABLE 员工岗位调动信息"));
     try {
         LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2),
-                        QStringLiteral("1001"));
+                        QStringLiteral("1001"), QDateTime(QDate(2024, 1, 2), QTime(9, 0)));
         FAIL() << "the log wrote into a dropped table";
     } catch (const AppError& e) {
         ShowNumberedError(e, QStringLiteral("提示"));

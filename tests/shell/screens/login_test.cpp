@@ -656,7 +656,7 @@ TEST_F(LoginTest, AReadWriteOnlyRoleLogsInAndSaves)
     ASSERT_TRUE(IsLoaded<MDIForm1>());
     // A save of several rows with an identity column.
     LogPostMovement(MainConnection(), QStringLiteral("1002"), kMoveTakePost, QString(), QStringLiteral("P3"),
-                    QDate(2026, 1, 5), QStringLiteral("1002"));
+                    QDate(2026, 1, 5), QStringLiteral("1002"), GetServerDate());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = '1002'")).toInt(), 1);
     EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("rw-pass")), LoginCheck::Right);
     EXPECT_THROW(MainConnection().exec(QStringLiteral("CREATE TABLE rw_may_not (a INTEGER)")), DbError);

@@ -407,7 +407,7 @@ TEST_F(SubRecordTabs, HeldRowIsLetGoWhenAnotherEmployeeIsShown)
     const qint64 e1Row = value(QStringLiteral("SELECT ID FROM 社会关系new WHERE 工号 = 'E1'")).toLongLong();
     const SubRecords::StoredRow e1Stored = SubRecords::LoadRows(db(), SubRecords::RelationsTable(), QStringLiteral("E1")).value(e1Row);
     EXPECT_THROW(SubRecords::UpdateRow(db(), CurrentClerkUser(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"),
-                                       e1Stored, {QStringLiteral("X"), {}, {}, {}, {}, {}}),
+                                       e1Stored, {QStringLiteral("X"), {}, {}, {}, {}, {}}, now()),
                  SubRecords::RowGone);
     EXPECT_THROW(SubRecords::DeleteRow(db(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"), e1Stored), AppError);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 社会关系new WHERE ID = ?"), {e1Row}).toString(), QStringLiteral("赵父"));

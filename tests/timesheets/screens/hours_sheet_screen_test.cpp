@@ -146,7 +146,7 @@ TEST_F(HoursSheetScreen, ASheetAnotherWorkstationStoredMeanwhileIsShown)
     f->Command4->click();
     ASSERT_EQ(f->MSFlexGrid1->Rows(), 4);
     HoursSheet other = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), other, CurrentClerkUser());
+    SaveNewHoursSheet(db(), other, CurrentClerkUser(), GetServerDate().date());
     dialogs().answer(MsgResult::Yes);
     f->Command11->click();
     EXPECT_EQ(dialogs().lastMessage(), SheetBuiltElsewhere(0).message());

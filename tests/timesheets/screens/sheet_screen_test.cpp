@@ -254,7 +254,7 @@ TEST_F(SheetScreenTest, AnotherWorkstationsSheetOfTheMonthIsShown)
 {
     const auto storeElsewhere = [&] {
         AttendanceSheet other = BuildMonthSheet(db(), unitId, 2024, 3, false);
-        SaveNewAttendanceSheet(db(), other, CurrentClerkUser());
+        SaveNewAttendanceSheet(db(), other, CurrentClerkUser(), GetServerDate().date());
         return other.sheetNumber;
     };
     // Asked about it at 新建考勤表, No opens it.
@@ -411,7 +411,7 @@ TEST_F(SheetScreenTest, AStaleSaveNamesTheChangedLinesAndAReopenAsksFirst)
         AttendanceSheet s = OpenAttendanceSheet(*other, sheetId, false);
         s.lines[1].quantities.items[QStringLiteral("CD")] = 3;  // B
         s.lines[1].nights = 2;
-        SaveOpenAttendanceSheet(*other, s, CurrentClerkUser());
+        SaveOpenAttendanceSheet(*other, s, CurrentClerkUser(), GetServerDate().date());
     }
     const auto typeIntoA = [&](const QString& text) {
         grid()->setRow(2);

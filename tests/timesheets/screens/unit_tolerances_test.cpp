@@ -151,7 +151,7 @@ TEST_F(UnitTolerancesTest, AnOpenedSheetCarriesItsGroupsTolerances)
 {
     AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
     RunMatching(db(), built, CurrentClerkUser(), MatchScope::All, today);
-    SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), built, CurrentClerkUser(), GetServerDate().date());
     UseSuperUserLogin();
     AttendanceSheet opened = OpenAttendanceSheet(db(), built.sheetId, false);
     EXPECT_EQ(opened.tolerances.lateMinutes, 5);
