@@ -74,7 +74,7 @@ TEST_F(DaySettlementTest, NormalIsRefusedWholeWhileAnotherDayUsesTheSlipOfThisDa
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     const qint64 later = result(QStringLiteral("E1"), QDate(2024, 3, 8), QStringLiteral("事假"), 0);
     const QString number = issueSlip(day);
-    ConfirmOffset(db(), scope, CurrentClerkUser(), later, edit(QStringLiteral("DD"), 2), {number});
+    ConfirmOffset(db(), scope, CurrentClerkUser(), later, edit(QStringLiteral("DD"), 2), {number}, today());
     EXPECT_NE(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("00"), 0), LoadDayItems(db(), day), today()); }), QString());
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
     EXPECT_TRUE(SlipByNumber(db(), number));
@@ -95,7 +95,7 @@ TEST_F(DaySettlementTest, DeletingAnItemUndoesWhatItHeld)
 
     // Once its slip offsets another day, the 99 item stays.
     const QString used = issueSlip(day);
-    ConfirmOffset(db(), scope, CurrentClerkUser(), absent, edit(QStringLiteral("DD"), 2), {used});
+    ConfirmOffset(db(), scope, CurrentClerkUser(), absent, edit(QStringLiteral("DD"), 2), {used}, today());
     EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front(), today()); }),
               QStringLiteral("调休单 %1 已被冲抵使用，不能删除").arg(used));
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
@@ -136,8 +136,8 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
 
     ChangeCurrentUser({.postCode = QStringLiteral("P1")});
     EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, CurrentClerkUser(), 0, edit(QStringLiteral("A1")), LoadDayItems(db(), 0), today()); }), kNoResultMessage);
-    EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day + 100, QStringLiteral("a.pdf"), "%PDF"); }), kNoResultMessage);
-    EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, CurrentClerkUser(), 0, {}); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day + 100, QStringLiteral("a.pdf"), "%PDF", today()); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, CurrentClerkUser(), 0, {}, today()); }), kNoResultMessage);
 }
 
 TEST_F(DaySettlementTest, ASlipNeedsOvertimeOrAnOffsetOnTheDay)
