@@ -13,6 +13,7 @@
 #include "support/ControlLookup.h"
 #include "support/DropDownKeys.h"
 #include "support/TabWalk.h"
+#include "support/ReopenQuestions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -393,16 +394,8 @@ TEST_F(BonusScreensTest, ShowingAFormOverTypedInputAsksFirst)
     LogIn("D2", "A1", "审批人");
     auto desk = std::make_unique<frm奖金及补贴单审批>();  // the approver's in-box, read once
     LogIn("D1", "P1", "制单员");
-    struct Case {
-        const char* what;
-        std::function<void()> open;
-        std::function<void()> type;
-        std::function<void()> again;
-        std::function<QString()> typed;
-        QString question;
-    };
     const auto formTitle = [&] { return form->Text2->text(); };
-    const Case cases[] = {
+    const std::vector<ReopenCase> cases = {
         {"another form", [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, [&] { form->Text2->setText(QStringLiteral("改过的标题")); },
          [&] { ChooseRow(form->MSFlexGrid1, otherRow); }, formTitle, kReopenFormQuestion},
         {"the same form", [&] { ChooseRow(form->MSFlexGrid1, firstRow); }, [&] { form->Text2->setText(QStringLiteral("改过的标题")); },
@@ -421,26 +414,7 @@ TEST_F(BonusScreensTest, ShowingAFormOverTypedInputAsksFirst)
          [&] { desk->Text11->setPlainText(QStringLiteral("同意发放")); }, [&] { ClickNode(desk->TreeView1, second.number); },
          [&] { return desk->Text1->text() == first.number ? desk->Text11->toPlainText() : QString(); }, kReopenOpinionQuestion},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.open();
-        dialogs().clear();
-        c.again();
-        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
-        c.open();
-        c.type();
-        const QString typed = c.typed();
-        dialogs().clear();
-        dialogs().answer(MsgResult::No);
-        c.again();
-        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
-        EXPECT_EQ(c.typed(), typed);
-        dialogs().clear();
-        dialogs().answer(MsgResult::Yes);
-        c.again();
-        EXPECT_EQ(dialogs().messages().value(0), c.question);
-        EXPECT_NE(c.typed(), typed);
-    }
+    CheckReopenQuestions(dialogs(), cases);
     EXPECT_EQ(FormByNumber(db(), draft.number)->title, QStringLiteral("五月奖金"));
     EXPECT_TRUE(FormByNumber(db(), draft.number)->remarks.isEmpty());
     // A submitted form cannot be saved here: nothing to keep, nothing asked.

@@ -10,6 +10,7 @@
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "support/UserSwitch.h"
+#include "support/ReopenQuestions.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -290,15 +291,7 @@ TEST_F(BatchPanelsTest, ReadingAgainOverTypedInputAsksFirst)
     overview.Text3[1]->setText("05");
     QTest::mouseClick(overview.Command2[3], Qt::LeftButton);
     ASSERT_EQ(overview.MSFlexGrid6->Rows(), 4);
-    struct Case {
-        const char* what;
-        std::function<void()> open;      // shows the record
-        std::function<void()> type;      // types over it
-        std::function<void()> again;     // reads it again
-        std::function<QString()> typed;  // what the screen shows of the typing
-        QString question;
-    };
-    const Case cases[] = {
+    const std::vector<ReopenCase> cases = {
         {"daily-wage formula", [&] { choose(adjust.Combo4, QStringLiteral("JG1 标准")); },
          [&] { adjust.Text16->setPlainText(QStringLiteral("应发工资/21")); },
          [&] { choose(adjust.Combo4, QStringLiteral("JG1 标准")); }, [&] { return adjust.Text16->toPlainText(); },
@@ -311,25 +304,7 @@ TEST_F(BatchPanelsTest, ReadingAgainOverTypedInputAsksFirst)
          [&] { overview.Text18->setText("1777"); }, [&] { QTest::mouseClick(overview.Command2[3], Qt::LeftButton); },
          [&] { return overview.Text18->isVisible() ? overview.Text18->text() : QString(); }, kReopenPayQuestion},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.open();
-        dialogs().clear();
-        c.again();
-        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
-        c.open();
-        c.type();
-        const QString typed = c.typed();
-        dialogs().answer(MsgResult::No);
-        c.again();
-        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
-        EXPECT_EQ(c.typed(), typed);
-        dialogs().clear();
-        dialogs().answer(MsgResult::Yes);
-        c.again();
-        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
-        EXPECT_NE(c.typed(), typed);
-    }
+    CheckReopenQuestions(dialogs(), cases);
     EXPECT_DOUBLE_EQ(CurrentPayItemsOf(db(), {host.rows[0].membershipId}, "0001")[0].amount, 1000) << "nothing typed was saved";
 }
 

@@ -2,6 +2,7 @@
 #include "support/DbFixture.h"
 #include "support/DropDownKeys.h"
 #include "support/StandInMainWindow.h"
+#include "support/ReopenQuestions.h"
 
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
@@ -485,15 +486,7 @@ TEST_F(PayScreensTest, ShowingARecordOverTypedInputAsksFirst)
         structures->Combo2->setCurrentIndex(0);
         emit structures->Combo2->activated(0);
     };
-    struct Case {
-        const char* what;
-        std::function<void()> open;
-        std::function<void()> type;
-        std::function<void()> again;
-        std::function<QString()> typed;
-        QString question;
-    };
-    const Case cases[] = {
+    const std::vector<ReopenCase> cases = {
         {"pay item, another item", [&] { clickItem(0); }, [&] { catalogue->Text1[4]->setText(QStringLiteral("改名")); },
          [&] { clickItem(1); },
          [&] { return tree->currentItem() != tree->topLevelItem(0)->child(1) ? catalogue->Text1[4]->text() : QString(); },
@@ -513,26 +506,7 @@ TEST_F(PayScreensTest, ShowingARecordOverTypedInputAsksFirst)
          },
          [&] { return structures->Text2->text(); }, kReopenStructureQuestion},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.open();
-        dialogs().clear();
-        c.again();
-        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
-        c.open();
-        c.type();
-        const QString typed = c.typed();
-        dialogs().clear();
-        dialogs().answer(MsgResult::No);
-        c.again();
-        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
-        EXPECT_EQ(c.typed(), typed);
-        dialogs().clear();
-        dialogs().answer(MsgResult::Yes);
-        c.again();
-        EXPECT_EQ(dialogs().messages(), QStringList{c.question});
-        EXPECT_NE(c.typed(), typed);
-    }
+    CheckReopenQuestions(dialogs(), cases);
     EXPECT_EQ(ReadPayItem(db(), "0001")->name, QStringLiteral("项目0001"));
     EXPECT_EQ(ReadPayStructure(db(), id)->name, QStringLiteral("管理"));
     EXPECT_EQ(ReadStructureLines(db(), id).at(0).amount, 0);
