@@ -48,8 +48,10 @@ std::optional<SchemeEntry> FindSchemeById(Database& db, qint64 id);
 qint64 AddScheme(Database& db, const QString& name, const QString& post, const QDate& today,
                  const QString& userType = {}, bool defaultStart = false);
 // The staff query's re-save of an existing scheme: its Updatedate and PositionNo. False when no scheme
-// has the name; another post's personal scheme throws AppError(kSchemeNameTaken).
-bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today);
+// has the name; another post's personal scheme throws AppError(kSchemeNameTaken). `listed` is the scheme
+// as the list showed it: when the name is that scheme's, refused with kSchemeChangedMessage if it changed since.
+bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today,
+                 const std::optional<SchemeEntry>& listed = std::nullopt);
 // The custom report's save outside the add mode: adds the name when it is new, else sets 用户类型
 // (and 岗位代号 for "个人"), 默认启动, Updatedate and PositionNo. Another post's personal scheme throws
 // AppError(kSchemeNameTaken). `opened` is the scheme as the screen showed it: when the name is that
@@ -63,8 +65,9 @@ void SaveReportScheme(Database& db, const QString& name, const QString& userType
 // another since. Returns the content as a load now reads it.
 SchemeContent StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, const QString& post,
                                  const QDate& today, bool withPayItems, const SchemeContent& opened);
-// Deletes the scheme row by ID (its content row stays, IDs are never reused).
-void DeleteScheme(Database& db, qint64 id, const QString& post);
+// Deletes the scheme row by ID (its content row stays, IDs are never reused). `listed` is the scheme as the
+// list showed it: refused with kSchemeChangedMessage, nothing deleted, when it changed since.
+void DeleteScheme(Database& db, qint64 id, const QString& post, const std::optional<SchemeEntry>& listed = std::nullopt);
 std::optional<SchemeContent> LoadSchemeContent(Database& db, qint64 id);
 // The post's default personal scheme: 默认启动 set, the lowest ID.
 std::optional<SchemeEntry> DefaultReportScheme(Database& db, const QString& post);

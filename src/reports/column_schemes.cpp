@@ -86,14 +86,24 @@ qint64 AddScheme(Database& db, const QString& name, const QString& post, const Q
     }
 }
 
-bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today)
+bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today,
+                 const std::optional<SchemeEntry>& listed)
 {
-    const auto found = FindSchemeByName(db, name);
+    Transaction t(db);
+    auto found = FindSchemeByName(db, name);
+    if (found && listed && listed->id == found->id) {
+        // Under the row's lock: only the scheme as the list showed it.
+        db.scalar(QStringLiteral("SELECT ID FROM 自定义报表信息 WHERE ID = ?") + db.forUpdate(), {found->id});
+        found = FindSchemeById(db, found->id);
+        if (found != listed)
+            throw AppError(kSchemeChangedMessage);
+    }
     if (!found)
         return false;
     if (ofAnotherPost(*found, post))
         throw AppError(kSchemeNameTaken);
     db.exec(QStringLiteral("UPDATE 自定义报表信息 SET Updatedate = ?, PositionNo = ? WHERE ID = ?"), {today, post, found->id});
+    t.commit();
     return true;
 }
 
@@ -102,6 +112,9 @@ void SaveReportScheme(Database& db, const QString& name, const QString& userType
 {
     Transaction t(db);
     const auto found = FindSchemeByName(db, name);
+    // The scheme the screen showed was deleted since: not silently added back.
+    if (!found && opened && opened->name == name.trimmed())
+        throw AppError(kSchemeChangedMessage);
     if (!found) {
         AddScheme(db, name, post, today, userType, defaultStart);
         t.commit();
@@ -155,14 +168,18 @@ SchemeContent StoreSchemeContent(Database& db, qint64 id, const SchemeContent& c
     return stored;
 }
 
-void DeleteScheme(Database& db, qint64 id, const QString& post)
+void DeleteScheme(Database& db, qint64 id, const QString& post, const std::optional<SchemeEntry>& listed)
 {
-    const auto found = FindSchemeById(db, id);
-    if (!found)
+    Transaction t(db);
+    if (db.scalar(QStringLiteral("SELECT ID FROM 自定义报表信息 WHERE ID = ?") + db.forUpdate(), {id}).isNull())
         return;
+    const auto found = FindSchemeById(db, id);
     if (ofAnotherPost(*found, post))
         throw AppError(kSchemeOfAnotherPost);
+    if (listed && found != listed)
+        throw AppError(kSchemeChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 自定义报表信息 WHERE ID = ?"), {id});
+    t.commit();
 }
 
 std::optional<SchemeContent> LoadSchemeContent(Database& db, qint64 id)

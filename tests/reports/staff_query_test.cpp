@@ -391,7 +391,38 @@ TEST_F(Schemes, SavesOverAnotherWorkstationsSaveAreRefused)
               const SchemeEntry e = *FindSchemeById(db(), id);
               return e.userType + QChar(e.defaultStart ? u'1' : u'0');
           },
+          kSchemeChangedMessage},
+         {"delete from the list",
+          [&] {
+              if (!FindSchemeById(db(), id))
+                  db().exec(QStringLiteral("INSERT INTO 自定义报表信息 (ID, 报表名称, 用户类型) VALUES (?, ?, ?)"),
+                            {id, QStringLiteral("共用方案"), kPublicScheme});
+              const std::optional<SchemeEntry> listed = FindSchemeById(db(), id);
+              const bool flag = !listed->defaultStart;
+              // One workstation flips the default start, the other deletes the scheme as listed.
+              return OpenedSave{[=](Database& on, int ws) {
+                                    if (ws == 0)
+                                        SaveReportScheme(on, QStringLiteral("共用方案"), kPublicScheme, flag, QStringLiteral("A1"),
+                                                         today(), listed);
+                                    else
+                                        DeleteScheme(on, id, QStringLiteral("A1"), listed);
+                                },
+                                {kPublicScheme + QChar(flag ? u'1' : u'0'), QStringLiteral("无")}};
+          },
+          [&] {
+              const std::optional<SchemeEntry> e = FindSchemeById(db(), id);
+              return e ? e->userType + QChar(e->defaultStart ? u'1' : u'0') : QStringLiteral("无");
+          },
           kSchemeChangedMessage}});
+
+    // The staff query's re-save of a scheme another workstation changed since it was listed.
+    SaveReportScheme(db(), QStringLiteral("共用方案"), kPublicScheme, false, QStringLiteral("A1"), today());
+    const std::optional<SchemeEntry> listed = FindSchemeByName(db(), QStringLiteral("共用方案"));
+    SaveReportScheme(db(), QStringLiteral("共用方案"), kPersonalScheme, false, QStringLiteral("A1"), today(), listed);
+    EXPECT_EQ(refusal([&] { TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), listed); }),
+              kSchemeChangedMessage);
+    EXPECT_TRUE(TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(),
+                            FindSchemeByName(db(), QStringLiteral("共用方案"))));
 }
 
 class CustomReport : public QueryTest {};

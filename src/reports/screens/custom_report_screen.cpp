@@ -215,8 +215,7 @@ void frm人事统计自定义报表::ListReportSchemes()
 {
     List1->clear();
     for (const SchemeEntry& s : ::ListReportSchemes(MainConnection(), CurrentPostCode())) {
-        auto* item = new QListWidgetItem(s.name, List1);
-        item->setData(Qt::UserRole, s.id);
+        SetSchemeItem(List1, s);
     }
     List1->setCurrentRow(-1);
 }

@@ -176,6 +176,29 @@ void WheelOnClick(FlexGrid* grid)
     grid->installEventFilter(new WheelRelease(grid));
 }
 
+void SetSchemeItem(QListWidget* list, const SchemeEntry& scheme)
+{
+    auto* item = new QListWidgetItem(scheme.name, list);
+    item->setData(Qt::UserRole, scheme.id);
+    item->setData(Qt::UserRole + 1, scheme.userType);
+    item->setData(Qt::UserRole + 2, scheme.post);
+    item->setData(Qt::UserRole + 3, scheme.defaultStart);
+}
+
+SchemeEntry ListedScheme(const QListWidgetItem* item)
+{
+    return {item->data(Qt::UserRole).toLongLong(), item->text(), item->data(Qt::UserRole + 1).toString(),
+            item->data(Qt::UserRole + 2).toString(), item->data(Qt::UserRole + 3).toBool()};
+}
+
+std::optional<SchemeEntry> ListedSchemeNamed(const QListWidget* list, const QString& name)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == name)
+            return ListedScheme(list->item(i));
+    return std::nullopt;
+}
+
 bool DeleteChosenScheme(QListWidget* list)
 {
     QListWidgetItem* item = list->currentItem();
@@ -185,7 +208,7 @@ bool DeleteChosenScheme(QListWidget* list)
                          QStringLiteral("删除提醒！")) != MsgResult::Yes)
         return false;
     try {
-        DeleteScheme(MainConnection(), item->data(Qt::UserRole).toLongLong(), CurrentPostCode());
+        DeleteScheme(MainConnection(), item->data(Qt::UserRole).toLongLong(), CurrentPostCode(), ListedScheme(item));
         return true;
     } catch (const std::exception& e) {
         ShowFailure(e);

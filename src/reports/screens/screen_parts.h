@@ -1,6 +1,7 @@
 // Controls and aids the report screens share.
 #pragma once
 
+#include "reports/ColumnSchemes.h"
 #include "reports/ReportTexts.h"
 
 #include <QDate>
@@ -9,11 +10,13 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class DepartmentTree;
 class FlexGrid;
 class QFrame;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -43,6 +46,11 @@ void FillTickTree(QTreeWidget* control, const DepartmentTree& tree);
 QPushButton* MakeTickAllButton(QWidget* parent, const char* name, QTreeWidget* tree);
 // The conditions panel "Picture2", framed and opaque, laid over the form when shown.
 QFrame* MakeConditionPanel(QWidget* form);
+// A list item of a saved column scheme, carrying the scheme as listed; the scheme an item shows.
+void SetSchemeItem(QListWidget* list, const SchemeEntry& scheme);
+SchemeEntry ListedScheme(const QListWidgetItem* item);
+// The listed scheme of the name, if any.
+std::optional<SchemeEntry> ListedSchemeNamed(const QListWidget* list, const QString& name);
 // Deletes the saved column scheme chosen in the list after the question; true when it was deleted.
 bool DeleteChosenScheme(QListWidget* list);
 

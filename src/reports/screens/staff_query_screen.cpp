@@ -773,8 +773,7 @@ void frm人事信息查询::ListSavedSchemes()
 {
     List2->clear();
     for (const SchemeEntry& s : ::ListSavedSchemes(MainConnection())) {
-        auto* item = new QListWidgetItem(s.name, List2);
-        item->setData(Qt::UserRole, s.id);
+        SetSchemeItem(List2, s);
     }
     List2->setCurrentRow(-1);
 }
@@ -825,7 +824,7 @@ void frm人事信息查询::Label19_Click()
                 Text3->setFocus();
             }
         } else {
-            TouchScheme(db, name, CurrentPostCode(), today);
+            TouchScheme(db, name, CurrentPostCode(), today, ListedSchemeNamed(List2, name));
         }
         ListSavedSchemes();
     } catch (const AppError& e) {
