@@ -102,6 +102,8 @@ void 员工类别保存(Database& db, int number, std::vector<RuleEntry>& entrie
 // with kSubjectRuleChangedMessage, nothing written, when its subject or remark changed since.
 SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subjectCode, const QString& remark,
                                 RuleEntries& entries, const std::optional<SubjectRuleHead>& opened = std::nullopt);
-void DeleteRuleLine(Database& db, RuleList list, qint64 id);
+// Deletes a line; `listed` is its text as the list showed it: refused with kSubjectRuleChangedMessage,
+// nothing deleted, when the stored line reads otherwise.
+void DeleteRuleLine(Database& db, RuleList list, qint64 id, const std::optional<QString>& listed = std::nullopt);
 // Refuses while the rule holds any line, shown or not ("请删除了所设置的对应关系后再删除").
 void DeleteSubjectRule(Database& db, qint64 headId);

@@ -276,12 +276,40 @@ SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subject
     }
 }
 
-void DeleteRuleLine(Database& db, RuleList list, qint64 id)
+void DeleteRuleLine(Database& db, RuleList list, qint64 id, const std::optional<QString>& listed)
 {
     static const QString tables[] = {QStringLiteral("工资项目对应财务科目"), QStringLiteral("工资项目对应岗位"),
                                      QStringLiteral("工资项目对应员工")};
-    // The table name comes from this fixed list only.
+    // What a line's list text is made of; a position category's name is read from the category and not compared.
+    static const QString texts[] = {QStringLiteral("工资项目编号, 工资项目"), QStringLiteral("岗位类别"),
+                                    QStringLiteral("员工类别")};
+    Transaction t(db);
+    // Table and column names come from these fixed lists only.
+    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ") + texts[int(list)] + QStringLiteral(" FROM ") +
+                                                 tables[int(list)] + QStringLiteral(" WHERE ID = ?") + db.forUpdate(),
+                                             {id});
+    if (!now)
+        return;  // already deleted elsewhere
+    if (listed) {
+        QString stored;
+        QString shown = *listed;
+        switch (list) {
+        case RuleList::Items:
+            stored = now->text(u"工资项目编号") + QLatin1Char(' ') + now->text(u"工资项目");
+            // As the save splits it: the name after the first blank, trimmed.
+            shown = shown.section(u' ', 0, 0) + QLatin1Char(' ') + shown.section(u' ', 1).trimmed();
+            break;
+        case RuleList::Posts:
+            stored = now->text(u"岗位类别");
+            shown = shown.section(u' ', 0, 0);
+            break;
+        case RuleList::Staff: stored = now->text(u"员工类别"); break;
+        }
+        if (stored != shown)
+            throw AppError(kSubjectRuleChangedMessage);
+    }
     db.exec(QStringLiteral("DELETE FROM ") + tables[int(list)] + QStringLiteral(" WHERE ID = ?"), {id});
+    t.commit();
 }
 
 void DeleteSubjectRule(Database& db, qint64 headId)

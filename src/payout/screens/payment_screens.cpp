@@ -1004,7 +1004,7 @@ void frm工资项目对应财务科目设置::deleteEntry(QListWidget* list, Rul
     if (!Dialogs::Ask(QStringLiteral("确认要删除") + item->text() + noun, Dialogs::AppTitle(), MsgIcon::None))
         return;
     try {
-        DeleteRuleLine(MainConnection(), which, item->data(kEntryIdRole).toLongLong());
+        DeleteRuleLine(MainConnection(), which, item->data(kEntryIdRole).toLongLong(), item->text());
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
         return;

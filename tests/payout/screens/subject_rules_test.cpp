@@ -192,6 +192,15 @@ TEST_F(SubjectRulesDb, AHeadSavedOverAnotherWorkstationsChangeIsRefused)
                                                           n};
                                     },
                                     stored, kSubjectRuleChangedMessage}});
+
+    // A line deleted from the list only while it reads as listed.
+    std::vector<RuleEntry> staff{{"正式工", 0}};
+    员工类别保存(db(), number, staff);
+    db().exec("UPDATE 工资项目对应员工 SET 员工类别 = '临时工' WHERE ID = ?", {staff[0].id});
+    EXPECT_EQ(messageOf([&] { DeleteRuleLine(db(), RuleList::Staff, staff[0].id, QStringLiteral("正式工")); }),
+              kSubjectRuleChangedMessage);
+    DeleteRuleLine(db(), RuleList::Staff, staff[0].id, QStringLiteral("临时工"));
+    EXPECT_TRUE(ReadRuleEntries(db(), number).staff.empty());
 }
 
 TEST_F(SubjectRulesDb, TwoWorkstationsNumberApart)
