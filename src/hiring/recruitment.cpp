@@ -583,19 +583,24 @@ QString PhotoExtension(const QString& path)
     return kImageSuffixes.contains(suffix) ? u'.' + suffix : QString();
 }
 
-void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension)
+void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension,
+                const std::optional<QByteArray>& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
     if (extension.isEmpty())
         throw AppError(QStringLiteral("只能保存图片文件（bmp、jpg、jpeg、gif、png）！"));
-    cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db, number, picture, extension);
+    cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db, number, picture, extension, shown);
 }
 
-bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number)
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const std::optional<QByteArray>& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
+    if (shown) {
+        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
+        return !shown->isEmpty();
+    }
     return db.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {number}) > 0;
 }
 

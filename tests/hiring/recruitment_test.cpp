@@ -5,6 +5,7 @@
 
 #include "hiring/HireRecords.h"
 #include "hiring/Recruitment.h"
+#include "staff/PhotoStore.h"
 #include "organisation/StaffNumbers.h"
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
@@ -475,6 +476,13 @@ TEST_F(RecruitmentTest, PhotosTakeImageTypesOnlyAndBelongToSavedCandidates)
     StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("second"), QStringLiteral(".gif"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工照片 WHERE 工号 = 'C1'")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT 扩展名 FROM 员工照片 WHERE 工号 = 'C1'")).toString(), QStringLiteral(".gif"));
+    EXPECT_EQ(PhotoOf(db(), QStringLiteral("C1")), QByteArray("second"));
+    // A store or delete over a picture another workstation stored since it was shown is refused.
+    EXPECT_EQ(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("third"), QStringLiteral(".png"),
+                                       QByteArray("first")); }),
+              kPhotoChangedMessage);
+    EXPECT_EQ(refusal([&] { DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("first")); }),
+              kPhotoChangedMessage);
     EXPECT_EQ(PhotoOf(db(), QStringLiteral("C1")), QByteArray("second"));
     EXPECT_TRUE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1")));
     EXPECT_FALSE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1")));

@@ -102,6 +102,7 @@ private:
     BrowserNode node_;
     QString deptName_;           // 部门 of a new hire
     QByteArray chosenPhoto_;     // picked with 搜索, not yet stored
+    QByteArray storedPhoto_;     // the picture as read or last stored here: what a store goes over
 };
 
 // Installs the browser's opener of the hire screen (新员工录用 and 修改 of the pending list).

@@ -142,6 +142,7 @@ private:
     int editedLink_ = -1;    // the "编 辑" link whose list the lookup pane edits
     QString pendingPath_;    // chosen with 搜索, not yet stored
     QByteArray pendingPhoto_;
+    QByteArray storedPhoto_;  // the candidate's picture as read or last stored here: what a store goes over
     bool photoShown_ = false;
 };
 

@@ -335,6 +335,7 @@ void frm员工录用信息::startNewHire()
         locked_ = false;
         returnedForRevision_ = false;
         chosenPhoto_.clear();
+        storedPhoto_.clear();
         form_.photo.image->clear();
         deptName_ = node_.isDepartment() ? node_.deptName : QString();
         form_.fillLists();
@@ -370,7 +371,8 @@ void frm员工录用信息::loadItem(qint64 id)
     form_.fillPosts(isHire_ ? Hiring::HirePostsOf(db, dept, number_) : PostsOf(db, dept));
     showFields(FieldsOfRow(*item));
     form_.txtNumber->setText(number_);
-    form_.photo.showPhoto(isHire_ ? cmdlYGDA(cmdlYGDA::HirePhotos()).GetGYZPInfo(db, number_) : QByteArray());
+    storedPhoto_ = isHire_ ? cmdlYGDA(cmdlYGDA::HirePhotos()).GetGYZPInfo(db, number_) : QByteArray();
+    form_.photo.showPhoto(storedPhoto_);
     Command20->setEnabled(false);
     showSubRecords();
     setDirty(false);
@@ -633,7 +635,8 @@ void frm员工录用信息::storePhoto()
         Database& db = MainConnection();
         if (Hiring::IsLocked(db, stagedId_))
             throw AppError(Hiring::kItemLocked);
-        cmdlYGDA(cmdlYGDA::HirePhotos()).InsertYGZP(db, number_, chosenPhoto_);
+        cmdlYGDA(cmdlYGDA::HirePhotos()).InsertYGZP(db, number_, chosenPhoto_, {}, storedPhoto_);
+        storedPhoto_ = chosenPhoto_;
     } catch (const AppError& e) {
         info(e.message());
     }
@@ -647,7 +650,8 @@ void frm员工录用信息::deletePhoto()
         Database& db = MainConnection();
         if (Hiring::IsLocked(db, stagedId_))
             throw AppError(Hiring::kItemLocked);
-        cmdlYGDA(cmdlYGDA::HirePhotos()).DeleteYGZP(db, number_);
+        cmdlYGDA(cmdlYGDA::HirePhotos()).DeleteYGZP(db, number_, storedPhoto_);
+        storedPhoto_.clear();
         chosenPhoto_.clear();
         form_.photo.image->clear();
     } catch (const AppError& e) {

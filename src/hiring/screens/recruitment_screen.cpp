@@ -701,6 +701,7 @@ void frm招聘员工信息::clearRecord()
     chYH->setChecked(false);
     laNumber->clear();
     Text1->clear();
+    storedPhoto_.clear();
     showPhoto({});
 }
 
@@ -728,7 +729,8 @@ void frm招聘员工信息::showCandidate(const SqlRow& row)
     }
     laNumber->setText(f.value(QStringLiteral("姓名")));
     Database& db = MainConnection();
-    showPhoto(PhotoOf(db, row.text(u"工号")));
+    storedPhoto_ = PhotoOf(db, row.text(u"工号"));
+    showPhoto(storedPhoto_);
     Text1->setPlainText(CandidatePostsText(db, row.text(u"工号")));
 }
 
@@ -1070,10 +1072,11 @@ void frm招聘员工信息::storePhoto()
     if (pendingPhoto_.isEmpty())
         return inform(QStringLiteral("没有选择新的照片，请先点击“搜索”选择照片！"));
     try {
-        StorePhoto(MainConnection(), CurrentClerkUser(), loadedNo_, pendingPhoto_, PhotoExtension(pendingPath_));
+        StorePhoto(MainConnection(), CurrentClerkUser(), loadedNo_, pendingPhoto_, PhotoExtension(pendingPath_), storedPhoto_);
     } catch (const std::exception& e) {
         return report(e);
     }
+    storedPhoto_ = pendingPhoto_;
     pendingPath_.clear();
     pendingPhoto_.clear();
     inform(QStringLiteral("照片保存成功!"));
@@ -1088,10 +1091,11 @@ void frm招聘员工信息::deletePhoto()
     if (Dialogs::Message(QStringLiteral("确实要删除该照片?"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
     try {
-        DeletePhoto(MainConnection(), CurrentClerkUser(), loadedNo_);
+        DeletePhoto(MainConnection(), CurrentClerkUser(), loadedNo_, storedPhoto_);
     } catch (const std::exception& e) {
         return report(e);
     }
+    storedPhoto_.clear();
     pendingPath_.clear();
     pendingPhoto_.clear();
     showPhoto({});
