@@ -33,15 +33,18 @@ bool EverHeldPost(Database& db, const QString& staffNo)
         .has_value();
 }
 
-void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor)
+void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor, const std::optional<StaffRowRef>& opened)
 {
     if (actor.rights != BrowserRights::Hr)
         throw AppError(QStringLiteral("只有人事部门可以删除员工档案！"));
     Transaction t(db);
-    const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {recordId});
-    if (staffNo.isNull())
+    const std::optional<SqlRow> record =
+        db.row(QStringLiteral("SELECT 工号, 姓名 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {recordId});
+    if (!record)
         throw AppError(QStringLiteral("该员工档案已被其他用户删除，请刷新后再试！"));
-    const QString no = TextOf(staffNo);
+    const QString no = record->text(u"工号");
+    if (opened && (no != opened->staffNo || record->text(u"姓名") != opened->name))
+        throw AppError(kStaffRecordChangedMessage);
     if (EverHeldPost(db, no))
         throw AppError(kPlacedCannotDeleteMessage);
     db.exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {recordId});

@@ -6,12 +6,14 @@
 
 #include "attendance/ClosedSheets.h"
 
+#include "platform/Revision.h"
 #include "staff/StaffBrowserLink.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class Database;
@@ -33,7 +35,11 @@ bool EverHeldPost(Database& db, const QString& staffNo);
 // Deletes the record and its social relations, education, work history and photo (licences, rewards
 // and punishments, contracts and pay rows stay). HR only; refused with kPlacedCannotDeleteMessage when
 // the employee ever held a post.
-void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor);
+// `opened` is the row as the browser showed it: refused with kStaffRecordChangedMessage, nothing deleted,
+// when its number or name reads otherwise now.
+inline const QString kStaffRecordChangedMessage = ChangedByOtherMessage(QStringLiteral("员工档案"));
+void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor,
+                       const std::optional<StaffRowRef>& opened = std::nullopt);
 
 struct ResignationRequest {
     qint64 recordId = 0;

@@ -211,7 +211,21 @@ TEST_F(BrowserActionsTest, DeletionOnlyOfNeverPostedRecordsByHr)
     db().exec("INSERT INTO 奖惩记录 (员工编号, 奖惩名称) VALUES ('5001', '嘉奖')");
 
     EXPECT_THROW(DeleteStaffRecord(db(), id, departmentUser("0102")), AppError);
-    DeleteStaffRecord(db(), id, hr());
+    // Renamed on another workstation since the browser listed him: refused, nothing deleted.
+    StaffRowRef listed;
+    listed.recordId = id;
+    listed.staffNo = QStringLiteral("5001");
+    listed.name = QStringLiteral("新人");
+    db().exec("UPDATE 员工档案 SET 姓名 = ? WHERE ID = ?", {QStringLiteral("改名"), id});
+    try {
+        DeleteStaffRecord(db(), id, hr(), listed);
+        FAIL() << "renamed since listed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kStaffRecordChangedMessage);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5001'"), 1);
+    listed.name = QStringLiteral("改名");
+    DeleteStaffRecord(db(), id, hr(), listed);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5001'"), 0);
     for (const char* table : {"社会关系new", "教育经历new", "工作经历new", "员工照片"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = '5001'").arg(QString::fromUtf8(table))), 0);

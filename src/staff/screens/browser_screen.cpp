@@ -877,7 +877,7 @@ void frm员工档案::comDel_Click()
         if (Dialogs::Message(QStringLiteral("确定要删除信息吗？"), MsgButtons::YesNo, MsgIcon::Exclamation, kSystemTitle) !=
             MsgResult::Yes)
             return;
-        DeleteStaffRecord(db, row->recordId, actor());
+        DeleteStaffRecord(db, row->recordId, actor(), row);
         const QString id = QString::number(row->recordId);
         removeStaffRows([&](int r) { return MSFlexGrid1->TextMatrix(r, StaffCol::RecordId) == id; });
     } catch (const std::exception& e) {
