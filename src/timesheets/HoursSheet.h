@@ -6,6 +6,7 @@
 #include "attendance/AttendanceSetup.h"
 #include "attendance/CompSlips.h"
 #include "timesheets/SheetModel.h"
+#include "platform/Revision.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,6 +39,15 @@ const QStringList& HoursFigureTitles();
 inline constexpr double kLegalMonthHours = 174;
 
 // One day of a line: the schedule, the punches and the entry stored for it.
+// One attendance item of a day as read, to tell at a save whether another workstation changed the day.
+struct HoursDayItem {
+    QString code;
+    double quantity = 0;
+    QString unit;
+    QString remark;
+    bool operator==(const HoursDayItem&) const = default;
+};
+
 struct HoursDay {
     QDate date;
     QDateTime start;             // scheduled, invalid when the day is not scheduled
@@ -48,6 +58,7 @@ struct HoursDay {
     double quantity = 0;
     QString unit;
     QString remark;
+    std::vector<HoursDayItem> shownItems;  // every attendance item of the day as read, in stored order
 
     bool scheduled() const { return start.isValid() && end.isValid(); }
     bool night() const { return scheduled() && end.date() > start.date(); }
@@ -174,9 +185,12 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 // deleted) gets this item in place of its attendance items (00 included; 99, DD, GX and YB stay with their
 // slips, offsets and leave) and is marked 已处理; the line's item columns lose the
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
-// missing item, a quantity not above 0 or a sheet no longer writable.
+// missing item, a quantity not above 0, a sheet no longer writable, or a day whose stored attendance items
+// differ from those read (kHoursDayChangedMessage).
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
                        double quantity, const QString& remark, const QDate& today);
+
+inline const QString kHoursDayChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤记录"));
 
 // The prompt of the reason box, never stored as a reason.
 inline const QString kSlipReasonPrompt = QStringLiteral("[请输入加班原因]");

@@ -521,20 +521,22 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
                    p, [&](const SqlRow& r) {
                        const QDate date = r.date(u"考勤日期");
                        const QString no = r.text(u"工号");
-                       const QString key = no + u'\x1f' + date.toString(Qt::ISODate);
-                       if (seen.contains(key))
-                           return;
-                       // The day's entry is its first attendance item; a slip, offset, leave or night mark
-                       // kept beside it is not the entry.
-                       const QString code = r.text(u"考勤项目代号");
-                       const bool beside = code != kItemNormal && IsFixedDayItem(code);
-                       if (!beside)
-                           seen.insert(key);
                        const int line = OwnerLine(sheet, no, date);
                        const int k = static_cast<int>(sheet.period.first.daysTo(date));
                        if (line < 0 || k < 0 || k >= n)
                            return;
                        HoursDay& d = sheet.lines[static_cast<size_t>(line)].days[static_cast<size_t>(k)];
+                       // The day's entry is its first attendance item; a slip, offset, leave or night mark
+                       // kept beside it is not the entry.
+                       const QString code = r.text(u"考勤项目代号");
+                       const bool beside = code != kItemNormal && IsFixedDayItem(code);
+                       if (!r.isNull(u"考勤项目代号") && !beside)
+                           d.shownItems.push_back({code, r.number(u"数量"), r.text(u"单位"), r.text(u"情况说明")});
+                       const QString key = no + u'\x1f' + date.toString(Qt::ISODate);
+                       if (seen.contains(key))
+                           return;
+                       if (!beside)
+                           seen.insert(key);
                        d.processed = r.integer(u"已处理") != 0;
                        if (beside && !d.itemCode.isEmpty())
                            return;  // an earlier row beside the entry holds the place until the entry comes
@@ -671,17 +673,29 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
         resultId = row->integer(u"ID");
         // The entry replaces the day's attendance items; a slip issued, an offset or public leave (kept with
         // their own rows) and a night mark stay.
-        SqlStatement drop(db, QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"));
-        for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 考勤项目代号, 数量 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"),
+        std::vector<std::pair<qint64, HoursDayItem>> stored;
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 考勤项目代号, 数量, 单位, 情况说明 FROM 考勤机数据匹配信息详细 "
+                                                      "WHERE 匹配ID = ? ORDER BY ID"),
                                        {resultId})) {
             const QString code = r.text(u"考勤项目代号");
             if (code != kItemNormal && IsFixedDayItem(code))
                 continue;
-            old.emplace_back(code, r.number(u"数量"));
-            drop.exec({r.integer(u"ID")});
+            stored.push_back({r.integer(u"ID"), {code, r.number(u"数量"), r.text(u"单位"), r.text(u"情况说明")}});
+        }
+        // Another workstation's entry of the day since it was read is never overwritten unseen.
+        if (stored.size() != d.shownItems.size() ||
+            !std::equal(stored.begin(), stored.end(), d.shownItems.begin(),
+                        [](const auto& s, const HoursDayItem& shown) { return s.second == shown; }))
+            throw AppError(kHoursDayChangedMessage);
+        SqlStatement drop(db, QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"));
+        for (const auto& [id, was] : stored) {
+            old.emplace_back(was.code, was.quantity);
+            drop.exec({id});
         }
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {resultId});
     } else {
+        if (!d.shownItems.empty())
+            throw AppError(kHoursDayChangedMessage);
         resultId = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月, 已处理) VALUES (?, ?, ?, 1)"),
                              {l.staffNo, d.date, d.date.toString(QStringLiteral("yyyyMM"))});
     }
@@ -707,6 +721,7 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
     d.quantity = quantity;
     d.unit = chosen.unit;
     d.remark = remark;
+    d.shownItems = {{chosen.code, quantity, chosen.unit, remark}};
 }
 
 std::optional<CompSlip> HoursDaySlip(Database& db, const QString& staffNo, const QDate& day)

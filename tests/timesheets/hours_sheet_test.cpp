@@ -557,6 +557,60 @@ TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)
     EXPECT_EQ(s.lines[0].days[4].quantity, 2);
 }
 
+// Another workstation's change of any of the day's items, or a first entry of an empty day, since the day
+// was read: the entry is refused and the stored day stays as the other left it.
+TEST_F(HoursDayEntry, RefusedWhenTheDayChangedSinceItWasRead)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    standardItems();
+    hoursMember(QStringLiteral("S1"));
+    const QDate day(2024, 3, 5);
+    const qint64 resultId = result(QStringLiteral("S1"), day, kDayAbsent);
+    const struct {
+        const char* name;
+        std::function<void(qint64 firstItem)> other;
+    } cases[] = {
+        {"the second item's quantity",
+         [&](qint64) {
+             db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 数量 = 3 WHERE 匹配ID = ? AND 考勤项目代号 = 'SJ'"), {resultId});
+         }},
+        {"an item added", [&](qint64) { item(resultId, QStringLiteral("MM"), 30); }},
+        {"the first item's remark",
+         [&](qint64 first) { db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 情况说明 = '补' WHERE ID = ?"), {first}); }},
+        {"the items removed",
+         [&](qint64) { db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {resultId}); }},
+    };
+    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    const auto itemsStored = [&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = 'CD'"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细"));
+        item(resultId, QStringLiteral("00"), 1);
+        item(resultId, QStringLiteral("SJ"), 2);
+        const qint64 first = db().scalar(QStringLiteral("SELECT MIN(ID) FROM 考勤机数据匹配信息详细")).toLongLong();
+        ReadHoursPunches(db(), s);
+        c.other(first);
+        EXPECT_EQ(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("CD"), 1, {}, today); }),
+                  kHoursDayChangedMessage);
+        EXPECT_EQ(itemsStored(), 0);
+        // Read again, the entry goes in.
+        ReadHoursPunches(db(), s);
+        EXPECT_EQ(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("CD"), 1, {}, today); }),
+                  QString());
+        EXPECT_EQ(itemsStored(), 1);
+    }
+
+    // A day without a row that another workstation entered meanwhile.
+    ReadHoursPunches(db(), s);
+    const qint64 other = result(QStringLiteral("S1"), day.addDays(1), kDayAbsent);
+    item(other, QStringLiteral("SJ"), 4);
+    EXPECT_EQ(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 5, QStringLiteral("CD"), 1, {}, today); }),
+              kHoursDayChangedMessage);
+}
+
 TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
 {
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));

@@ -384,7 +384,29 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
                  .toDouble();
          },
          [](double, double) { return kSheetChangedMessage; }},
+        {"hours day entry",
+         [&] {
+             auto opened = std::make_shared<std::array<HoursSheet, 2>>();
+             for (HoursSheet& s : *opened) {
+                 s = OpenHoursSheet(db(), hoursSheet.sheetId);
+                 ReadHoursPunches(db(), s);
+             }
+             // A remark of its own each time, so that the winner always changes the day the other read.
+             static int opening = 0;
+             return [opened, clerk, day = today, remark = QString::number(++opening)](Database& conn, int ws) {
+                 SaveHoursDayEntry(conn, (*opened)[size_t(ws)], clerk, 0, 4, QStringLiteral("SJ"), ws + 1, remark, day);
+             };
+         },
+         [&] {
+             return db().scalar(QStringLiteral("SELECT i.数量 FROM 考勤机数据匹配信息详细 i JOIN 考勤机数据匹配信息 r ON r.ID = i.匹配ID "
+                                               "WHERE r.工号 = 'S1' AND r.考勤日期 = ? AND i.考勤项目代号 = 'SJ'"),
+                                {QDate(2024, 3, 5)})
+                 .toDouble();
+         },
+         [](double, double) { return kHoursDayChangedMessage; }},
     };
+    // The day's row is there, so both entries meet at its lock.
+    result(QStringLiteral("S1"), QDate(2024, 3, 5), kDayAbsent);
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         for (int round = 0; round < kRounds; ++round) {

@@ -180,10 +180,15 @@ private:
     void quickFind();
     // An amount typed into the editor and not yet saved (Enter) is asked about before the editor leaves it.
     bool mayDropTypedAmount();
+    // The editor goes with its cell when the grid scrolls, out of sight while the cell is, and keeps
+    // what was typed until it is saved or let go.
+    void followEditor();
+    void closeEditor();
 
     RosterBatchHost& host_;
     std::unique_ptr<PayOverviewTable> table_;
     int markedRow_ = 0;
     int editorRow_ = -1, editorCol_ = -1;  // the cell the editor was placed on
+    bool editorOpen_ = false;              // placed and not let go, shown or scrolled out of sight
     QString shownStructure_;               // the structure whose columns the grid shows
 };

@@ -904,8 +904,8 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, [this] { structureChosen(); });
     SetClickKind(MSFlexGrid6, ClickKind::Edits);
     connect(MSFlexGrid6, &FlexGrid::Click, this, [this] { MSFlexGrid6_Click(); });
-    connect(MSFlexGrid6->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Text18->hide(); });
-    connect(MSFlexGrid6->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Text18->hide(); });
+    connect(MSFlexGrid6->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followEditor(); });
+    connect(MSFlexGrid6->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { followEditor(); });
     OnKeyPress(Text18, [this](int key) {
         if (key == 13) {
             SaveEditor();
@@ -951,7 +951,7 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
         if (!mayDropTypedAmount())
             return;
         HourglassCursor wait;
-        Text18->hide();
+        closeEditor();
         一览表();
     });
     Activated();
@@ -992,14 +992,14 @@ void PayOverviewPanel::Activated()
             MSFlexGrid6->setMergeCol(c, true);
     }
     Combo2->setCurrentIndex(-1);
-    Text18->hide();
+    closeEditor();
     table_.reset();
     markedRow_ = 0;
 }
 
 bool PayOverviewPanel::mayDropTypedAmount()
 {
-    if (!Text18->isVisible() || Text18->isReadOnly() || editorRow_ < 2 || editorRow_ >= MSFlexGrid6->Rows() ||
+    if (!editorOpen_ || Text18->isReadOnly() || editorRow_ < 2 || editorRow_ >= MSFlexGrid6->Rows() ||
         editorCol_ >= MSFlexGrid6->Cols())
         return true;
     // Unchanged as SaveEditor sees it: the same text, or the same amount.
@@ -1011,13 +1011,32 @@ bool PayOverviewPanel::mayDropTypedAmount()
     return Dialogs::Ask(kReopenPayQuestion);
 }
 
+void PayOverviewPanel::followEditor()
+{
+    if (!editorOpen_ || editorRow_ < 2 || editorRow_ >= MSFlexGrid6->Rows() || editorCol_ >= MSFlexGrid6->Cols())
+        return;
+    const QRect cell = MSFlexGrid6->cellRect(editorRow_, editorCol_, Text18->parentWidget());
+    if (!cell.isValid() || !MSFlexGrid6->viewport()->rect().contains(cell.center())) {
+        Text18->hide();
+        return;
+    }
+    Text18->setGeometry(cell);
+    Text18->show();
+}
+
+void PayOverviewPanel::closeEditor()
+{
+    editorOpen_ = false;
+    Text18->hide();
+}
+
 void PayOverviewPanel::structureChosen()
 {
     if (!mayDropTypedAmount()) {
         Combo2->setCurrentIndex(Combo2->findText(shownStructure_));
         return;
     }
-    Text18->hide();
+    closeEditor();
     if (Combo2->currentIndex() < 0)
         return;
     try {
@@ -1107,11 +1126,12 @@ void PayOverviewPanel::MSFlexGrid6_Click()
         // The typed amount stays, with the grid on its cell.
         MSFlexGrid6->setRow(editorRow_);
         MSFlexGrid6->setCol(editorCol_);
+        followEditor();
         Text18->setFocus();
         return;
     }
     if (item < 0 || r < 2 || r - 2 >= int(table_->rows().size())) {
-        Text18->hide();
+        closeEditor();
         return;
     }
     editorRow_ = r;
@@ -1130,6 +1150,7 @@ void PayOverviewPanel::MSFlexGrid6_Click()
     const StructureLine& line = table_->columns()[size_t(item)];
     Text18->setReadOnly(!line.parameter && !line.formula.trimmed().isEmpty());
     Text18->show();
+    editorOpen_ = true;
     Text18->setFocus();
     Text18->selectAll();
 }
@@ -1178,7 +1199,7 @@ void PayOverviewPanel::SaveEditor()
         MSFlexGrid6->setCol(c + 1);
         MSFlexGrid6_Click();
     } else {
-        Text18->hide();
+        closeEditor();
     }
 }
 

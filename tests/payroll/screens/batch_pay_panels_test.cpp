@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -291,7 +292,7 @@ TEST_F(BatchPanelsTest, ReadingAgainOverTypedInputAsksFirst)
     overview.Text3[1]->setText("05");
     QTest::mouseClick(overview.Command2[3], Qt::LeftButton);
     ASSERT_EQ(overview.MSFlexGrid6->Rows(), 4);
-    const std::vector<ReopenCase> cases = {
+    std::vector<ReopenCase> cases = {
         {"daily-wage formula", [&] { choose(adjust.Combo4, QStringLiteral("JG1 标准")); },
          [&] { adjust.Text16->setPlainText(QStringLiteral("应发工资/21")); },
          [&] { choose(adjust.Combo4, QStringLiteral("JG1 标准")); }, [&] { return adjust.Text16->toPlainText(); },
@@ -304,8 +305,44 @@ TEST_F(BatchPanelsTest, ReadingAgainOverTypedInputAsksFirst)
          [&] { overview.Text18->setText("1777"); }, [&] { QTest::mouseClick(overview.Command2[3], Qt::LeftButton); },
          [&] { return overview.Text18->isVisible() ? overview.Text18->text() : QString(); }, kReopenPayQuestion},
     };
+    // A wide column, so that the grid scrolls its item cells out of sight.
+    QScrollBar* across = overview.MSFlexGrid6->horizontalScrollBar();
+    const auto widen = [&] {
+        overview.MSFlexGrid6->setColWidth(overview.MSFlexGrid6->Cols() - 3, 30000);
+        QCoreApplication::processEvents();
+    };
+    widen();
+    const auto scrollAway = [&] {
+        ASSERT_GT(across->maximum(), 0);
+        across->setValue(across->maximum());
+    };
+    cases.push_back({"overview amount, scrolled out of sight, list read again", [&] { across->setValue(0); clickCell(overview.MSFlexGrid6, 2, 3); },
+                     [&] { overview.Text18->setText("1777"); },
+                     [&] {
+                         scrollAway();
+                         QTest::mouseClick(overview.Command2[3], Qt::LeftButton);
+                         widen();
+                     },
+                     [&] {
+                         across->setValue(0);
+                         return overview.Text18->isVisible() ? overview.Text18->text() : QString();
+                     },
+                     kReopenPayQuestion});
     CheckReopenQuestions(dialogs(), cases);
     EXPECT_DOUBLE_EQ(CurrentPayItemsOf(db(), {host.rows[0].membershipId}, "0001")[0].amount, 1000) << "nothing typed was saved";
+
+    // Scrolled out of sight and back, the editor is on its cell with the typed amount, which then saves.
+    across->setValue(0);
+    clickCell(overview.MSFlexGrid6, 2, 3);
+    overview.Text18->setText("1500");
+    scrollAway();
+    EXPECT_FALSE(overview.Text18->isVisible());
+    across->setValue(0);
+    ASSERT_TRUE(overview.Text18->isVisible());
+    EXPECT_EQ(overview.Text18->geometry(), shownCellIn(*overview.MSFlexGrid6, 2, 3, overview.Text18->parentWidget()));
+    EXPECT_EQ(overview.Text18->text(), "1500");
+    QTest::keyClick(overview.Text18, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(CurrentPayItemsOf(db(), {host.rows[0].membershipId}, "0001")[0].amount, 1500);
 }
 
 // The panels mounted on the roster screen, opened by its buttons over the roster it lists.
