@@ -417,9 +417,9 @@ namespace {
 // Locks the path's row and refuses when it no longer reads as the screen showed it.
 void requireAsOpened(Database& db, NamedPathKind kind, const NamedPath& opened)
 {
-    const QString table = kind == NamedPathKind::Contract ? QStringLiteral("员工合同信息审批路径设置")
-                                                          : QStringLiteral("员工离职审批路径设置");
-    if (db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(table) + db.forUpdate(), {opened.id}).isNull())
+    const QString lock = kind == NamedPathKind::Contract ? QStringLiteral("SELECT ID FROM 员工合同信息审批路径设置 WHERE ID = ?")
+                                                         : QStringLiteral("SELECT ID FROM 员工离职审批路径设置 WHERE ID = ?");
+    if (db.scalar(lock + db.forUpdate(), {opened.id}).isNull())
         throw AppError(kPathChangedMessage);
     const std::optional<NamedPath> now = LoadNamedPath(db, kind, opened.id);
     if (!now || now->code != opened.code || now->name != opened.name || now->categoryCode != opened.categoryCode ||

@@ -74,23 +74,32 @@ protected:
             EXPECT_TRUE(answers[0].contains(worker(round))) << "the refusal names the employee: " << answers[0].toStdString();
         return answers[0];
     }
-    // Rows of `table` of the worker at his old post that reach past the day he left it.
-    int pastTheOldPost(const QString& table, const QString& staffColumn, int round)
+    // The two tables a listed action writes, each with its fixed statements.
+    enum class Rows { Members, Roster };
+    static QString pastStatement(Rows rows)
+    {
+        return rows == Rows::Members
+                   ? QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ? AND (终止日期 IS NULL OR 终止日期 > ?)")
+                   : QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ? AND 岗位编号 = ? AND (终止日期 IS NULL OR 终止日期 > ?)");
+    }
+    static QString liveStatement(Rows rows)
+    {
+        return rows == Rows::Members
+                   ? QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL")
+                   : QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL");
+    }
+    // Rows of the worker at his old post that reach past the day he left it.
+    int pastTheOldPost(Rows rows, int round)
     {
         const QDate left = value(QStringLiteral("SELECT MAX(离岗日期) FROM 岗位员工new WHERE 员工代号 = ? AND 岗位代号 = ?"),
                                  {worker(round), fromPost(round)})
                                .toDate();
         EXPECT_TRUE(left.isValid()) << "the move ended the old holding";
-        return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND 岗位编号 = ? AND (终止日期 IS NULL OR 终止日期 > ?)")
-                         .arg(table, staffColumn),
-                     {worker(round), fromPost(round), left})
-            .toInt();
+        return value(pastStatement(rows), {worker(round), fromPost(round), left}).toInt();
     }
-    int liveRows(const QString& table, const QString& staffColumn, int round, const QString& post)
+    int liveRows(Rows rows, int round, const QString& post)
     {
-        return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND 岗位编号 = ? AND 终止日期 IS NULL").arg(table, staffColumn),
-                     {worker(round), post})
-            .toInt();
+        return value(liveStatement(rows), {worker(round), post}).toInt();
     }
     static inline const QDate kMoveDay{2024, 3, 11};
 };
@@ -110,10 +119,10 @@ TEST_F(ListActionRaces, AddingUnitMembersAgainstAMove)
         ASSERT_EQ(listed.size(), 1u);
         ASSERT_EQ(listed[0].postCode, fromPost(round));
         const QString refusal = race(round, [&](Database& on) { AddMembers(on, unit, listed, QDate(2024, 3, 1)); });
-        EXPECT_EQ(pastTheOldPost(QStringLiteral("员工考勤部门设置"), QStringLiteral("员工编号"), round), 0);
+        EXPECT_EQ(pastTheOldPost(Rows::Members, round), 0);
         if (refusal.isEmpty()) {
             // Added before the move: the move carried the membership to the new post.
-            EXPECT_EQ(liveRows(QStringLiteral("员工考勤部门设置"), QStringLiteral("员工编号"), round, toPost(round)), 1);
+            EXPECT_EQ(liveRows(Rows::Members, round, toPost(round)), 1);
         } else {
             ++refused;
             EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ?"), {worker(round)}).toInt(), 0);
@@ -139,9 +148,9 @@ TEST_F(ListActionRaces, RosterAddAgainstAMove)
         const QString refusal = race(round, [&](Database& on) {
             AddToRoster(on, {QStringLiteral("T1"), QDate(2024, 3, 1), false}, listed, clerk, QDate(2024, 3, 5));
         });
-        EXPECT_EQ(pastTheOldPost(QStringLiteral("工资单类型对应员工"), QStringLiteral("员工编号"), round), 0);
+        EXPECT_EQ(pastTheOldPost(Rows::Roster, round), 0);
         if (refusal.isEmpty())
-            EXPECT_LE(liveRows(QStringLiteral("工资单类型对应员工"), QStringLiteral("员工编号"), round, toPost(round)), 1);
+            EXPECT_LE(liveRows(Rows::Roster, round, toPost(round)), 1);
         else {
             ++refused;
             EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ?"), {worker(round)}).toInt(), 0);
@@ -170,7 +179,7 @@ TEST_F(ListActionRaces, BatchPayRunAgainstAMoveOfAListedMember)
         SCOPED_TRACE(round);
         const QString refusal =
             race(round, [&](Database& on) { RunSingleItemAdjustment(on, {listed[size_t(round)]}, raise, QDate(2024, 3, 5)); });
-        EXPECT_EQ(pastTheOldPost(QStringLiteral("工资单类型对应员工"), QStringLiteral("员工编号"), round), 0);
+        EXPECT_EQ(pastTheOldPost(Rows::Roster, round), 0);
         const QVariant paidBy = value(QStringLiteral("SELECT 对应ID FROM 工资单类型对应员工 WHERE 员工编号 = ? AND 终止日期 IS NULL"),
                                       {worker(round)});
         ASSERT_FALSE(paidBy.isNull());

@@ -223,8 +223,8 @@ TEST_F(PayslipCorrections, StampedWithTheClerkAndTheDayHandedIn)
     calc.CorrectItem(line, item, 4000, clerk(), handed);
     calc.CorrectCard(line, PayslipTrailField(PayslipLineColumn::CardNo), QStringLiteral("123"), clerk(), handed);
 
-    for (const char* table : {"工资修改值", "工资入卡划账信息修改"}) {
-        const auto kept = second->row(QStringLiteral("SELECT CzyDH, UpdateDate FROM %1").arg(QString::fromUtf8(table)));
+    for (const char* table : {"SELECT CzyDH, UpdateDate FROM 工资修改值", "SELECT CzyDH, UpdateDate FROM 工资入卡划账信息修改"}) {
+        const auto kept = second->row(QString::fromUtf8(table));
         ASSERT_TRUE(kept) << table;
         EXPECT_EQ(kept->text(u"CzyDH"), clerk().staffNo) << table;
         EXPECT_EQ(kept->date(u"UpdateDate"), handed) << table;
