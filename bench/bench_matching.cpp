@@ -197,6 +197,15 @@ void BM_Matching(benchmark::State& state)
     db->exec(QStringLiteral("ANALYZE"));
 
     UseSuperUserLogin();
+    // Both sides start from the same state: on SQLite the results table emptied after its rows were written
+    // once, their pages free in the file and held in the connection's page cache, as the load finds them
+    // after the run (without this the run grew the file and the cache, and the load reused what it grew).
+    // PostgreSQL's TRUNCATE gives each side a new empty file.
+    if (db->engine() == SqlEngine::SQLite) {
+        AttendanceSheet first = sheet();
+        InitMonthRecords(*db, first);
+        RunMatching(*db, first, CurrentClerkUser(), MatchScope::All, kToday);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         emptyResults(*db);

@@ -447,12 +447,16 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
                        "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
         stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号)");
     if (!db.writesAlone()) {
-        // The returned rows are kept by the server: each row's tax-item mark worked out there once.
+        // The lines' item rows sought by their ids in the item key, whatever the planner's join: joined to
+        // the scratch table alone it read every stored month (a hash join over the whole table, or a merge
+        // along the key from its first row). The returned rows are kept by the server; the tax item's mark
+        // is worked out once per item code there, not once per row.
         db.scan(QStringLiteral("WITH u AS (") + update +
-                    QStringLiteral(" RETURNING s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
-                    QStringLiteral(" AS t, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
+                    QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, "
+                                   "工资单项目明细.工资项目编号 AS code, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
                                    "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
-                                   "WHERE t = 0 GROUP BY staff"),
+                                   "WHERE code NOT IN (SELECT code FROM (SELECT DISTINCT code FROM u) c WHERE ") +
+                    TaxItemMark(db, QStringLiteral("code")) + QStringLiteral(" = 1) GROUP BY staff"),
                 {today, none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
