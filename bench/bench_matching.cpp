@@ -66,6 +66,12 @@
 // cores). SQLite, alone on two cores (taskset), load average 10-16: 20,000 staff x_load 1.76 and 1.82 (run
 // 3.35-3.37 s against 1.85-1.90 s), 50,000 staff 1.65 and 1.96, 2,000 staff 2.69 and 3.18 (0.54-0.57 s
 // against 0.18-0.20 s); before, on the same cores, 3.37 and 1.79, 2.35, 4.42 and 2.91.
+// At 2,000 staff the run had started from a table never written, growing the file and the connection's
+// page cache (its first writes about 5 us a row, 3.4 us when repeated), while the load after it reused both:
+// now both sides start from the table emptied after its rows were written once. SQLite, two cores of its
+// own, load average 7-15, two runs each: 2,000 staff x_load 1.62 and 1.47, then 1.41 and 1.56 (run
+// 0.27-0.36 s against 0.18-0.24 s); 20,000 staff 1.63 and 1.55 (3.4-3.5 s against 2.2 s); 50,000 staff
+// 1.53 and 1.44 (8.8-9.2 s against 6.0-6.1 s).
 #include "company_generator.h"
 #include "engine_load.h"
 

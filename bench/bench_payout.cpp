@@ -97,6 +97,23 @@
 // 1.83 and 1.52: payout 4.06-4.41 s against 2.22-2.82 s, the baseline's spread deciding). Not within 2x
 // on PostgreSQL: beyond the baseline's writes the payout reads every item row of the payslips twice (the
 // computation, the confirmation), each a cold read of pages the baseline never reads (x_work 1.40-1.57).
+// The stamp on PostgreSQL then reached the lines' item rows through their ids (= ANY of the scratch table's
+// ids, an index condition on the item key): joined to the scratch table alone the planner read every stored
+// month (a hash join over a sequential scan with two months; with twelve a merge join along the key, short
+// here only because the taxed months' rows were loaded after the measured ones, and with the payslip
+// condition added it read the whole key past the last line); and the tax item's mark is worked out once per
+// item code among the returned rows. In psql on this benchmark's tables (2 months, each try from the same
+// vacuumed state, load 6-8): the stamp as a plain UPDATE 1.2-1.9 s, returning one column 1.5-2.0 s, with
+// the sums per employee 2.1-2.4 s (2.4-3.3 s with the mark worked out per row). Runs of 3 rounds at
+// 20,000 staff on two cores of their own, the machine loaded by others (load average 8.6-16.7): PostgreSQL x_load 2.27 and 2.42 with 1
+// taxed month, 2.50 and 3.07 with 6, 2.55 and 2.52 with 12 (payout 5.5-8.7 s against 2.4-2.8 s); SQLite
+// 1.79 and 1.70, 1.93 and 1.79, 1.92 and 1.73 (payout 3.2-4.0 s against 1.7-2.1 s). Where PostgreSQL's
+// time goes (statement log, 12 months): the computation's read 1.1-1.2 s, the stamp with its sums 2.0-2.1 s
+// against the baseline's UPDATE 1.2-1.3 s, the scratch list of lines 0.4-0.5 s (0.17 s with 2 months: the
+// lines of every month are found by their staff numbers), the confirmation's read of the cost rows
+// 1.2-1.3 s against 0.7-0.9 s for the same read on the settled table (it prunes the pages the stamp
+// wrote), its COPY as the baseline's. The baseline reads nothing and checks nothing: the payout's reads
+// and the stamp's check of what it stamps are what keep it over 2x there.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
