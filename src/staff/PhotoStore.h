@@ -13,10 +13,10 @@
 class Database;
 
 struct PhotoTable {
-    // The table's 扩展名: absent, emptied when a picture is replaced, or written with it.
-    enum class Extension { Absent, Cleared, Written };
-    QString name;  // fixed in code
-    Extension extension = Extension::Absent;
+    // Which table and how its 扩展名 goes: staff photos empty it when a picture is replaced, staged hires
+    // have none, the register writes it with the picture. Each kind has its own fixed statements.
+    enum class Kind { Staff, Hire, Register };
+    Kind kind = Kind::Staff;
 };
 
 inline const QString kPhotoChangedMessage = ChangedByOtherMessage(QStringLiteral("员工照片"));
