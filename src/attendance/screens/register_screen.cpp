@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -320,6 +321,8 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : Form(parent)
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] { MSFlexGrid1_DblClick(); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture1->hide(); });
+    // Widths change with the week's texts and the window: the marker stays on its column's heading.
+    connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeMarker(); });
     connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { MSFlexGrid4_Click(); });
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
         Label6_1->setText(i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)].unit : QString());
@@ -629,9 +632,28 @@ void frm考勤明细登记::MSFlexGrid1_Click()
         selectedColumn_ = col;
         Picture1->setToolTip(MSFlexGrid1->TextMatrix(0, col));
         Picture1->show();
+        placeMarker();
         Label12->setText(QString::number(col));
         Label17->setText(QString::number(col));
     }
+}
+
+void frm考勤明细登记::placeMarker()
+{
+    if (Picture1->isHidden() || selectedColumn_ < kFirstDay || selectedColumn_ >= MSFlexGrid1->Cols())
+        return;
+    const QRect heading = MSFlexGrid1->headingRect(0, selectedColumn_, this);
+    if (!heading.isValid())
+        return;
+    const QSize size(345 / kTwipsPerPixel, 285 / kTwipsPerPixel);
+    Picture1->setGeometry(QRect(QPoint(heading.right() + 1 - size.width(), heading.bottom() + 1 - size.height()), size));
+    Picture1->raise();
+}
+
+void frm考勤明细登记::resizeEvent(QResizeEvent* e)
+{
+    Form<>::resizeEvent(e);
+    placeMarker();
 }
 
 void frm考勤明细登记::MSFlexGrid1_DblClick()

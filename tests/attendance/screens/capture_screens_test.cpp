@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -630,6 +631,45 @@ TEST_F(RegisterScreenTest, TheDepartmentTreeByKeys)
     EXPECT_EQ(grid->Rows(), 4);
     EXPECT_FALSE(tree->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>(f, "Command1"));
+}
+
+// The column marker sits in the chosen day column's heading (in the grid's header, not over a data row),
+// its right and bottom edges on the heading cell's; it keeps to its column when widths change, and a
+// sideways scroll hides it.
+TEST_F(RegisterScreenTest, TheColumnMarkerSitsInItsColumnsHeading)
+{
+    auto* f = open<frm考勤明细登记>();
+    f->resize(700, 500);
+    f->show();
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    auto* marker = control<QLabel>(f, "Picture1");
+    control<QDateEdit>(f, "DTPicker1")->setDate(QDate(2024, 6, 12));
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    QHeaderView* header = grid->horizontalHeader();
+    const auto expectInHeading = [&](int col) {
+        SCOPED_TRACE(col);
+        ASSERT_TRUE(marker->isVisible());
+        const QWidget* lines = header->viewport();
+        const QRect area(lines->mapTo(f, QPoint(0, 0)), lines->size());
+        const int left = lines->mapTo(f, QPoint(header->sectionViewportPosition(col), 0)).x();
+        const QRect at = marker->geometry();
+        ASSERT_EQ(grid->FixedRows(), 2);
+        EXPECT_TRUE(area.contains(at.center())) << "in the header";
+        EXPECT_EQ(at.right(), left + header->sectionSize(col) - 1) << "on the heading's right edge";
+        EXPECT_GT(at.left(), left) << "inside its column";
+        EXPECT_EQ(at.bottom(), area.top() + area.height() / 2 - 1) << "on the bottom edge of the first heading line";
+    };
+    for (int col : {3, 6}) {
+        clickCell(grid, 2, col);
+        expectInHeading(col);
+    }
+    grid->setColWidth(4, grid->ColWidth(4) + 900);
+    QApplication::processEvents();
+    expectInHeading(6);
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    EXPECT_FALSE(marker->isVisible());
 }
 
 TEST_F(RegisterScreenTest, AnUndecidedSheetLocksItsMonth)
