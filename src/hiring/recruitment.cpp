@@ -284,7 +284,7 @@ void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number
     if (!staffRecordHolds(db, number)) {
         for (const SubRecords::Table* table : {&WorkHistoryTable(), &RelationsTable(), &EducationTable()})
             db.exec(QStringLiteral("DELETE FROM %1 WHERE 工号 = ?").arg(table->name), {number});
-        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number);
+        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteWithRecord(db, number);
     }
     db.exec(QStringLiteral("DELETE FROM 招聘人员信息 WHERE 工号 = ?"), {number});
     t.commit();
@@ -584,7 +584,7 @@ QString PhotoExtension(const QString& path)
 }
 
 void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension,
-                const std::optional<QByteArray>& shown)
+                const QByteArray& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
@@ -593,15 +593,12 @@ void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, con
     cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db, number, picture, extension, shown);
 }
 
-bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const std::optional<QByteArray>& shown)
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
-    if (shown) {
-        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
-        return !shown->isEmpty();
-    }
-    return db.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {number}) > 0;
+    cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
+    return !shown.isEmpty();
 }
 
 QByteArray PhotoOf(Database& db, const QString& number)
