@@ -35,15 +35,16 @@ std::vector<StaffListRow> readRows(Database& db, const QString& sql, const SqlPa
     return rows;
 }
 
-const char* searchColumn(StaffSearchMode mode)
+// The search's condition on the column of its mode, one fixed text each.
+QString searchCondition(StaffSearchMode mode)
 {
     switch (mode) {
-    case StaffSearchMode::Name: return "A.姓名";
-    case StaffSearchMode::IdNumber: return "A.身份证号码";
-    case StaffSearchMode::StaffNo: return "A.工号";
-    case StaffSearchMode::FormalNo: return "A.正式工号";
+    case StaffSearchMode::Name: break;
+    case StaffSearchMode::IdNumber: return QStringLiteral(" AND LOWER(A.身份证号码) LIKE LOWER(?)");
+    case StaffSearchMode::StaffNo: return QStringLiteral(" AND LOWER(A.工号) LIKE LOWER(?)");
+    case StaffSearchMode::FormalNo: return QStringLiteral(" AND LOWER(A.正式工号) LIKE LOWER(?)");
     }
-    return "A.姓名";
+    return QStringLiteral(" AND LOWER(A.姓名) LIKE LOWER(?)");
 }
 
 } // namespace
@@ -162,8 +163,7 @@ void ScanCompanyStaff(Database& db, const std::function<void(const StaffListRow&
 
 std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search)
 {
-    const QString condition = QStringLiteral(" AND LOWER(%1) LIKE LOWER(?)").arg(QString::fromUtf8(searchColumn(search.mode))) +
-                              db.likeEscape();
+    const QString condition = searchCondition(search.mode) + db.likeEscape();
     const QString pattern = u'%' + EscapeLike(search.value.trimmed()) + u'%';
 
     const QString head = QStringLiteral("SELECT ") + kPersonColumns;
