@@ -202,17 +202,22 @@ std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search)
     return readRows(db, parts.join(QStringLiteral(" UNION ALL ")), params);
 }
 
-std::optional<StaffListRow> LoadStaffRecordRow(Database& db, qint64 recordId)
+std::vector<StaffListRow> LoadStaffRecordRows(Database& db, qint64 recordId)
 {
     const QString sql = QStringLiteral("SELECT ") + kPersonColumns +
                         QStringLiteral(", A.岗位编号, P.岗位名称, D.职能部门名称 FROM 员工档案 A "
                                        "LEFT JOIN 岗位信息new P ON P.岗位代号 = A.岗位编号 "
                                        "LEFT JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号") +
                         kContractJoin + QStringLiteral(" WHERE A.ID = ? ORDER BY HT.合同编号");
-    const std::optional<SqlRow> r = db.row(sql, {recordId});
-    if (!r)
+    return readRows(db, sql, {recordId});
+}
+
+std::optional<StaffListRow> LoadStaffRecordRow(Database& db, qint64 recordId)
+{
+    std::vector<StaffListRow> rows = LoadStaffRecordRows(db, recordId);
+    if (rows.empty())
         return std::nullopt;
-    return StaffListRowFrom(*r);
+    return std::move(rows.front());
 }
 
 QString DepartmentOfPost(Database& db, const QString& postCode)

@@ -236,6 +236,19 @@ TEST_F(BrowserActionsTest, DeletionOnlyOfNeverPostedRecordsByHr)
     EXPECT_EQ(count("SELECT COUNT(*) FROM 操作证New WHERE 工号 = '5001'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 奖惩记录 WHERE 员工编号 = '5001'"), 1);
 
+    // Listed once per approved contract in force: the row of either contract deletes him.
+    const qint64 twice = person("5003", "两份合同");
+    contract("HT-A", "5003", QDate(2025, 12, 31));
+    contract("HT-B", "5003", QDate(2026, 12, 31));
+    StaffRowRef second;
+    second.recordId = twice;
+    for (const StaffListRow& r : LoadUnpostedStaff(db()))
+        if (r.id == twice && r.contractNo == QStringLiteral("HT-B"))
+            second.cells = StaffListCells(r, 1, today());
+    ASSERT_FALSE(second.cells.isEmpty());
+    DeleteStaffRecord(db(), second, hr(), today());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {twice}), 0);
+
     // Once held a post, even though left: refused (he is listed among the resigned).
     const qint64 left = person("5002", "曾入岗");
     heldBefore("P-X", "5002", QDate(2020, 1, 1), QDate(2020, 6, 30));
