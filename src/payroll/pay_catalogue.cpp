@@ -185,23 +185,20 @@ QString PayItemUse(Database& db, const QString& code)
 {
     // Fixed texts only: table and column names from this list, the code always bound.
     static const struct {
-        const char16_t* table;
-        const char16_t* column;
+        const char16_t* find;  // a fixed statement finding a row that holds the code
         const char16_t* what;
     } uses[] = {
-        {u"工资福利待遇", u"项目编号", u"员工的工资福利待遇"},
-        {u"工资结构明细", u"项目编号", u"工资结构"},
-        {u"工资项目对应考勤项目", u"工资项目编号", u"工资项目对应考勤项目设置"},
-        {u"工资单项目明细", u"工资项目编号", u"工资单"},
-        {u"工资修改值", u"工资项目", u"工资单的修改值"},
-        {u"工资项目对应财务科目", u"工资项目编号", u"工资项目对应财务科目"},
-        {u"奖金单详细", u"项目", u"奖金单"},
+        {u"SELECT 1 FROM 工资福利待遇 WHERE 项目编号 = ?", u"员工的工资福利待遇"},
+        {u"SELECT 1 FROM 工资结构明细 WHERE 项目编号 = ?", u"工资结构"},
+        {u"SELECT 1 FROM 工资项目对应考勤项目 WHERE 工资项目编号 = ?", u"工资项目对应考勤项目设置"},
+        {u"SELECT 1 FROM 工资单项目明细 WHERE 工资项目编号 = ?", u"工资单"},
+        {u"SELECT 1 FROM 工资修改值 WHERE 工资项目 = ?", u"工资单的修改值"},
+        {u"SELECT 1 FROM 工资项目对应财务科目 WHERE 工资项目编号 = ?", u"工资项目对应财务科目"},
+        {u"SELECT 1 FROM 奖金单详细 WHERE 项目 = ?", u"奖金单"},
     };
     const QString c = code.trimmed();
     for (const auto& u : uses) {
-        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?%3")
-                                .arg(QString::fromUtf16(u.table), QString::fromUtf16(u.column), db.limit(1));
-        if (db.row(sql, {c}))
+        if (db.row(QString::fromUtf16(u.find) + db.limit(1), {c}))
             return QString::fromUtf16(u.what);
     }
     if (db.row(QStringLiteral("SELECT 名称 FROM 系统设置表 WHERE 名称 = ? AND 值 = ?"),
