@@ -59,6 +59,39 @@ TEST_F(StaffNumberRulesTest, ARuleNeedsItsOwnCategoryCodeANameAndAMaskOfZeros)
               QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
 }
 
+// 是 to deleting the listed rows with another composition deletes only what the grid listed: a row another
+// workstation added, or changed, since the listing makes it refuse; nothing is deleted, the composition stays.
+TEST_F(StaffNumberRulesTest, ACompositionChangeDeletesOnlyTheListedRows)
+{
+    struct Case {
+        const char* what;
+        StaffNumberDetail typed;  // another workstation's row, over the listed one when `changes`
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a row added since", {0, QStringLiteral("D2"), QStringLiteral("69"), {}, {}}, false},
+        {"a listed row changed since", {0, QStringLiteral("D1"), QStringLiteral("70"), {}, {}}, true},
+    };
+    StaffNumberRule r = rule(QStringLiteral("18"), 3);
+    r.id = AddStaffNumberRule(db(), r);
+    SaveStaffNumberDetail(db(), r, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+    const std::unique_ptr<Database> other = openSecondConnection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<StaffNumberDetail> listed = StaffNumberDetails(db(), QStringLiteral("18"));
+        const StaffNumberDetail opened = c.changes ? listed.front() : StaffNumberDetail{};
+        SaveStaffNumberDetail(*other, StaffNumberRules(*other).front(), opened, c.typed);
+        const std::vector<StaffNumberDetail> stored = StaffNumberDetails(db(), QStringLiteral("18"));
+        EXPECT_EQ(messageOf([&] { ChangeStaffNumberCompositionDeletingDetails(db(), r, 4, listed); }),
+                  kStaffNumberDetailsChangedMessage);
+        EXPECT_EQ(StaffNumberDetails(db(), QStringLiteral("18")).size(), stored.size());
+        EXPECT_EQ(StaffNumberRules(db()).front().composition, 3);
+    }
+    // Listed afresh, they all go.
+    r.revision = ChangeStaffNumberCompositionDeletingDetails(db(), r, 4, StaffNumberDetails(db(), QStringLiteral("18")));
+    EXPECT_EQ(details(QStringLiteral("18")), 0);
+}
+
 TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
 {
     StaffNumberRule r = rule(QStringLiteral("18"), 3);
@@ -67,10 +100,10 @@ TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
     SaveStaffNumberDetail(db(), r, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
     db().exec(QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = 5"));
     // Kept rows keep their counters.
-    r.revision = ChangeStaffNumberComposition(db(), r, 4, false);
+    r.revision = ChangeStaffNumberComposition(db(), r, 4);
     EXPECT_EQ(count(QStringLiteral("SELECT 流水号 FROM 员工工号编码规则 WHERE 类别代码 = '18'")), 5);
     // To composition 1 with the rows deleted: a fresh single row.
-    r.revision = ChangeStaffNumberComposition(db(), r, 1, true);
+    r.revision = ChangeStaffNumberCompositionDeletingDetails(db(), r, 1, StaffNumberDetails(db(), QStringLiteral("18")));
     EXPECT_EQ(details(QStringLiteral("18")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 流水号 IS NULL")), 1);
     EXPECT_EQ(StaffNumberRules(db()).front().composition, 1);

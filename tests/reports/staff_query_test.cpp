@@ -423,6 +423,19 @@ TEST_F(Schemes, SavesOverAnotherWorkstationsSaveAreRefused)
               kSchemeChangedMessage);
     EXPECT_TRUE(TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(),
                             FindSchemeByName(db(), QStringLiteral("共用方案"))));
+
+    // Deleted by another workstation since it was listed, and then added again under its name: the re-save
+    // is refused both times and writes nothing (no scheme comes back, the new one keeps its date).
+    const std::optional<SchemeEntry> gone = FindSchemeByName(db(), QStringLiteral("共用方案"));
+    const std::unique_ptr<Database> other = openSecondConnection();
+    DeleteScheme(*other, gone->id, QStringLiteral("A1"), gone);
+    EXPECT_EQ(refusal([&] { TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), gone); }),
+              kSchemeChangedMessage);
+    EXPECT_FALSE(FindSchemeByName(db(), QStringLiteral("共用方案")));
+    const qint64 again = AddScheme(*other, QStringLiteral("共用方案"), QStringLiteral("B1"), today().addDays(-3));
+    EXPECT_EQ(refusal([&] { TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), gone); }),
+              kSchemeChangedMessage);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT PositionNo FROM 自定义报表信息 WHERE ID = ?"), {again}).toString(), QStringLiteral("B1"));
 }
 
 class CustomReport : public QueryTest {};

@@ -405,6 +405,45 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
     EXPECT_TRUE(codesOf(day).isEmpty());
 }
 
+// Items that a store replaces ("00" replaces the others, another item replaces "00") are deleted only as
+// the day's panel listed them: one another workstation added or changed since makes the store refuse, and
+// nothing is deleted or written.
+TEST_F(DaySettlementTest, AStoreDeletesOnlyTheItemsAsListed)
+{
+    struct Case {
+        const char* what;
+        QStringList before;   // stored and listed
+        DayItemEdit other;    // another workstation's store after the listing
+        bool otherChanges;    // a change of the listed item rather than an added one
+        DayItemEdit mine;
+        QStringList after;    // the day's codes after the refusal
+    };
+    const Case cases[] = {
+        {"normal over an item added since", {QStringLiteral("A1")}, edit(QStringLiteral("B2"), 1), false,
+         edit(QStringLiteral("00"), 0), {QStringLiteral("A1"), QStringLiteral("B2")}},
+        {"normal over an item changed since", {QStringLiteral("A1")}, edit(QStringLiteral("A1"), 5), true,
+         edit(QStringLiteral("00"), 0), {QStringLiteral("A1")}},
+        {"an item over a normal added since", {}, edit(QStringLiteral("00"), 0), false, edit(QStringLiteral("A1"), 1),
+         {QStringLiteral("00")}},
+    };
+    const ClerkUser clerk = CurrentClerkUser();
+    const std::unique_ptr<Database> other = openSecondConnection();
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 11 + serial++));
+        for (const QString& code : c.before)
+            SaveDayItem(db(), scope, clerk, day, edit(code, 1), LoadDayItems(db(), day), today());
+        const std::vector<DayItem> listed = LoadDayItems(db(), day);
+        DayItemEdit theirs = c.other;
+        if (c.otherChanges)
+            theirs.itemId = listed.front().id;
+        SaveDayItem(*other, scope, clerk, day, theirs, LoadDayItems(*other, day), today());
+        EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, clerk, day, c.mine, listed, today()); }), kDayItemChangedMessage);
+        EXPECT_EQ(codesOf(day), c.after);
+    }
+}
+
 TEST_F(DaySettlementTest, ASlipChangedByAnotherWorkstationIsNotOverwritten)
 {
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));

@@ -231,6 +231,9 @@ private:
     void loadCategoryCandidates();
     void TreeView2_NodeClick(QTreeWidgetItem* node);
     bool dropChanges();
+    // Entries added or removed in the open cell editor and not yet taken into the grid (确定).
+    bool editorHoldsTyping() const;
+    void closeEditor();
     QDate dayOf(int col) const;
     const RegisterItem* chosenItem(QComboBox* box) const;
 

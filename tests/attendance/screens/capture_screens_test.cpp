@@ -22,11 +22,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -523,6 +525,88 @@ TEST_F(RegisterScreenTest, AClerkEntersADayAndSavesIt)
     dialogs().answer(MsgResult::No);
     EXPECT_FALSE(f->close());
     EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("是否放弃修改")));
+}
+
+// Entries typed in the cell editor and not yet taken into the grid (确定) stay through a scroll of the grid;
+// a move to another week or department, or closing, asks as an unsaved column does: 否 keeps the editor,
+// its entries and the week, and 确定 then puts them into their own cell; 是 moves on without them. Nothing
+// typed, nothing asked; the editor never stays open over another week's cells.
+TEST_F(RegisterScreenTest, AMoveOverEntriesTypedInTheCellEditorAsksFirst)
+{
+    auto* f = open<frm考勤明细登记>();
+    f->resize(600, 400);
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    auto* picker = control<QDateEdit>(f, "DTPicker1");
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    auto* editor = control<QFrame>(f, "Picture5");
+    auto* entries = control<FlexGrid>(f, "MSFlexGrid4");
+    const QDate wednesday(2024, 6, 12);
+    const QString question = QStringLiteral("当前选择的列的员工考勤信息尚未保存，是否放弃修改？");
+    // The week of the 12th, 甲's Wednesday in the editor.
+    const auto openEditor = [&] {
+        f->show();
+        picker->setDate(wednesday);
+        emit tree->itemClicked(tree->topLevelItem(0), 0);
+        clickCell(grid, 2, 6);
+        clickCell(grid, 2, 6, true);
+        ASSERT_TRUE(editor->isVisible());
+    };
+    // An entry added in the editor, then the grid scrolled sideways.
+    const auto typeEntry = [&] {
+        control<QComboBox>(f, "Combo1")->setCurrentIndex(3);
+        control<QLineEdit>(f, "Text3")->setText(QStringLiteral("1.5"));
+        click(f, "Command6");
+        ASSERT_EQ(entries->Rows(), 2);
+        grid->setColWidth(9, 30000);
+        QCoreApplication::processEvents();
+        QScrollBar* across = grid->horizontalScrollBar();
+        ASSERT_GT(across->maximum(), 0);
+        across->setValue(across->maximum());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"another week", [&] { picker->setDate(wednesday.addDays(7)); }},
+        {"the department clicked", [&] { emit tree->itemClicked(tree->topLevelItem(0), 0); }},
+        {"closing", [&] { f->close(); }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        openEditor();
+        dialogs().clear();
+        m.move();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
+        EXPECT_FALSE(editor->isVisible());
+
+        openEditor();
+        typeEntry();
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        m.move();
+        EXPECT_EQ(dialogs().messages(), QStringList{question});
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_EQ(entries->Rows(), 2);
+        EXPECT_EQ(grid->TextMatrix(1, 6), QStringLiteral("2024年06月12日"));
+
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        m.move();
+        EXPECT_EQ(dialogs().messages(), QStringList{question});
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_FALSE(f->columnDirty());
+        EXPECT_NE(grid->TextMatrix(2, 6), QStringLiteral("事假"));
+    }
+
+    // 否 kept the entry: 确定 puts it into the cell it was typed for.
+    openEditor();
+    typeEntry();
+    dialogs().answer(MsgResult::No);
+    picker->setDate(wednesday.addDays(7));
+    click(f, "Command7");
+    EXPECT_EQ(grid->TextMatrix(1, 6), QStringLiteral("2024年06月12日"));
+    EXPECT_EQ(grid->TextMatrix(2, 6), QStringLiteral("事假"));
+    EXPECT_TRUE(f->columnDirty());
 }
 
 // The department tree by keys: Enter takes the department as its click does (the box filled, the week
