@@ -41,8 +41,9 @@ QVariant Attribute(const PayItem& i)
     return i.attribute ? QVariant(*i.attribute) : QVariant();
 }
 
-const QString kItemColumns = QStringLiteral(
-    "ID, 项目编号, 项目名称, 分类编号, 备注, 公司代缴, 对应属性, 允许修改, 人事费用, 合同约定项, 顺序");
+// The columns the record is read with, joined into each statement that reads it at compile time, so the
+// statement texts stay fixed.
+#define PAY_ITEM_CATALOGUE_COLUMNS "ID, 项目编号, 项目名称, 分类编号, 备注, 公司代缴, 对应属性, 允许修改, 人事费用, 合同约定项, 顺序"
 
 } // namespace
 
@@ -77,14 +78,14 @@ std::optional<PayCategory> ReadPayCategory(Database& db, const QString& code)
 std::vector<PayItem> ReadPayItems(Database& db)
 {
     std::vector<PayItem> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资项目 WHERE 分类编号 IS NOT NULL ORDER BY ID").arg(kItemColumns)))
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT " PAY_ITEM_CATALOGUE_COLUMNS " FROM 工资项目 WHERE 分类编号 IS NOT NULL ORDER BY ID")))
         out.push_back(ItemOf(r));
     return out;
 }
 
 std::optional<PayItem> ReadPayItem(Database& db, const QString& code)
 {
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资项目 WHERE 项目编号 = ?").arg(kItemColumns), {code.trimmed()});
+    const auto r = db.row(QStringLiteral("SELECT " PAY_ITEM_CATALOGUE_COLUMNS " FROM 工资项目 WHERE 项目编号 = ?"), {code.trimmed()});
     if (!r)
         return std::nullopt;
     return ItemOf(*r);
@@ -220,7 +221,7 @@ void DeletePayItem(Database& db, const QString& code)
 std::vector<PayItem> ReadDisplayOrder(Database& db)
 {
     std::vector<PayItem> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资项目 WHERE 顺序 IS NOT NULL ORDER BY 顺序").arg(kItemColumns)))
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT " PAY_ITEM_CATALOGUE_COLUMNS " FROM 工资项目 WHERE 顺序 IS NOT NULL ORDER BY 顺序")))
         out.push_back(ItemOf(r));
     return out;
 }
