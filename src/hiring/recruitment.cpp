@@ -286,7 +286,7 @@ void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number
                                       QStringLiteral("DELETE FROM 社会关系new WHERE 工号 = ?"),
                                       QStringLiteral("DELETE FROM 教育经历new WHERE 工号 = ?")})
             db.exec(remove, {number});
-        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number);
+        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteWithRecord(db, number);
     }
     db.exec(QStringLiteral("DELETE FROM 招聘人员信息 WHERE 工号 = ?"), {number});
     t.commit();
@@ -616,7 +616,7 @@ QString PhotoExtension(const QString& path)
 }
 
 void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension,
-                const std::optional<QByteArray>& shown)
+                const QByteArray& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
@@ -625,15 +625,12 @@ void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, con
     cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db, number, picture, extension, shown);
 }
 
-bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const std::optional<QByteArray>& shown)
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
-    if (shown) {
-        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
-        return !shown->isEmpty();
-    }
-    return db.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {number}) > 0;
+    cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
+    return !shown.isEmpty();
 }
 
 QByteArray PhotoOf(Database& db, const QString& number)

@@ -22,28 +22,31 @@ QString lastMainPostDepartment(Database& db, const QString& staffNo)
 }
 
 // Whether the record reads now as the staff-list row showed it: the cells of its own columns and of its
-// contract as a list draws them today, and the post the row lists him at. A row without a post shows the
-// caption of its group there (未入岗, the resigned one's last post): it stands for no post now.
+// contract as a list draws them today (a list shows one row per approved contract in force), and the post
+// the row lists him at. A row without a post shows the caption of its group there (未入岗, the resigned
+// one's last post): it stands for no post now.
 bool readsAsShown(Database& db, const StaffRowRef& shown, const QDate& today)
 {
     if (shown.cells.size() != StaffCol::Count)
         return false;
-    const std::optional<StaffListRow> now = LoadStaffRecordRow(db, shown.recordId);
-    if (!now)
-        return false;
-    const QStringList cells = StaffListCells(*now, 0, today);
-    for (int c = StaffCol::StaffNo; c <= StaffCol::LeaveCategory; ++c)
-        if (cells[c] != shown.cells[c])
-            return false;
-    if (cells[StaffCol::StaffNoKey] != shown.cells[StaffCol::StaffNoKey])
+    const std::vector<StaffListRow> rows = LoadStaffRecordRows(db, shown.recordId);
+    const auto sameCells = [&](const StaffListRow& row) {
+        const QStringList cells = StaffListCells(row, 0, today);
+        for (int c = StaffCol::StaffNo; c <= StaffCol::LeaveCategory; ++c)
+            if (cells[c] != shown.cells[c])
+                return false;
+        return cells[StaffCol::StaffNoKey] == shown.cells[StaffCol::StaffNoKey];
+    };
+    const auto row = std::find_if(rows.begin(), rows.end(), sameCells);
+    if (row == rows.end())
         return false;
     const QString post = shown.cells[StaffCol::PostCode];
     if (post.isEmpty())
-        return TextOf(now->postCode).isEmpty();
+        return TextOf(row->postCode).isEmpty();
     const std::optional<SqlRow> held =
         db.row(QStringLiteral("SELECT P.岗位名称, D.职能部门名称 FROM 岗位信息new P "
                               "INNER JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号 WHERE P.岗位代号 = ? AND P.工号 = ?"),
-               {post, now->staffNo});
+               {post, row->staffNo});
     return held && held->text(u"岗位名称") == shown.cells[StaffCol::PostName] &&
            held->text(u"职能部门名称") == shown.cells[StaffCol::DeptName];
 }

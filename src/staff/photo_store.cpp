@@ -62,15 +62,16 @@ PhotoTable cmdlYGDA::RegisterPhotos()
 
 cmdlYGDA::cmdlYGDA(PhotoTable table) : table_(std::move(table)) {}
 
-void cmdlYGDA::requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const
+bool cmdlYGDA::requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const
 {
     const std::optional<SqlRow> r = db.row(statementsOf(table_.kind).select + db.forUpdate(), {staffNo});
     if ((r ? r->bytes(u"照片") : QByteArray()) != shown)
         throw AppError(kPhotoChangedMessage);
+    return r.has_value();
 }
 
 void cmdlYGDA::InsertYGZP(Database& db, const QString& staffNo, const QByteArray& picture, const QString& extension,
-                          const std::optional<QByteArray>& shown) const
+                          const QByteArray& shown) const
 {
     if (staffNo.isEmpty())
         throw AppError(QStringLiteral("没有员工编号，不能保存照片！"));
@@ -80,26 +81,29 @@ void cmdlYGDA::InsertYGZP(Database& db, const QString& staffNo, const QByteArray
     QVariantList values{staffNo, picture};
     if (table_.kind == PhotoTable::Kind::Register)
         values << (extension.isEmpty() ? QVariant() : QVariant(extension));
-    // A screen that showed no picture adds one only while there is none. 工号 is unique in both tables:
-    // one upsert, so two workstations never leave two rows or none.
-    const QString& sql = shown && shown->isEmpty() ? statements.insertIfNone : statements.upsert;
     Transaction t(db);
-    if (shown)
-        requireShown(db, staffNo, *shown);
-    if (db.exec(sql, values) != 1)
+    // Over the row locked as shown; where there was none to lock, added only while there is none. 工号 is
+    // unique in both tables: one upsert, so two workstations never leave two rows or none.
+    const bool stored = requireShown(db, staffNo, shown);
+    if (db.exec(stored ? statements.upsert : statements.insertIfNone, values) != 1)
         throw AppError(kPhotoChangedMessage);
     t.commit();
 }
 
-void cmdlYGDA::DeleteYGZP(Database& db, const QString& staffNo, const std::optional<QByteArray>& shown) const
+void cmdlYGDA::DeleteYGZP(Database& db, const QString& staffNo, const QByteArray& shown) const
 {
     if (staffNo.isEmpty())
         return;
     Transaction t(db);
-    if (shown)
-        requireShown(db, staffNo, *shown);
+    requireShown(db, staffNo, shown);
     db.exec(statementsOf(table_.kind).remove, {staffNo});
     t.commit();
+}
+
+void cmdlYGDA::DeleteWithRecord(Database& db, const QString& staffNo) const
+{
+    if (!staffNo.isEmpty())
+        db.exec(statementsOf(table_.kind).remove, {staffNo});
 }
 
 QByteArray cmdlYGDA::GetGYZPInfo(Database& db, const QString& staffNo) const

@@ -92,6 +92,43 @@ TEST_F(StaffNumberRulesTest, ACompositionChangeDeletesOnlyTheListedRows)
     EXPECT_EQ(details(QStringLiteral("18")), 0);
 }
 
+// On the server, the composition change deleting the listed rows started together with another
+// workstation's new detail row, 20 rounds; rows counted after each round: either the rows went and the new
+// one was refused, or the new one stands beside the listed and the change was refused.
+TEST_F(StaffNumberRulesTest, ACompositionChangeDeletingTheRowsRacesANewRow)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    StaffNumberRule r = rule(QStringLiteral("18"), 3);
+    r.id = AddStaffNumberRule(db(), r);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = '18'"));
+        db().exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = 3 WHERE ID = ?"), {r.id});
+        const StaffNumberRule shown = StaffNumberRules(db()).front();
+        SaveStaffNumberDetail(db(), shown, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+        const std::vector<StaffNumberDetail> listed = StaffNumberDetails(db(), QStringLiteral("18"));
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                ChangeStaffNumberCompositionDeletingDetails(on, shown, 4, listed);
+            else
+                SaveStaffNumberDetail(on, shown, {}, {0, QStringLiteral("D2"), QStringLiteral("69"), {}, {}});
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 类别代码 = '18'"));
+        const int composition = StaffNumberRules(db()).front().composition;
+        if (refusals[0].isEmpty()) {
+            EXPECT_EQ(refusals[1], ChangedByOtherMessage(QStringLiteral("编码规则")));
+            EXPECT_EQ(rows, 0);
+            EXPECT_EQ(composition, 4);
+        } else {
+            EXPECT_EQ(refusals[0], kStaffNumberDetailsChangedMessage);
+            EXPECT_EQ(rows, 2);
+            EXPECT_EQ(composition, 3);
+        }
+    }
+}
+
 TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
 {
     StaffNumberRule r = rule(QStringLiteral("18"), 3);

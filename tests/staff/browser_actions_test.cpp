@@ -3,6 +3,7 @@
 
 #include "staff/browser_actions.h"
 #include "staff/browser_lists.h"
+#include "staff/record_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,19 @@ TEST_F(BrowserActionsTest, DeletionOnlyOfNeverPostedRecordsByHr)
     EXPECT_EQ(count("SELECT COUNT(*) FROM 操作证New WHERE 工号 = '5001'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 奖惩记录 WHERE 员工编号 = '5001'"), 1);
 
+    // Listed once per approved contract in force: the row of either contract deletes him.
+    const qint64 twice = person("5003", "两份合同");
+    contract("HT-A", "5003", QDate(2025, 12, 31));
+    contract("HT-B", "5003", QDate(2026, 12, 31));
+    StaffRowRef second;
+    second.recordId = twice;
+    for (const StaffListRow& r : LoadUnpostedStaff(db()))
+        if (r.id == twice && r.contractNo == QStringLiteral("HT-B"))
+            second.cells = StaffListCells(r, 1, today());
+    ASSERT_FALSE(second.cells.isEmpty());
+    DeleteStaffRecord(db(), second, hr(), today());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {twice}), 0);
+
     // Once held a post, even though left: refused (he is listed among the resigned).
     const qint64 left = person("5002", "曾入岗");
     heldBefore("P-X", "5002", QDate(2020, 1, 1), QDate(2020, 6, 30));
@@ -337,6 +351,46 @@ TEST_F(BrowserActionsTest, DeletionOverAnotherWorkstationsChangeOfAnyShownColumn
         other->exec(QString::fromUtf8(c.sql), {c.value, id});
         EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), row, hr(), today()); }), kStaffRecordChangedMessage);
         EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {id}), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// On the server, 删除 of a listed record and another workstation's save of the opened record, started
+// together, 20 rounds: one of them stands, the other is refused; rows counted after each round.
+TEST_F(BrowserActionsTest, DeletionRacesAnEditOfTheRecord)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    using namespace StaffRecord;
+    hrRight("0102", "P-HR");
+    const ClerkUser clerk = CurrentClerkUser();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString no = QStringLiteral("52%1").arg(round, 2, 10, QLatin1Char('0'));
+        const qint64 id = person(no, QStringLiteral("新人"));
+        const StaffRowRef row = listed(id);
+        const SqlRow opened = *LoadRecordById(db(), id);
+        RecordFields typed = FieldsOfRow(opened);
+        typed.insert(QStringLiteral("姓名"), QStringLiteral("改名"));
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                UpdateStaffRecord(on, clerk, opened, typed, now());
+            else
+                DeleteStaffRecord(on, row, hr(), today());
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
+        const int left = count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {id});
+        if (refusals[0].isEmpty()) {
+            EXPECT_EQ(refusals[1], kStaffRecordChangedMessage);
+            EXPECT_EQ(left, 1);
+            EXPECT_EQ(value("SELECT 姓名 FROM 员工档案 WHERE ID = ?", {id}).toString(), QStringLiteral("改名"));
+        } else {
+            EXPECT_EQ(refusals[0], kRecordLost);
+            EXPECT_EQ(left, 0);
+        }
     }
 }
 

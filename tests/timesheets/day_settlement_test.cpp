@@ -376,6 +376,7 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
     SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 1), LoadDayItems(db(), day), today());
     const ClerkUser clerk = CurrentClerkUser();
     const AttendanceSheet sheet = scope;
+    const qint64 racedDay = result(QStringLiteral("E1"), QDate(2024, 3, 20));
     int openings = 0;
     const auto quantity = [&] { return QString::number(LoadDayItems(db(), day).front().quantity); };
     expectSavesOverAnotherRefused({{"day item",
@@ -392,7 +393,23 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
                                                           },
                                                           {QString::number(typed[0]), QString::number(typed[1])}};
                                     },
-                                    quantity, kDayItemChangedMessage}});
+                                    quantity, kDayItemChangedMessage},
+                                   // On another day listing A1: one workstation stores "00" over it, the other adds B2.
+                                   {"normal against an added item",
+                                    [&] {
+                                        const qint64 other = racedDay;
+                                        for (const DayItem& i : LoadDayItems(db(), other))
+                                            DeleteDayItem(db(), sheet, clerk, i, today());
+                                        SaveDayItem(db(), sheet, clerk, other, edit(QStringLiteral("A1"), 1), {}, today());
+                                        const std::vector<DayItem> shown = LoadDayItems(db(), other);
+                                        const std::array<DayItemEdit, 2> typed{edit(QStringLiteral("00"), 0), edit(QStringLiteral("B2"), 1)};
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              SaveDayItem(on, sheet, clerk, other, typed[size_t(ws)], shown, today());
+                                                          },
+                                                          {QStringLiteral("00"), QStringLiteral("A1,B2")}};
+                                    },
+                                    [&] { return codesOf(racedDay).join(u','); },
+                                    kDayItemChangedMessage}});
 
     // Deleting the item as listed before another workstation's change is refused; the change stays.
     const DayItem listed = LoadDayItems(db(), day).front();
