@@ -169,15 +169,16 @@ void UpdatePayItem(Database& db, const PayItem& opened, const PayItem& i)
         stored->attribute != opened.attribute || stored->editable != opened.editable ||
         stored->personnelCost != opened.personnelCost || stored->contractual != opened.contractual)
         throw AppError(kPayItemDefinitionChangedMessage);
-    // A fixed fragment only: the attribute itself is bound.
-    const QString attribute = i.attribute ? QStringLiteral(", 对应属性 = ?") : QString();
     SqlParams params{i.name.trimmed(), TextOrNull(i.remark), i.companyPaid ? 1 : 0, i.editable ? 1 : 0,
                      i.personnelCost ? 1 : 0, i.contractual ? 1 : 0};
     if (i.attribute)
         params << *i.attribute;
     params << opened.code.trimmed();
-    db.exec(QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, 合同约定项 = ?%1 "
-                           "WHERE 项目编号 = ?").arg(attribute),
+    // The attribute is written only when the save names one.
+    db.exec(i.attribute ? QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, "
+                                         "合同约定项 = ?, 对应属性 = ? WHERE 项目编号 = ?")
+                        : QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, "
+                                         "合同约定项 = ? WHERE 项目编号 = ?"),
             params);
     t.commit();
 }
