@@ -157,7 +157,8 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
     return ClosedDaysFrom(db, staffNo, end.addDays(1), DaysGoTo::Nobody);
 }
 
-void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor)
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
+                       const StaffRowRef* shown, const QDate& today)
 {
     Transaction t(db);
     const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ? AND 离职日期 IS NOT NULL "
@@ -166,6 +167,8 @@ void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, 
                                        {recordId});
     if (staffNo.isNull())
         throw AppError(QStringLiteral("【%1】还没有离职不能撤销！").arg(shownName));
+    if (shown && !readsAsShown(db, *shown, today))
+        throw AppError(kStaffRecordChangedMessage);
     if (actor.rights == BrowserRights::Department && !actor.ownsDepartment(lastMainPostDepartment(db, TextOf(staffNo))))
         throw AppError(kNotYourStaffMessage);
     const int n = db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = NULL, 离职类别 = NULL, 离职原因 = NULL "

@@ -71,4 +71,8 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
 
 // Clears 离职日期, 离职类别 and 离职原因; nothing ended by the resignation is reopened. Refused with
 // "【name】还没有离职不能撤销！" when the record has no resignation with a category.
-void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor);
+// `shown` is the row of the resigned list the revocation was chosen on, read as a list draws it on `today`:
+// refused with kStaffRecordChangedMessage, nothing written, when the record reads otherwise now (another
+// workstation revoked and recorded another resignation, or changed the record, since).
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
+                       const StaffRowRef* shown = nullptr, const QDate& today = {});

@@ -200,6 +200,56 @@ TEST_F(BrowserActionsTest, RevocationClearsOnlyTheResignation)
     EXPECT_THROW(RevokeResignation(db(), noCategory, QStringLiteral("无类别"), hr()), AppError);
 }
 
+// A revocation chosen on the resigned list is refused, nothing written, when another workstation changed
+// the record since the list was read; unchanged, it goes through.
+TEST_F(BrowserActionsTest, RevocationOverAnotherWorkstationsChangeIsRefused)
+{
+    const qint64 id = person("1002", "李四");
+    hold("P-X", "1002");  // a main post last: he is listed among the resigned
+    ResignationRequest r = request();
+    r.recordId = id;
+    r.rowPost = QStringLiteral("P-X");
+    const auto resignedRow = [&] {
+        for (const StaffListRow& l : LoadResignedStaff(db(), std::nullopt))
+            if (l.id == id) {
+                StaffRowRef ref;
+                ref.recordId = id;
+                ref.cells = StaffListCells(l, 1, today());
+                return ref;
+            }
+        ADD_FAILURE() << "not listed among the resigned";
+        return StaffRowRef{};
+    };
+    const std::unique_ptr<Database> other = openSecondConnection();
+    struct Change {
+        const char* name;
+        std::function<void()> change;  // another workstation's, after the list was read
+    };
+    const Change changes[] = {
+        {"revoked and resigned again on another day",
+         [&] {
+             RevokeResignation(*other, id, QStringLiteral("李四"), hr());
+             ResignationRequest again = r;
+             again.date = QDate(2024, 3, 20);
+             RecordResignation(*other, again, hr(), now());
+         }},
+        {"another leaving category", [&] { other->exec("UPDATE 员工档案 SET 离职类别 = '辞退' WHERE ID = ?", {id}); }},
+    };
+    RecordResignation(db(), r, hr(), now());
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const StaffRowRef row = resignedRow();
+        c.change();
+        const QVariant left = value("SELECT 离职类别 FROM 员工档案 WHERE ID = ?", {id});
+        EXPECT_EQ(messageOf([&] { RevokeResignation(db(), id, QStringLiteral("李四"), hr(), &row, today()); }),
+                  kStaffRecordChangedMessage);
+        EXPECT_EQ(value("SELECT 离职类别 FROM 员工档案 WHERE ID = ?", {id}), left) << "nothing written";
+    }
+    const StaffRowRef row = resignedRow();
+    RevokeResignation(db(), id, QStringLiteral("李四"), hr(), &row, today());
+    EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {id}).isNull());
+}
+
 TEST_F(BrowserActionsTest, DepartmentUserRevokesOnlyHisDepartmentsResigned)
 {
     const qint64 id = person("1002", "李四");

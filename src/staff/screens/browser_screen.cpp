@@ -1017,7 +1017,7 @@ void frm员工档案::Command24_Click()
     if (!row)
         return;
     try {
-        RevokeResignation(MainConnection(), row->recordId, row->name, actor());
+        RevokeResignation(MainConnection(), row->recordId, row->name, actor(), &*row, GetServerDate().date());
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information);
         return;
