@@ -177,6 +177,7 @@ bool DepartmentEverHadPosts(Database& db, const QString& code)
 void DeleteDepartment(Database& db, const QString& code)
 {
     Transaction t(db);
+    PostHoldings::LockHoldersOfDepartment(db, code);
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
     if (DepartmentEverHadPosts(db, code))

@@ -117,6 +117,23 @@ std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept)
                     dept);
 }
 
+void LockHoldersOfPost(Database& db, const QString& post)
+{
+    db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (SELECT 员工代号 FROM 岗位员工new "
+                              "WHERE 岗位代号 = ? AND 离岗日期 IS NULL) ORDER BY 工号") +
+                   db.forUpdate(),
+               {post}, [](const SqlRow&) {});
+}
+
+void LockHoldersOfDepartment(Database& db, const QString& dept)
+{
+    db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (SELECT H.员工代号 FROM 岗位员工new H "
+                              "INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                              "WHERE P.职能部门代号 = ? AND H.离岗日期 IS NULL) ORDER BY 工号") +
+                   db.forUpdate(),
+               {dept}, [](const SqlRow&) {});
+}
+
 void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation, const Stamp& stamp)
 {
     RequireTransaction(db, "结束岗位任职");

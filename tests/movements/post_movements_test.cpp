@@ -4,6 +4,7 @@
 
 #include "attendance/AttendanceSettings.h"
 #include "movements/PostMovements.h"
+#include "organisation/Posts.h"
 #include "shell/ClerkUser.h"
 #include "staff/browser_actions.h"
 
@@ -472,6 +473,40 @@ TEST_F(PostMovementsTest, FirstPostingAndResignationAtOnce)
                   0);
     }
     expectInvariants("postings and resignations at once");
+}
+
+// On the server: a transfer out of a post and the post's closing started together. The closing takes the
+// holder's record before the post, as the movement does: one waits for the other, never a deadlock.
+TEST_F(PostMovementsTest, TransferAndClosingOfItsPostAtOnce)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    constexpr int kRounds = 20;
+    const auto code = [](const char* prefix, int round) { return prefix + QString::number(4000 + round); };
+    for (int round = 0; round < kRounds; ++round) {
+        person(code("", round), QStringLiteral("调动") + code("", round));
+        post(code("R", round), "0102", QStringLiteral("原岗") + code("", round));
+        post(code("S", round), "0102", QStringLiteral("新岗") + code("", round));
+        FirstPosting(db(), order(code("", round), QString(), code("R", round)), stamp());
+    }
+    const ClerkUser clerk{QStringLiteral("0101"), QString(), QStringLiteral("9001")};
+    const QString conflict = DbError::MessageFor(DbError::Kind::Conflict);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                TransferPost(on, order(code("", round), code("R", round), code("S", round)), TransferKind::Main, stamp(), false);
+            else
+                ClosePost(on, clerk, code("R", round), QDateTime(QDate(2024, 3, 20), QTime(0, 0)), QStringLiteral("撤消"),
+                          stamp().at);
+        });
+        EXPECT_NE(answers[0].toStdString(), conflict.toStdString());
+        EXPECT_NE(answers[1].toStdString(), conflict.toStdString());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                        "WHERE H.离岗日期 IS NULL AND P.终止日期 IS NOT NULL"),
+                  0);
+    }
+    expectInvariants("transfers and closings at once");
 }
 
 }  // namespace
