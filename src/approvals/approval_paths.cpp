@@ -330,14 +330,26 @@ void MovePathStep(Database& db, StepTable table, const QString& path, qint64 ste
 
 int PendingItemsOfCategory(Database& db, ApprovalFlow flow, const QString& category)
 {
-    const QString items = flow == ApprovalFlow::Regularisation ? QStringLiteral("员工档案") : QStringLiteral("员工档案Temp");
     // An item without a post follows the '999' path.
-    return db.scalar(QStringLiteral("SELECT COUNT(DISTINCT s.TempID) FROM %1 s INNER JOIN %2 i ON i.ID = s.TempID "
-                                    "LEFT JOIN 岗位信息new p ON p.岗位代号 = i.岗位编号 WHERE s.审批日期 IS NULL AND "
-                                    "CASE WHEN TRIM(COALESCE(i.岗位编号, '')) = '' THEN ? ELSE p.岗位类别代号 END = ?")
-                         .arg(StepTableOf(flow), items),
-                     {kDefaultPathCategory, category})
-        .toInt();
+    QString count;
+    switch (flow) {
+    case ApprovalFlow::Hire:
+        count = QStringLiteral("SELECT COUNT(DISTINCT s.TempID) FROM 员工录用审批 s INNER JOIN 员工档案Temp i ON i.ID = s.TempID "
+                               "LEFT JOIN 岗位信息new p ON p.岗位代号 = i.岗位编号 WHERE s.审批日期 IS NULL AND "
+                               "CASE WHEN TRIM(COALESCE(i.岗位编号, '')) = '' THEN ? ELSE p.岗位类别代号 END = ?");
+        break;
+    case ApprovalFlow::RecordChange:
+        count = QStringLiteral("SELECT COUNT(DISTINCT s.TempID) FROM 员工档案信息修改审批 s INNER JOIN 员工档案Temp i ON i.ID = s.TempID "
+                               "LEFT JOIN 岗位信息new p ON p.岗位代号 = i.岗位编号 WHERE s.审批日期 IS NULL AND "
+                               "CASE WHEN TRIM(COALESCE(i.岗位编号, '')) = '' THEN ? ELSE p.岗位类别代号 END = ?");
+        break;
+    case ApprovalFlow::Regularisation:
+        count = QStringLiteral("SELECT COUNT(DISTINCT s.TempID) FROM 员工转正审批 s INNER JOIN 员工档案 i ON i.ID = s.TempID "
+                               "LEFT JOIN 岗位信息new p ON p.岗位代号 = i.岗位编号 WHERE s.审批日期 IS NULL AND "
+                               "CASE WHEN TRIM(COALESCE(i.岗位编号, '')) = '' THEN ? ELSE p.岗位类别代号 END = ?");
+        break;
+    }
+    return db.scalar(count, {kDefaultPathCategory, category}).toInt();
 }
 
 // ---- Named paths

@@ -20,12 +20,6 @@ void requireOneRow(int changed, const QString& message = kStateChangedMessage)
         throw AppError(message);
 }
 
-// The staged or staff row under approval.
-QString recordTableOf(ApprovalFlow flow)
-{
-    return flow == ApprovalFlow::Regularisation ? QStringLiteral("员工档案") : QStringLiteral("员工档案Temp");
-}
-
 // Stamps the step as decided, provided it is still open and names the approver's post; returns its 序号.
 int stampStep(Database& db, const StepRef& step, const Approver& approver, const QVariant& opinion, bool agreed)
 {
@@ -33,11 +27,52 @@ int stampStep(Database& db, const StepRef& step, const Approver& approver, const
                              {approver.deptCode, approver.postCode, approver.name, opinion, approver.today(), agreed});
 }
 
+// A flow's fixed statements: on its items (员工档案 for regularisations, 员工档案Temp for the staged
+// flows) and on its step table.
+struct FlowStatements {
+    QString itemPost;
+    QString finishItem;
+    QString returnItem;
+    QString stepNo;
+    QString returnStep;
+};
+
+const FlowStatements& statementsOf(ApprovalFlow flow)
+{
+    static const FlowStatements hire{
+        QStringLiteral("SELECT 岗位编号 FROM 员工档案Temp WHERE ID = ?"),
+        QStringLiteral("UPDATE 员工档案Temp SET 审批日期 = ?, 审批结果 = ? WHERE ID = ? AND 审批日期 IS NULL"),
+        QStringLiteral("UPDATE 员工档案Temp SET 退回管理处 = 1 WHERE ID = ? AND 审批日期 IS NULL"),
+        QStringLiteral("SELECT 序号 FROM 员工录用审批 WHERE ID = ?"),
+        QStringLiteral("UPDATE 员工录用审批 SET 退回 = 1, 退回日期 = ?, 退回原因 = ? WHERE ID = ? AND TempID = ? "
+                       "AND 部门 = ? AND 岗位 = ? AND 审批日期 IS NULL AND 退回 = 0")};
+    static const FlowStatements recordChange{
+        QStringLiteral("SELECT 岗位编号 FROM 员工档案Temp WHERE ID = ?"),
+        QStringLiteral("UPDATE 员工档案Temp SET 审批日期 = ?, 审批结果 = ? WHERE ID = ? AND 审批日期 IS NULL"),
+        QStringLiteral("UPDATE 员工档案Temp SET 退回管理处 = 1 WHERE ID = ? AND 审批日期 IS NULL"),
+        QStringLiteral("SELECT 序号 FROM 员工档案信息修改审批 WHERE ID = ?"),
+        QStringLiteral("UPDATE 员工档案信息修改审批 SET 退回 = 1, 退回日期 = ?, 退回原因 = ? WHERE ID = ? AND TempID = ? "
+                       "AND 部门 = ? AND 岗位 = ? AND 审批日期 IS NULL AND 退回 = 0")};
+    static const FlowStatements regularisation{
+        QStringLiteral("SELECT 岗位编号 FROM 员工档案 WHERE ID = ?"),
+        QStringLiteral("UPDATE 员工档案 SET 审批日期 = ?, 审批结果 = ? WHERE ID = ? AND 审批日期 IS NULL"),
+        QStringLiteral("UPDATE 员工档案 SET 退回管理处 = 1 WHERE ID = ? AND 审批日期 IS NULL"),
+        QStringLiteral("SELECT 序号 FROM 员工转正审批 WHERE ID = ?"),
+        QStringLiteral("UPDATE 员工转正审批 SET 退回 = 1, 退回日期 = ?, 退回原因 = ? WHERE ID = ? AND TempID = ? "
+                       "AND 部门 = ? AND 岗位 = ? AND 审批日期 IS NULL AND 退回 = 0")};
+    switch (flow) {
+    case ApprovalFlow::Hire: return hire;
+    case ApprovalFlow::RecordChange: return recordChange;
+    case ApprovalFlow::Regularisation: break;
+    }
+    return regularisation;
+}
+
 // The item's post as stored now: the staged row's proposed post, or the employee's current post.
 QString itemPost(Database& db, const StepRef& step)
 {
     const std::optional<SqlRow> row =
-        db.row(QStringLiteral("SELECT 岗位编号 FROM %1 WHERE ID = ?").arg(recordTableOf(step.flow)), {step.itemId});
+        db.row(statementsOf(step.flow).itemPost, {step.itemId});
     if (!row)
         throw AppError(kItemLost);
     return row->text(u"岗位编号");
@@ -58,9 +93,7 @@ QString pathCategory(Database& db, const QString& post)
 
 void markFinished(Database& db, const StepRef& step, const QDate& today, int result)
 {
-    requireOneRow(db.exec(QStringLiteral("UPDATE %1 SET 审批日期 = ?, 审批结果 = ? WHERE ID = ? AND 审批日期 IS NULL")
-                              .arg(recordTableOf(step.flow)),
-                          {today, result, step.itemId}));
+    requireOneRow(db.exec(statementsOf(step.flow).finishItem, {today, result, step.itemId}));
 }
 
 // Stored values alike; an empty amount is 0.
@@ -81,12 +114,25 @@ bool truthValue(const QVariant& v)
     return ok && d != 0;
 }
 
-void copyStaged(Database& db, const QString& live, const QString& staged, const QString& columns, const QString& staffNo,
-                qint64 stagedId)
+// The staged sub-records of a hire, copied to the employee's own tables: one fixed statement per table.
+void copyStaged(Database& db, const QString& staffNo, qint64 stagedId)
 {
-    db.exec(QStringLiteral("INSERT INTO %1 (工号, %3) SELECT CAST(? AS VARCHAR(50)), %3 FROM %2 WHERE TempID = ? ORDER BY ID")
-                .arg(live, staged, columns),
-            {staffNo, stagedId});
+    static const QString copies[] = {
+        QStringLiteral("INSERT INTO 社会关系new (工号, 姓名, 关系, 职业, 工作单位, 家庭地址, 联系电话) "
+                       "SELECT CAST(? AS VARCHAR(50)), 姓名, 关系, 职业, 工作单位, 家庭地址, 联系电话 FROM 社会关系new_temp "
+                       "WHERE TempID = ? ORDER BY ID"),
+        QStringLiteral("INSERT INTO 教育经历new (工号, 开始时间, 结束时间, 毕业学校, 专业, 学历, 学位, 证书名, 发证单位, 脱产) "
+                       "SELECT CAST(? AS VARCHAR(50)), 开始时间, 结束时间, 毕业学校, 专业, 学历, 学位, 证书名, 发证单位, 脱产 "
+                       "FROM 教育经历new_Temp WHERE TempID = ? ORDER BY ID"),
+        QStringLiteral("INSERT INTO 工作经历new (工号, 起始日期, 终止日期, 职位描述, 公司名称, 离职原因, 证明人) "
+                       "SELECT CAST(? AS VARCHAR(50)), 起始日期, 终止日期, 职位描述, 公司名称, 离职原因, 证明人 "
+                       "FROM 工作经历new_Temp WHERE TempID = ? ORDER BY ID"),
+        QStringLiteral("INSERT INTO 操作证New (工号, 操作证, 有效期限, 审证日期, 审证单位) "
+                       "SELECT CAST(? AS VARCHAR(50)), 操作证, 有效期限, 审证日期, 审证单位 FROM 操作证New_temp "
+                       "WHERE TempID = ? ORDER BY ID"),
+    };
+    for (const QString& copy : copies)
+        db.exec(copy, {staffNo, stagedId});
 }
 
 }  // namespace
@@ -128,7 +174,7 @@ QString CheckNumberChoice(Database& db, const NumberChoice& choice, StaffNumberK
 bool AgreementFinishes(Database& db, const StepRef& step)
 {
     const QVariant stepNo =
-        db.scalar(QStringLiteral("SELECT 序号 FROM %1 WHERE ID = ?").arg(StepTableOf(step.flow)), {step.stepId});
+        db.scalar(statementsOf(step.flow).stepNo, {step.stepId});
     if (stepNo.isNull())
         return false;
     return !NextPathStep(db, TablesOf(step.flow), pathCategory(db, itemPost(db, step)), static_cast<int>(IntegerOf(stepNo)));
@@ -226,14 +272,10 @@ void ReturnStep(Database& db, const StepRef& step, const Approver& approver, con
     if (reason.isEmpty())
         throw AppError(kReasonRequired);
     Transaction t(db);
-    requireOneRow(db.exec(QStringLiteral("UPDATE %1 SET 退回 = 1, 退回日期 = ?, 退回原因 = ? WHERE ID = ? AND TempID = ? "
-                                         "AND 部门 = ? AND 岗位 = ? AND 审批日期 IS NULL AND 退回 = 0")
-                              .arg(StepTableOf(step.flow)),
+    const FlowStatements& statements = statementsOf(step.flow);
+    requireOneRow(db.exec(statements.returnStep,
                           {approver.today(), reason, step.stepId, step.itemId, approver.deptCode, approver.postCode}));
-    requireOneRow(db.exec(QStringLiteral("UPDATE %1 SET 退回管理处 = 1 WHERE ID = ? AND 审批日期 IS NULL")
-                              .arg(recordTableOf(step.flow)),
-                          {step.itemId}),
-                  kItemLost);
+    requireOneRow(db.exec(statements.returnItem, {step.itemId}), kItemLost);
     t.commit();
 }
 
@@ -359,14 +401,7 @@ CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberC
         throw;
     }
 
-    copyStaged(db, QStringLiteral("社会关系new"), QStringLiteral("社会关系new_temp"),
-               QStringLiteral("姓名, 关系, 职业, 工作单位, 家庭地址, 联系电话"), taken.number, stagedId);
-    copyStaged(db, QStringLiteral("教育经历new"), QStringLiteral("教育经历new_Temp"),
-               QStringLiteral("开始时间, 结束时间, 毕业学校, 专业, 学历, 学位, 证书名, 发证单位, 脱产"), taken.number, stagedId);
-    copyStaged(db, QStringLiteral("工作经历new"), QStringLiteral("工作经历new_Temp"),
-               QStringLiteral("起始日期, 终止日期, 职位描述, 公司名称, 离职原因, 证明人"), taken.number, stagedId);
-    copyStaged(db, QStringLiteral("操作证New"), QStringLiteral("操作证New_temp"), QStringLiteral("操作证, 有效期限, 审证日期, 审证单位"),
-               taken.number, stagedId);
+    copyStaged(db, taken.number, stagedId);
     db.exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) SELECT CAST(? AS VARCHAR(50)), 照片 FROM 员工录用照片 WHERE 工号 = ?"),
             {taken.number, provisional});
 

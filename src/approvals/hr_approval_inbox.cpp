@@ -142,11 +142,25 @@ std::vector<ReviewField> listFields(const SqlRow& row, const std::vector<FieldSo
 std::vector<ReviewStep> loadSteps(Database& db, ApprovalFlow flow, qint64 itemId, const QString& viewerName)
 {
     std::vector<ReviewStep> steps;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.退回, S.退回原因, "
-                                                  "D.职能部门名称 FROM %1 S INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
-                                                  "WHERE S.TempID = ? ORDER BY S.序号, S.ID")
-                                       .arg(StepTableOf(flow)),
-                                   {itemId})) {
+    QString sql;
+    switch (flow) {
+    case ApprovalFlow::Hire:
+        sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.退回, S.退回原因, "
+                             "D.职能部门名称 FROM 员工录用审批 S INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
+                             "WHERE S.TempID = ? ORDER BY S.序号, S.ID");
+        break;
+    case ApprovalFlow::RecordChange:
+        sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.退回, S.退回原因, "
+                             "D.职能部门名称 FROM 员工档案信息修改审批 S INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
+                             "WHERE S.TempID = ? ORDER BY S.序号, S.ID");
+        break;
+    case ApprovalFlow::Regularisation:
+        sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.退回, S.退回原因, "
+                             "D.职能部门名称 FROM 员工转正审批 S INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
+                             "WHERE S.TempID = ? ORDER BY S.序号, S.ID");
+        break;
+    }
+    for (const SqlRow& r : db.rows(sql, {itemId})) {
         ReviewStep s;
         s.id = r.integer(u"ID");
         s.stepNo = static_cast<int>(r.integer(u"序号"));
@@ -202,19 +216,25 @@ QString FlowNodeText(ApprovalFlow flow, int count)
 std::vector<InboxItem> LoadInbox(Database& db, ApprovalFlow flow, const QString& deptCode, const QString& postCode,
                                  InboxOrder order)
 {
-    const QString step = StepTableOf(flow);
     QString sql;
-    if (flow == ApprovalFlow::Regularisation) {
-        sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, '' AS 提交人 FROM %1 S "
+    switch (flow) {
+    case ApprovalFlow::Regularisation:
+        sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, '' AS 提交人 FROM 员工转正审批 S "
                              "INNER JOIN 员工档案 R ON S.TempID = R.ID "
-                             "LEFT JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 ")
-                  .arg(step);
-    } else {
-        sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, U.姓名 AS 提交人 FROM %1 S "
+                             "LEFT JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 ");
+        break;
+    case ApprovalFlow::Hire:
+        sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, U.姓名 AS 提交人 FROM 员工录用审批 S "
                              "INNER JOIN 员工档案Temp R ON S.TempID = R.ID "
                              "LEFT JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 "
-                             "LEFT JOIN 员工档案 U ON R.CzyDH = U.工号 ")
-                  .arg(step);
+                             "LEFT JOIN 员工档案 U ON R.CzyDH = U.工号 ");
+        break;
+    case ApprovalFlow::RecordChange:
+        sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, U.姓名 AS 提交人 FROM 员工档案信息修改审批 S "
+                             "INNER JOIN 员工档案Temp R ON S.TempID = R.ID "
+                             "LEFT JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 "
+                             "LEFT JOIN 员工档案 U ON R.CzyDH = U.工号 ");
+        break;
     }
     sql += QStringLiteral("WHERE S.部门 = ? AND S.岗位 = ? AND S.审批日期 IS NULL AND S.退回 = 0 ");
     sql += order == InboxOrder::BySubmission ? QStringLiteral("ORDER BY R.提交时间, S.ID") : QStringLiteral("ORDER BY R.姓名, S.ID");

@@ -156,23 +156,36 @@ void SetUnitsCutOffDay(Database& db, const QHash<qint64, qint64>& shownRevisions
 
 namespace {
 
+// One scope table's fixed statements.
 struct ScopeTable {
-    QString table, key, code;
+    QString select;  // k: the row's key, c: the code, the unit's live rows
+    QString end;
+    QString insert;
     bool stamped;  // czydh and updatedate
 };
 const ScopeTable kScopeTables[] = {
-    {QStringLiteral("考勤范围设置"), QStringLiteral("考勤范围ID"), QStringLiteral("部门编号"), false},
-    {QStringLiteral("考勤岗位类别范围设置"), QStringLiteral("ID"), QStringLiteral("岗位类别编号"), true},
-    {QStringLiteral("考勤员工类别范围设置"), QStringLiteral("ID"), QStringLiteral("员工类别编号"), true},
+    {QStringLiteral("SELECT 考勤范围ID AS k, 部门编号 AS c FROM 考勤范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL "
+                    "ORDER BY 考勤范围ID"),
+     QStringLiteral("UPDATE 考勤范围设置 SET 终止日期 = ? WHERE 考勤范围ID = ? AND 终止日期 IS NULL"),
+     QStringLiteral("INSERT INTO 考勤范围设置 (考勤ID, 部门编号, 设置日期) VALUES (?, ?, ?)"), false},
+    {QStringLiteral("SELECT ID AS k, 岗位类别编号 AS c FROM 考勤岗位类别范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL "
+                    "ORDER BY ID"),
+     QStringLiteral("UPDATE 考勤岗位类别范围设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
+     QStringLiteral("INSERT INTO 考勤岗位类别范围设置 (考勤ID, 岗位类别编号, 设置日期, czydh, updatedate) "
+                    "VALUES (?, ?, ?, ?, ?)"),
+     true},
+    {QStringLiteral("SELECT ID AS k, 员工类别编号 AS c FROM 考勤员工类别范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL "
+                    "ORDER BY ID"),
+     QStringLiteral("UPDATE 考勤员工类别范围设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
+     QStringLiteral("INSERT INTO 考勤员工类别范围设置 (考勤ID, 员工类别编号, 设置日期, czydh, updatedate) "
+                    "VALUES (?, ?, ?, ?, ?)"),
+     true},
 };
 
 QHash<QString, qint64> scopeRows(Database& db, const ScopeTable& t, qint64 unitId, bool lock)
 {
     QHash<QString, qint64> out;
-    const QString sql = QStringLiteral("SELECT %1 AS k, %2 AS c FROM %3 WHERE 考勤ID = ? AND 终止日期 IS NULL ORDER BY %1")
-                            .arg(t.key, t.code, t.table) +
-                        (lock ? db.forUpdate() : QString());
-    for (const SqlRow& r : db.rows(sql, {unitId}))
+    for (const SqlRow& r : db.rows(t.select + (lock ? db.forUpdate() : QString()), {unitId}))
         if (!out.contains(r.text(u"c")))
             out.insert(r.text(u"c"), r.integer(u"k"));
     return out;
@@ -186,14 +199,11 @@ int writeScopeDifference(Database& db, const ScopeTable& t, qint64 unitId, const
     if (inForce != opened)
         refuse(kScopeChangedMessage);
     int written = 0;
-    SqlStatement end(db, QStringLiteral("UPDATE %1 SET 终止日期 = ? WHERE %2 = ? AND 终止日期 IS NULL").arg(t.table, t.key));
+    SqlStatement end(db, t.end);
     for (auto it = inForce.cbegin(); it != inForce.cend(); ++it)
         if (!chosen.contains(it.key()) && (!shown || shown->contains(it.key())))
             written += end.exec({today, it.value()});
-    const QString insert =
-        t.stamped ? QStringLiteral("INSERT INTO %1 (考勤ID, %2, 设置日期, czydh, updatedate) VALUES (?, ?, ?, ?, ?)").arg(t.table, t.code)
-                  : QStringLiteral("INSERT INTO %1 (考勤ID, %2, 设置日期) VALUES (?, ?, ?)").arg(t.table, t.code);
-    SqlStatement add(db, insert);
+    SqlStatement add(db, t.insert);
     QStringList codes(chosen.cbegin(), chosen.cend());
     codes.sort();
     for (const QString& code : codes) {
@@ -475,13 +485,13 @@ QVariant remarkValue(const QString& remark)
     return remark.isEmpty() ? QVariant() : QVariant(remark);
 }
 
-// table and column are fixed names of the callers; the code is bound.
+// `find` is the caller's fixed statement finding the code whatever its case in `table`.
 // Under the table's lock: the index holds codes exactly, the program whatever their case, so two
 // workstations adding "a1" and "A1" at once must take turns.
-bool codeTaken(Database& db, const QString& table, const QString& column, const QString& code)
+bool codeTaken(Database& db, const QString& table, const QString& find, const QString& code)
 {
     db.lockTable(table);
-    return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(%2) = LOWER(?)").arg(table, column), {code}).isNull();
+    return !db.scalar(find, {code}).isNull();
 }
 
 // Runs a guarded update of one row; when it writes nothing, tells a row gone (`exists` finds no `key`)
@@ -499,7 +509,8 @@ void AddAttendanceItem(Database& db, const AttendanceItem& item)
 {
     requireNoBlank(item.code);
     Transaction tx(db);
-    if (codeTaken(db, QStringLiteral("考勤项目"), QStringLiteral("考勤项目编号"), item.code))
+    if (codeTaken(db, QStringLiteral("考勤项目"),
+                  QStringLiteral("SELECT 1 FROM 考勤项目 WHERE LOWER(考勤项目编号) = LOWER(?)"), item.code))
         refuse(QStringLiteral("考勤项目编号不能重复，请输入新的编号"));
     db.exec(QStringLiteral("INSERT INTO 考勤项目 (考勤项目编号, 考勤项目, 考勤方式, 考勤类别, 备注) VALUES (?, ?, ?, ?, ?)"),
             {item.code, item.name, item.measure, item.category, remarkValue(item.remark)});
@@ -518,17 +529,17 @@ void UpdateAttendanceItem(Database& db, const AttendanceItem& shown, const Atten
 
 void DeleteAttendanceItem(Database& db, const QString& code)
 {
-    static const char* const uses[][2] = {
-        {"考勤机数据", "考勤项目编号"},         {"考勤机数据匹配信息详细", "考勤项目代号"},
-        {"考勤机数据匹配信息", "考勤项目代号"}, {"考勤记录", "考勤项目编号"},
-        {"工时项目对应考勤项目设置", "考勤项目编号"}, {"工资项目对应考勤项目", "考勤项目编号"},
+    static const QString uses[] = {
+        QStringLiteral("SELECT 1 FROM 考勤机数据 WHERE 考勤项目编号 = ?"),
+        QStringLiteral("SELECT 1 FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = ?"),
+        QStringLiteral("SELECT 1 FROM 考勤机数据匹配信息 WHERE 考勤项目代号 = ?"),
+        QStringLiteral("SELECT 1 FROM 考勤记录 WHERE 考勤项目编号 = ?"),
+        QStringLiteral("SELECT 1 FROM 工时项目对应考勤项目设置 WHERE 考勤项目编号 = ?"),
+        QStringLiteral("SELECT 1 FROM 工资项目对应考勤项目 WHERE 考勤项目编号 = ?"),
     };
     Transaction tx(db);
-    for (const auto& use : uses)
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(QString::fromUtf8(use[0]), QString::fromUtf8(use[1])) +
-                           db.limit(1),
-                       {code})
-                 .isNull())
+    for (const QString& use : uses)
+        if (!db.scalar(use + db.limit(1), {code}).isNull())
             refuse(QStringLiteral("该考勤项目已经使用，不能删除！"));
     if (db.exec(QStringLiteral("DELETE FROM 考勤项目 WHERE 考勤项目编号 = ?"), {code}) == 0)
         refuse(QStringLiteral("该考勤项目已被删除！"));
@@ -539,7 +550,8 @@ void AddAttendanceCategory(Database& db, const AttendanceCategory& c)
 {
     requireNoBlank(c.code);
     Transaction tx(db);
-    if (codeTaken(db, QStringLiteral("考勤类别"), QStringLiteral("考勤类别编号"), c.code))
+    if (codeTaken(db, QStringLiteral("考勤类别"),
+                  QStringLiteral("SELECT 1 FROM 考勤类别 WHERE LOWER(考勤类别编号) = LOWER(?)"), c.code))
         refuse(c.code + QStringLiteral("已经存在，请输入新的编号"));
     db.exec(QStringLiteral("INSERT INTO 考勤类别 (考勤类别编号, 类别, 扣减, 调休单, 备注) VALUES (?, ?, ?, ?, ?)"),
             {c.code, c.name, c.deducts ? 1 : 0, c.slips ? 1 : 0, remarkValue(c.remark)});

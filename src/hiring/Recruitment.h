@@ -184,13 +184,13 @@ int DeleteLookupValue(Database& db, const ClerkUser& clerk, const QString& kind,
 // The extension with its leading dot, lower-cased, from the file name's suffix; empty when the file is
 // not of an image type the register keeps.
 QString PhotoExtension(const QString& path);
-// `shown` is the picture the screen showed (empty: none): given, the store or delete is refused with
-// kPhotoChangedMessage, nothing written, when the stored picture is another since.
+// `shown` is the picture the screen showed (empty: none): the store or delete is refused with
+// kPhotoChangedMessage, nothing written, when the stored picture is another since (also one stored
+// meanwhile where none was shown).
 void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension,
-                const std::optional<QByteArray>& shown = std::nullopt);
-// Deletes the number's photo; false when there was none.
-bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number,
-                 const std::optional<QByteArray>& shown = std::nullopt);
+                const QByteArray& shown);
+// Deletes the number's photo as shown; false when none was shown (nothing deleted).
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& shown);
 QByteArray PhotoOf(Database& db, const QString& number);
 
 }  // namespace Recruitment

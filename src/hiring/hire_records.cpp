@@ -285,7 +285,18 @@ const SubRecords::Table& StagedRelationsTable()
 {
     static const SubRecords::Table t{QStringLiteral("社会关系new_temp"), QStringLiteral("TempID"),
                                      strings({u"姓名", u"关系", u"职业", u"工作单位", u"家庭地址", u"联系电话"}),
-                                     SubRecords::Stamp::None};
+                                     SubRecords::Stamp::None,
+                                     {
+                                      QStringLiteral("SELECT ID, 姓名, 关系, 职业, 工作单位, 家庭地址, 联系电话 FROM 社会关系new_temp "
+                                                     "WHERE TempID = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 姓名, 关系, 职业, 工作单位, 家庭地址, 联系电话 FROM 社会关系new_temp "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("INSERT INTO 社会关系new_temp (TempID, 姓名, 关系, 职业, 工作单位, 家庭地址, 联系电话) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 社会关系new_temp "
+                                                     "SET 姓名 = ?, 关系 = ?, 职业 = ?, 工作单位 = ?, 家庭地址 = ?, 联系电话 = ? "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("DELETE FROM 社会关系new_temp WHERE ID = ? AND TempID = ?")}};
     return t;
 }
 
@@ -294,7 +305,18 @@ const SubRecords::Table& StagedEducationTable()
     static const SubRecords::Table t{QStringLiteral("教育经历new_Temp"), QStringLiteral("TempID"),
                                      strings({u"开始时间", u"结束时间", u"毕业学校", u"专业", u"学历", u"学位",
                                               u"证书名", u"发证单位", u"脱产"}),
-                                     SubRecords::Stamp::OperatorAndTime};
+                                     SubRecords::Stamp::OperatorAndTime,
+                                     {
+                                      QStringLiteral("SELECT ID, 开始时间, 结束时间, 毕业学校, 专业, 学历, 学位, 证书名, 发证单位, 脱产 "
+                                                     "FROM 教育经历new_Temp WHERE TempID = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 开始时间, 结束时间, 毕业学校, 专业, 学历, 学位, 证书名, 发证单位, 脱产 "
+                                                     "FROM 教育经历new_Temp WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("INSERT INTO 教育经历new_Temp (TempID, 开始时间, 结束时间, 毕业学校, 专业, 学历, 学位, 证书名, 发证单位, 脱产, CzyDH, Updatedate) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 教育经历new_Temp "
+                                                     "SET 开始时间 = ?, 结束时间 = ?, 毕业学校 = ?, 专业 = ?, 学历 = ?, 学位 = ?, 证书名 = ?, 发证单位 = ?, 脱产 = ?, CzyDH = ?, Updatedate = ? "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("DELETE FROM 教育经历new_Temp WHERE ID = ? AND TempID = ?")}};
     return t;
 }
 
@@ -302,7 +324,18 @@ const SubRecords::Table& StagedWorkHistoryTable()
 {
     static const SubRecords::Table t{QStringLiteral("工作经历new_Temp"), QStringLiteral("TempID"),
                                      strings({u"起始日期", u"终止日期", u"公司名称", u"职位描述", u"离职原因", u"证明人"}),
-                                     SubRecords::Stamp::OperatorAndTime};
+                                     SubRecords::Stamp::OperatorAndTime,
+                                     {
+                                      QStringLiteral("SELECT ID, 起始日期, 终止日期, 公司名称, 职位描述, 离职原因, 证明人 "
+                                                     "FROM 工作经历new_Temp WHERE TempID = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 起始日期, 终止日期, 公司名称, 职位描述, 离职原因, 证明人 FROM 工作经历new_Temp "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("INSERT INTO 工作经历new_Temp (TempID, 起始日期, 终止日期, 公司名称, 职位描述, 离职原因, 证明人, CzyDH, Updatedate) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 工作经历new_Temp "
+                                                     "SET 起始日期 = ?, 终止日期 = ?, 公司名称 = ?, 职位描述 = ?, 离职原因 = ?, 证明人 = ?, CzyDH = ?, Updatedate = ? "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("DELETE FROM 工作经历new_Temp WHERE ID = ? AND TempID = ?")}};
     return t;
 }
 
@@ -310,7 +343,17 @@ const SubRecords::Table& StagedLicencesTable()
 {
     static const SubRecords::Table t{QStringLiteral("操作证New_temp"), QStringLiteral("TempID"),
                                      strings({u"操作证", u"审证日期", u"有效期限", u"审证单位"}),
-                                     SubRecords::Stamp::None};
+                                     SubRecords::Stamp::None,
+                                     {
+                                      QStringLiteral("SELECT ID, 操作证, 审证日期, 有效期限, 审证单位 FROM 操作证New_temp "
+                                                     "WHERE TempID = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 操作证, 审证日期, 有效期限, 审证单位 FROM 操作证New_temp "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("INSERT INTO 操作证New_temp (TempID, 操作证, 审证日期, 有效期限, 审证单位) "
+                                                     "VALUES (?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 操作证New_temp SET 操作证 = ?, 审证日期 = ?, 有效期限 = ?, 审证单位 = ? "
+                                                     "WHERE ID = ? AND TempID = ?"),
+                                      QStringLiteral("DELETE FROM 操作证New_temp WHERE ID = ? AND TempID = ?")}};
     return t;
 }
 

@@ -282,9 +282,11 @@ void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number
     db.exec(QStringLiteral("DELETE FROM 招聘岗位员工new WHERE 员工代号 = ?"), {number});
     // What a staff record holds under the same number is that employee's, not the candidate's.
     if (!staffRecordHolds(db, number)) {
-        for (const SubRecords::Table* table : {&WorkHistoryTable(), &RelationsTable(), &EducationTable()})
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE 工号 = ?").arg(table->name), {number});
-        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number);
+        for (const QString& remove : {QStringLiteral("DELETE FROM 工作经历new WHERE 工号 = ?"),
+                                      QStringLiteral("DELETE FROM 社会关系new WHERE 工号 = ?"),
+                                      QStringLiteral("DELETE FROM 教育经历new WHERE 工号 = ?")})
+            db.exec(remove, {number});
+        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteWithRecord(db, number);
     }
     db.exec(QStringLiteral("DELETE FROM 招聘人员信息 WHERE 工号 = ?"), {number});
     t.commit();
@@ -461,7 +463,18 @@ const SubRecords::Table& WorkHistoryTable()
     static const SubRecords::Table t{QStringLiteral("工作经历new"), QStringLiteral("工号"),
                                      {QStringLiteral("工作时间"), QStringLiteral("职位描述"), QStringLiteral("公司名称"),
                                       QStringLiteral("离职原因"), QStringLiteral("证明人")},
-                                     SubRecords::Stamp::OperatorAndTime};
+                                     SubRecords::Stamp::OperatorAndTime,
+                                     {
+                                      QStringLiteral("SELECT ID, 工作时间, 职位描述, 公司名称, 离职原因, 证明人 FROM 工作经历new "
+                                                     "WHERE 工号 = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 工作时间, 职位描述, 公司名称, 离职原因, 证明人 FROM 工作经历new "
+                                                     "WHERE ID = ? AND 工号 = ?"),
+                                      QStringLiteral("INSERT INTO 工作经历new (工号, 工作时间, 职位描述, 公司名称, 离职原因, 证明人, CzyDH, Updatedate) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 工作经历new "
+                                                     "SET 工作时间 = ?, 职位描述 = ?, 公司名称 = ?, 离职原因 = ?, 证明人 = ?, CzyDH = ?, Updatedate = ? "
+                                                     "WHERE ID = ? AND 工号 = ?"),
+                                      QStringLiteral("DELETE FROM 工作经历new WHERE ID = ? AND 工号 = ?")}};
     return t;
 }
 
@@ -470,7 +483,18 @@ const SubRecords::Table& RelationsTable()
     static const SubRecords::Table t{QStringLiteral("社会关系new"), QStringLiteral("工号"),
                                      {QStringLiteral("姓名"), QStringLiteral("关系"), QStringLiteral("职业"),
                                       QStringLiteral("家庭地址"), QStringLiteral("工作单位"), QStringLiteral("联系电话")},
-                                     SubRecords::Stamp::OperatorAndTime};
+                                     SubRecords::Stamp::OperatorAndTime,
+                                     {
+                                      QStringLiteral("SELECT ID, 姓名, 关系, 职业, 家庭地址, 工作单位, 联系电话 FROM 社会关系new "
+                                                     "WHERE 工号 = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 姓名, 关系, 职业, 家庭地址, 工作单位, 联系电话 FROM 社会关系new "
+                                                     "WHERE ID = ? AND 工号 = ?"),
+                                      QStringLiteral("INSERT INTO 社会关系new (工号, 姓名, 关系, 职业, 家庭地址, 工作单位, 联系电话, CzyDH, Updatedate) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 社会关系new "
+                                                     "SET 姓名 = ?, 关系 = ?, 职业 = ?, 家庭地址 = ?, 工作单位 = ?, 联系电话 = ?, CzyDH = ?, Updatedate = ? "
+                                                     "WHERE ID = ? AND 工号 = ?"),
+                                      QStringLiteral("DELETE FROM 社会关系new WHERE ID = ? AND 工号 = ?")}};
     return t;
 }
 
@@ -479,7 +503,17 @@ const SubRecords::Table& EducationTable()
     static const SubRecords::Table t{QStringLiteral("教育经历new"), QStringLiteral("工号"),
                                      {QStringLiteral("学习时间"), QStringLiteral("毕业学校"), QStringLiteral("专业"),
                                       QStringLiteral("学历")},
-                                     SubRecords::Stamp::OperatorAndTime};
+                                     SubRecords::Stamp::OperatorAndTime,
+                                     {
+                                      QStringLiteral("SELECT ID, 学习时间, 毕业学校, 专业, 学历 FROM 教育经历new "
+                                                     "WHERE 工号 = ? ORDER BY ID"),
+                                      QStringLiteral("SELECT 学习时间, 毕业学校, 专业, 学历 FROM 教育经历new WHERE ID = ? AND 工号 = ?"),
+                                      QStringLiteral("INSERT INTO 教育经历new (工号, 学习时间, 毕业学校, 专业, 学历, CzyDH, Updatedate) "
+                                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                      QStringLiteral("UPDATE 教育经历new "
+                                                     "SET 学习时间 = ?, 毕业学校 = ?, 专业 = ?, 学历 = ?, CzyDH = ?, Updatedate = ? "
+                                                     "WHERE ID = ? AND 工号 = ?"),
+                                      QStringLiteral("DELETE FROM 教育经历new WHERE ID = ? AND 工号 = ?")}};
     return t;
 }
 
@@ -488,15 +522,13 @@ std::vector<QStringList> SubRecordRows(Database& db, const SubRecords::Table& ta
     std::vector<QStringList> rows;
     if (number.isEmpty())
         return rows;
-    db.forEach(QStringLiteral("SELECT ID, %1 FROM %2 WHERE 工号 = ? ORDER BY ID")
-                   .arg(table.columns.join(QStringLiteral(", ")), table.name),
-               {number}, [&](const SqlRow& r) {
-                   QStringList cells;
-                   for (const QString& c : table.columns)
-                       cells << r.text(c);
-                   cells << QString::number(r.integer(u"ID"));
-                   rows.push_back(cells);
-               });
+    db.forEach(table.sql.list, {number}, [&](const SqlRow& r) {
+        QStringList cells;
+        for (const QString& c : table.columns)
+            cells << r.text(c);
+        cells << QString::number(r.integer(u"ID"));
+        rows.push_back(cells);
+    });
     return rows;
 }
 
@@ -584,7 +616,7 @@ QString PhotoExtension(const QString& path)
 }
 
 void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension,
-                const std::optional<QByteArray>& shown)
+                const QByteArray& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
@@ -593,15 +625,12 @@ void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, con
     cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db, number, picture, extension, shown);
 }
 
-bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const std::optional<QByteArray>& shown)
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& shown)
 {
     if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
-    if (shown) {
-        cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
-        return !shown->isEmpty();
-    }
-    return db.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {number}) > 0;
+    cmdlYGDA(cmdlYGDA::RegisterPhotos()).DeleteYGZP(db, number, shown);
+    return !shown.isEmpty();
 }
 
 QByteArray PhotoOf(Database& db, const QString& number)

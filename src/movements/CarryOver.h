@@ -82,6 +82,7 @@ struct WorkingTimeFlags {
 // other live members.
 struct FlagsAgainstPost {
     qint64 rowId = 0;  // 员工考勤部门设置.ID
+    qint64 revision = 0;  // its 修订号 when found
     QString staffNo;
     QString staffName;
     QString post;
@@ -96,7 +97,8 @@ struct FlagsAgainstPost {
 std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts);
 // The question asked about one of them after the move's own message.
 QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f);
-// 是: the membership takes the post's members' flags (refused when another user changed it meanwhile).
+// 是: the membership takes the post's members' flags; refused with kMemberChangedMessage, nothing written,
+// when another workstation saved the membership since it was found.
 void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f);
 
 // One step of a movement's carry-over, in the order the movement runs them.

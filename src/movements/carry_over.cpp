@@ -1,5 +1,6 @@
 #include "movements/CarryOver.h"
 
+#include "attendance/AttendanceSettings.h"
 #include "attendance/AttendanceUnits.h"
 #include "organisation/OrgCommon.h"
 #include "payroll/PayItems.h"
@@ -45,7 +46,24 @@ std::optional<SqlRow> openAttendanceRow(Database& db, const QString& staffNo, co
                   {post, staffNo});
 }
 
-// The roster columns a carried membership copies, after 工资单类型编号, 部门编号 and 岗位编号.
+// The same row taken with its lock, read again under it: the flags the move copies are those stored when
+// it ends the row, never a value another workstation's save has replaced meanwhile.
+std::optional<SqlRow> lockedAttendanceRow(Database& db, const QString& staffNo, const QString& post)
+{
+    const std::optional<SqlRow> found = openAttendanceRow(db, staffNo, post);
+    if (!found)
+        return std::nullopt;
+    const std::optional<SqlRow> locked =
+        db.row(QStringLiteral("SELECT ID, 设置日期, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+                              "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
+               {found->integer(u"ID")});
+    if (!locked)
+        throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(staffNo));
+    return locked;
+}
+
+// The roster columns a carried membership copies, after 工资单类型编号, 部门编号 and 岗位编号, in the
+// order of the insert below.
 const QStringList& copiedRosterColumns()
 {
     static const QStringList columns{QStringLiteral("员工编号"), QStringLiteral("员工类别"), QStringLiteral("入卡金额"),
@@ -198,7 +216,7 @@ void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QStrin
 void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
                   const QString& postKind)
 {
-    const std::optional<SqlRow> old = openAttendanceRow(db, c.staffNo, oldPost);
+    const std::optional<SqlRow> old = lockedAttendanceRow(db, c.staffNo, oldPost);
     if (!old)
         return;
     const std::optional<qint64> unit = unitOfPost(db, newPost);
@@ -254,9 +272,9 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
             values << copiedValue(row.value(column));
         values << RuleP2(c.date, flag, c.payThisMonth) << newHolding;
         const qint64 newId = db.insert(
-            QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, %1, 开始日期, 岗位员工ID) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(copiedRosterColumns().join(QStringLiteral(", "))),
+            QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 入卡金额, "
+                           "卡号, 工资结构, 岗位情况, 去年平均工资, 日工资, 计税, 全部入卡, 划账金额, 对方账号, 单位名称, "
+                           "开始日期, 岗位员工ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             values, QStringLiteral("对应ID"));
         // Every current item goes along with all its values; the old items stay on the ended row.
         CopyCurrentPayItems(db, row.integer(u"对应ID"), newId);
@@ -297,7 +315,7 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
 {
     std::vector<FlagsAgainstPost> out;
     for (const QString& post : posts) {
-        for (const SqlRow& mine : db.rows(QStringLiteral("SELECT ID, 考勤ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+        for (const SqlRow& mine : db.rows(QStringLiteral("SELECT ID, 考勤ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 "
                                                          "WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL ORDER BY ID"),
                                           {staffNo, post})) {
             // The post's other members; a post has mostly none but its holder, and then the unit's.
@@ -320,6 +338,7 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
             if (members && alike && *members != copied) {
                 FlagsAgainstPost f;
                 f.rowId = mine.integer(u"ID");
+                f.revision = mine.integer(u"修订号");
                 f.staffNo = staffNo;
                 f.post = post;
                 f.copied = copied;
@@ -347,11 +366,12 @@ QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
 void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
 {
     Transaction t(db);
-    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 "
                                                             "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
                                              {f.rowId});
-    if (!now || flagsOf(*now) != f.copied)
-        throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(f.staffNo));
+    // Any save of the membership since the question was read (its unit, post or flags) refuses the answer.
+    if (!now || now->integer(u"修订号") != f.revision || flagsOf(*now) != f.copied)
+        throw AppError(kMemberChangedMessage);
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 综合工时 = ?, 工时标准 = ? WHERE ID = ?"),
             {f.members.dayShift ? 1 : 0, f.members.flexible ? 1 : 0, f.members.standardHours, f.rowId});
     t.commit();

@@ -122,6 +122,20 @@ CarryOverContext contextOf(Database& db, const MainPostChange& m)
     return contextOf(db, m.staffNo, m.date, m.attendThisMonth, m.payThisMonth, m.rules);
 }
 
+// Every movement takes the employee's record row first, as his resignation does, and reads his posts only
+// then: two movements of one employee from two workstations, or a movement and his resignation, run one
+// after the other, the second on what the first left. A movement never lands on an employee who left
+// meanwhile.
+void lockMovedEmployee(Database& db, const QString& staffNo)
+{
+    const std::optional<SqlRow> r =
+        db.row(QStringLiteral("SELECT 工号, 姓名, 离职日期 FROM 员工档案 WHERE 工号 = ?") + db.forUpdate(), {staffNo});
+    if (!r)
+        throw AppError(QStringLiteral("员工%1不存在!").arg(staffNo));
+    if (!r->isNull(u"离职日期"))
+        throw AppError(QStringLiteral("员工%1 %2已经离职，不能再进行岗位变动，请刷新后重试。").arg(staffNo, r->text(u"姓名")));
+}
+
 } // namespace
 
 QString OpenPost::text() const
@@ -164,6 +178,7 @@ qint64 FirstPosting(Database& db, const PostingOrder& order, const Stamp& stamp)
 {
     checkOrder(order);
     Transaction t(db);
+    lockMovedEmployee(db, order.staffNo);
     if (!PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo).empty())
         throw AppError(QStringLiteral("员工%1已经入岗，请刷新后重试。").arg(order.staffNo));
     const qint64 id = PostHoldings::StartHolding(db, startOf(order, true), stamp);
@@ -175,6 +190,7 @@ qint64 PartTimePosting(Database& db, const PostingOrder& order, const Stamp& sta
 {
     checkOrder(order);
     Transaction t(db);
+    lockMovedEmployee(db, order.staffNo);
     const qint64 id = PostHoldings::StartHolding(db, startOf(order, false), stamp);
     t.commit();
     return id;
@@ -199,6 +215,7 @@ qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, 
     context.closedDays = consent;
     Transaction t(db);
     LockClosedDays(db);
+    lockMovedEmployee(db, order.staffNo);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
     const std::vector<Step> steps = transferSteps(holdings, order, kind);
     const Holding from = transferredHolding(holdings, order);
@@ -230,6 +247,7 @@ void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const Mai
     context.closedDays = consent;
     Transaction t(db);
     LockClosedDays(db);
+    lockMovedEmployee(db, change.staffNo);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
     const std::vector<Step> steps = mainChangeSteps(holdings, change);
     PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, Stamp{clerk.staffNo, now});
@@ -256,6 +274,7 @@ void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, co
     context.closedDays = consent;
     Transaction t(db);
     LockClosedDays(db);
+    lockMovedEmployee(db, order.staffNo);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
     const Holding* h = findPost(holdings, order.post);
     if (!h)

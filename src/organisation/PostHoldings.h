@@ -29,6 +29,12 @@ std::vector<Holding> OpenHoldingsOfEmployee(Database& db, const QString& staffNo
 // The open holdings of every post of the department, part-time ones first.
 std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept);
 
+// Lock the record rows of the post's (the department's posts') current holders, in number order. A
+// movement takes the employee's record before his holdings and posts; a closing that ends holdings takes
+// the same rows first, so the two never wait on each other in a circle.
+void LockHoldersOfPost(Database& db, const QString& post);
+void LockHoldersOfDepartment(Database& db, const QString& dept);
+
 // Ends an open holding on `end` (the explanation goes to 离岗说明; empty stores Null), frees the post while it
 // still names this employee, points 员工档案.岗位编号 at the employee's remaining open main post (or Null)
 // and logs "离岗" when no other post of his stays open, else "兼职离岗", under the clerk and time of `stamp`. Throws AppError when the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "organisation/OrgCommon.h"
+#include "platform/Revision.h"
 
 #include <QString>
 
@@ -23,6 +24,8 @@ struct StaffNumberRule {
 // By category code.
 std::vector<StaffNumberRule> StaffNumberRules(Database& db);
 
+inline const QString kStaffNumberDetailsChangedMessage = ChangedByOtherMessage(QStringLiteral("编码规则明细"));
+
 // The refusal of a category code holding anything but digits.
 inline const QString kCategoryCodeDigitsOnly = QStringLiteral("类别代码只能输入数字!");
 
@@ -32,10 +35,9 @@ qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule);
 // Saves composition and mask of a rule (name and code stay); throws when it was deleted or changed since
 // it was read at revision. Returns the rule's new revision.
 qint64 SaveStaffNumberRule(Database& db, qint64 id, qint64 revision, int composition, const QString& mask);
-// Changes a rule's composition in one transaction; with deleteDetails its detail rows go, counters and
-// all. Compositions 0 and 1 then get their single detail row. Refuses a rule changed since rule.revision;
-// returns the new revision.
-qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails);
+// Changes a rule's composition in one transaction; its detail rows stay. Compositions 0 and 1 then get
+// their single detail row. Refuses a rule changed since rule.revision; returns the new revision.
+qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition);
 // Deletes the rule (by its ID) with its detail rows, and unties its categories, in one transaction.
 void DeleteStaffNumberRule(Database& db, qint64 id);
 // The single detail row of compositions 0 and 1, made when it is missing.
@@ -49,6 +51,11 @@ struct StaffNumberDetail {
     QString postCategory;     // 岗位类别
     QString postNumberCode;   // 岗位代码
 };
+// ChangeStaffNumberComposition, and the detail rows the screen listed (`listed`; rows not stored yet play
+// no part) go, counters and all. Only what was listed: a row another workstation added since, or whose
+// coded parts it changed, makes the change refuse with kStaffNumberDetailsChangedMessage, nothing written.
+qint64 ChangeStaffNumberCompositionDeletingDetails(Database& db, const StaffNumberRule& rule, int composition,
+                                                   const std::vector<StaffNumberDetail>& listed);
 // The rule's detail rows, by department and position category.
 std::vector<StaffNumberDetail> StaffNumberDetails(Database& db, const QString& categoryCode);
 // The message when a detail row lacks what the composition needs; empty when it is complete.

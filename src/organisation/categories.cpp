@@ -7,43 +7,43 @@
 
 namespace {
 
-// A table column that holds a category's code or name, with the words the refusal names it by.
+// A table column that holds a category's code or name: the fixed statement counting its rows that hold
+// the value, with the words the refusal names it by.
 struct Use {
-    const char* table;
-    const char* column;
+    const char* count;
     const char* label;
 };
 
 const Use kDepartmentCategoryUses[] = {
-    {"职能部门new", "职能部门类别代号", "部门"},
+    {"SELECT COUNT(*) FROM 职能部门new WHERE 职能部门类别代号 = ?", "部门"},
 };
 
 const Use kPositionCategoryUses[] = {
-    {"岗位信息new", "岗位类别代号", "岗位"},
-    {"员工录用审批路径", "岗位类别", "员工录用审批路径"},
-    {"员工转正审批路径", "岗位类别", "员工转正审批路径"},
-    {"员工信息修改审批路径", "岗位类别", "员工信息修改审批路径"},
-    {"考勤岗位类别范围设置", "岗位类别编号", "考勤部门的岗位类别范围"},
-    {"工时考勤设置", "岗位类别编号", "按工时考勤设置"},
-    {"工资单类型对应岗位类别范围", "岗位类别编号", "工资单类型的岗位类别范围"},
-    {"工资项目对应岗位", "岗位类别", "工资项目对应财务科目设置"},
-    {"员工工号编码规则", "岗位类别", "工号编码规则明细"},
+    {"SELECT COUNT(*) FROM 岗位信息new WHERE 岗位类别代号 = ?", "岗位"},
+    {"SELECT COUNT(*) FROM 员工录用审批路径 WHERE 岗位类别 = ?", "员工录用审批路径"},
+    {"SELECT COUNT(*) FROM 员工转正审批路径 WHERE 岗位类别 = ?", "员工转正审批路径"},
+    {"SELECT COUNT(*) FROM 员工信息修改审批路径 WHERE 岗位类别 = ?", "员工信息修改审批路径"},
+    {"SELECT COUNT(*) FROM 考勤岗位类别范围设置 WHERE 岗位类别编号 = ?", "考勤部门的岗位类别范围"},
+    {"SELECT COUNT(*) FROM 工时考勤设置 WHERE 岗位类别编号 = ?", "按工时考勤设置"},
+    {"SELECT COUNT(*) FROM 工资单类型对应岗位类别范围 WHERE 岗位类别编号 = ?", "工资单类型的岗位类别范围"},
+    {"SELECT COUNT(*) FROM 工资项目对应岗位 WHERE 岗位类别 = ?", "工资项目对应财务科目设置"},
+    {"SELECT COUNT(*) FROM 员工工号编码规则 WHERE 岗位类别 = ?", "工号编码规则明细"},
 };
 
 const Use kEmployeeCategoryCodeUses[] = {
-    {"工资单类型对应员工类别范围", "员工类别编号", "工资单类型的员工类别范围"},
-    {"考勤员工类别范围设置", "员工类别编号", "考勤部门的员工类别范围"},
-    {"员工离职审批路径设置", "员工类别代号", "员工离职审批路径"},
-    {"员工合同信息审批路径对应员工类别", "员工类别代号", "员工合同审批路径"},
+    {"SELECT COUNT(*) FROM 工资单类型对应员工类别范围 WHERE 员工类别编号 = ?", "工资单类型的员工类别范围"},
+    {"SELECT COUNT(*) FROM 考勤员工类别范围设置 WHERE 员工类别编号 = ?", "考勤部门的员工类别范围"},
+    {"SELECT COUNT(*) FROM 员工离职审批路径设置 WHERE 员工类别代号 = ?", "员工离职审批路径"},
+    {"SELECT COUNT(*) FROM 员工合同信息审批路径对应员工类别 WHERE 员工类别代号 = ?", "员工合同审批路径"},
 };
 
 // Staff rows name their category by its name.
 const Use kEmployeeCategoryNameUses[] = {
-    {"员工档案", "员工类别", "员工档案"},
-    {"员工档案Temp", "员工类别", "待审批的员工档案"},
-    {"招聘人员信息", "员工类别", "招聘人员"},
-    {"工资单类型对应员工", "员工类别", "工资单类型的员工"},
-    {"工资项目对应员工", "员工类别", "工资项目对应财务科目设置"},
+    {"SELECT COUNT(*) FROM 员工档案 WHERE 员工类别 = ?", "员工档案"},
+    {"SELECT COUNT(*) FROM 员工档案Temp WHERE 员工类别 = ?", "待审批的员工档案"},
+    {"SELECT COUNT(*) FROM 招聘人员信息 WHERE 员工类别 = ?", "招聘人员"},
+    {"SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工类别 = ?", "工资单类型的员工"},
+    {"SELECT COUNT(*) FROM 工资项目对应员工 WHERE 员工类别 = ?", "工资项目对应财务科目设置"},
 };
 
 template <size_t N>
@@ -51,11 +51,7 @@ QStringList usesOf(Database& db, const Use (&uses)[N], const QString& value)
 {
     QStringList out;
     for (const Use& u : uses) {
-        // Table and column come from the fixed lists above, never from input.
-        const int n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                                    .arg(QString::fromUtf8(u.table), QString::fromUtf8(u.column)),
-                                {value})
-                          .toInt();
+        const int n = db.scalar(QString::fromUtf8(u.count), {value}).toInt();
         if (n > 0)
             out << QStringLiteral("%1 %2 条").arg(QString::fromUtf8(u.label)).arg(n);
     }

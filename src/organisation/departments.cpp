@@ -93,19 +93,22 @@ std::vector<CodeName> CurrentDepartments(Database& db, const QString& except)
 
 std::vector<CodeName> DepartmentSiblings(Database& db, const QString& code, const QString& superior)
 {
-    const QString where = superior.isEmpty() ? QStringLiteral("(l.上级部门编号 = '' OR l.上级部门编号 IS NULL)")
-                                             : QStringLiteral("l.上级部门编号 = ?");
+    // A top-level department has an empty or Null superior.
+    const QString sql =
+        superior.isEmpty()
+            ? QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置 FROM 上级部门new l "
+                             "INNER JOIN 职能部门new d ON l.职能部门编号 = d.职能部门编号 "
+                             "WHERE (l.上级部门编号 = '' OR l.上级部门编号 IS NULL) AND l.终止日期 IS NULL AND d.职能部门编号 <> ? "
+                             "ORDER BY d.显示协调位置, LENGTH(d.职能部门编号), d.职能部门编号")
+            : QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置 FROM 上级部门new l "
+                             "INNER JOIN 职能部门new d ON l.职能部门编号 = d.职能部门编号 "
+                             "WHERE l.上级部门编号 = ? AND l.终止日期 IS NULL AND d.职能部门编号 <> ? "
+                             "ORDER BY d.显示协调位置, LENGTH(d.职能部门编号), d.职能部门编号");
     SqlParams params;
     if (!superior.isEmpty())
         params << superior;
     params << code;
-    return LoadCodeNames(db,
-                         QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置 FROM 上级部门new l "
-                                        "INNER JOIN 职能部门new d ON l.职能部门编号 = d.职能部门编号 "
-                                        "WHERE %1 AND l.终止日期 IS NULL AND d.职能部门编号 <> ? "
-                                        "ORDER BY d.显示协调位置, LENGTH(d.职能部门编号), d.职能部门编号")
-                             .arg(where),
-                         params, u"职能部门编号", u"职能部门名称", u"显示协调位置");
+    return LoadCodeNames(db, sql, params, u"职能部门编号", u"职能部门名称", u"显示协调位置");
 }
 
 std::optional<int> LevelUnder(Database& db, const QString& superior)
@@ -174,6 +177,7 @@ bool DepartmentEverHadPosts(Database& db, const QString& code)
 void DeleteDepartment(Database& db, const QString& code)
 {
     Transaction t(db);
+    PostHoldings::LockHoldersOfDepartment(db, code);
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
     if (DepartmentEverHadPosts(db, code))

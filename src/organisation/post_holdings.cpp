@@ -14,14 +14,11 @@ Holding holdingOf(const SqlRow& r)
                    r.date(u"入岗日期")};
 }
 
-// The open holdings that meet the condition (a fixed text with one `?` for the key), part-time first.
-std::vector<Holding> holdings(Database& db, const QString& condition, const QString& key)
+// The open holdings a fixed statement with one `?` for the key reads, part-time first.
+std::vector<Holding> holdings(Database& db, const QString& select, const QString& key)
 {
     std::vector<Holding> out;
-    db.forEach(QStringLiteral("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 入岗日期 FROM 岗位员工new "
-                              "WHERE %1 AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID")
-                   .arg(condition),
-               {key}, [&](const SqlRow& r) { out.push_back(holdingOf(r)); });
+    db.forEach(select, {key}, [&](const SqlRow& r) { out.push_back(holdingOf(r)); });
     return out;
 }
 
@@ -97,17 +94,44 @@ qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)
 
 std::vector<Holding> OpenHoldingsOfPost(Database& db, const QString& post)
 {
-    return holdings(db, QStringLiteral("岗位代号 = ?"), post);
+    return holdings(db,
+                    QStringLiteral("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 入岗日期 FROM 岗位员工new "
+                                   "WHERE 岗位代号 = ? AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID"),
+                    post);
 }
 
 std::vector<Holding> OpenHoldingsOfEmployee(Database& db, const QString& staffNo)
 {
-    return holdings(db, QStringLiteral("员工代号 = ?"), staffNo);
+    return holdings(db,
+                    QStringLiteral("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 入岗日期 FROM 岗位员工new "
+                                   "WHERE 员工代号 = ? AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID"),
+                    staffNo);
 }
 
 std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept)
 {
-    return holdings(db, QStringLiteral("岗位代号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"), dept);
+    return holdings(db,
+                    QStringLiteral("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 入岗日期 FROM 岗位员工new "
+                                   "WHERE 岗位代号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?) "
+                                   "AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID"),
+                    dept);
+}
+
+void LockHoldersOfPost(Database& db, const QString& post)
+{
+    db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (SELECT 员工代号 FROM 岗位员工new "
+                              "WHERE 岗位代号 = ? AND 离岗日期 IS NULL) ORDER BY 工号") +
+                   db.forUpdate(),
+               {post}, [](const SqlRow&) {});
+}
+
+void LockHoldersOfDepartment(Database& db, const QString& dept)
+{
+    db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (SELECT H.员工代号 FROM 岗位员工new H "
+                              "INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                              "WHERE P.职能部门代号 = ? AND H.离岗日期 IS NULL) ORDER BY 工号") +
+                   db.forUpdate(),
+               {dept}, [](const SqlRow&) {});
 }
 
 void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation, const Stamp& stamp)

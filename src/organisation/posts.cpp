@@ -329,6 +329,7 @@ void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const 
     if (!date.isValid())
         throw AppError(QStringLiteral("撤消日期必须填写!"));
     Transaction t(db);
+    PostHoldings::LockHoldersOfPost(db, code);
     const auto row = db.row(QStringLiteral("SELECT 起始日期 FROM 岗位信息new WHERE 岗位代号 = ? AND 终止日期 IS NULL") +
                                 db.forUpdate(),
                             {code});

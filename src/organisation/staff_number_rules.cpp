@@ -6,6 +6,8 @@
 #include "platform/Revision.h"
 #include "shell/TextChecks.h"
 
+#include <algorithm>
+
 namespace {
 
 void checkMask(const QString& mask)
@@ -69,7 +71,7 @@ void holdDetail(Database& db, const StaffNumberRule& rule, const StaffNumberDeta
     if (row->text(u"类别代码") != rule.categoryCode || row->text(u"部门编号") != opened.dept
         || row->text(u"部门代码") != opened.deptNumberCode || row->text(u"岗位类别") != opened.postCategory
         || row->text(u"岗位代码") != opened.postNumberCode)
-        throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则明细")));
+        throw AppError(kStaffNumberDetailsChangedMessage);
 }
 
 } // namespace
@@ -129,14 +131,36 @@ qint64 SaveStaffNumberRule(Database& db, qint64 id, qint64 revision, int composi
     return updateRule(db, id, revision, RuleColumns::CompositionAndMask, {composition, mask});
 }
 
-qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails)
+qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition)
 {
     checkComposition(composition);
     Transaction t(db);
-    // The rule first: its row lock keeps a rival save out while the details go.
     const qint64 revision = updateRule(db, rule.id, rule.revision, RuleColumns::Composition, {composition});
-    if (deleteDetails)
-        db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {rule.categoryCode});
+    if (composition <= 1)
+        ensureSingleRow(db, rule.categoryCode);
+    t.commit();
+    return revision;
+}
+
+qint64 ChangeStaffNumberCompositionDeletingDetails(Database& db, const StaffNumberRule& rule, int composition,
+                                                   const std::vector<StaffNumberDetail>& listed)
+{
+    checkComposition(composition);
+    Transaction t(db);
+    // The rule first: its row lock keeps out the detail writers, which take it too, while the rows are
+    // compared with the list and go.
+    const qint64 revision = updateRule(db, rule.id, rule.revision, RuleColumns::Composition, {composition});
+    for (const StaffNumberDetail& stored : StaffNumberDetails(db, rule.categoryCode)) {
+        const bool asListed = std::any_of(listed.begin(), listed.end(), [&](const StaffNumberDetail& d) {
+            return d.id == stored.id && d.dept == stored.dept && d.deptNumberCode == stored.deptNumberCode &&
+                   d.postCategory == stored.postCategory && d.postNumberCode == stored.postNumberCode;
+        });
+        if (!asListed)
+            throw AppError(kStaffNumberDetailsChangedMessage);
+    }
+    for (const StaffNumberDetail& d : listed)
+        if (d.id != 0)
+            db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE ID = ? AND 类别代码 = ?"), {d.id, rule.categoryCode});
     if (composition <= 1)
         ensureSingleRow(db, rule.categoryCode);
     t.commit();

@@ -278,16 +278,16 @@ SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subject
 
 void DeleteRuleLine(Database& db, RuleList list, qint64 id, const std::optional<QString>& listed)
 {
-    static const QString tables[] = {QStringLiteral("工资项目对应财务科目"), QStringLiteral("工资项目对应岗位"),
-                                     QStringLiteral("工资项目对应员工")};
-    // What a line's list text is made of; a position category's name is read from the category and not compared.
-    static const QString texts[] = {QStringLiteral("工资项目编号, 工资项目"), QStringLiteral("岗位类别"),
-                                    QStringLiteral("员工类别")};
+    // Each list's line, read as its list text is made of (a position category's name is read from the
+    // category and not compared), and deleted.
+    static const QString reads[] = {QStringLiteral("SELECT 工资项目编号, 工资项目 FROM 工资项目对应财务科目 WHERE ID = ?"),
+                                    QStringLiteral("SELECT 岗位类别 FROM 工资项目对应岗位 WHERE ID = ?"),
+                                    QStringLiteral("SELECT 员工类别 FROM 工资项目对应员工 WHERE ID = ?")};
+    static const QString deletes[] = {QStringLiteral("DELETE FROM 工资项目对应财务科目 WHERE ID = ?"),
+                                      QStringLiteral("DELETE FROM 工资项目对应岗位 WHERE ID = ?"),
+                                      QStringLiteral("DELETE FROM 工资项目对应员工 WHERE ID = ?")};
     Transaction t(db);
-    // Table and column names come from these fixed lists only.
-    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ") + texts[int(list)] + QStringLiteral(" FROM ") +
-                                                 tables[int(list)] + QStringLiteral(" WHERE ID = ?") + db.forUpdate(),
-                                             {id});
+    const std::optional<SqlRow> now = db.row(reads[int(list)] + db.forUpdate(), {id});
     if (!now)
         return;  // already deleted elsewhere
     if (listed) {
@@ -308,7 +308,7 @@ void DeleteRuleLine(Database& db, RuleList list, qint64 id, const std::optional<
         if (stored != shown)
             throw AppError(kSubjectRuleChangedMessage);
     }
-    db.exec(QStringLiteral("DELETE FROM ") + tables[int(list)] + QStringLiteral(" WHERE ID = ?"), {id});
+    db.exec(deletes[int(list)], {id});
     t.commit();
 }
 

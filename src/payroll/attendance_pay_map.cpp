@@ -14,7 +14,9 @@ std::vector<AttendanceItemEntry> AttendanceItemsForPay(Database& db)
 
 namespace {
 
-const QString kRowColumns = QStringLiteral("ID, 设定公式, 精度, 考勤项目编号");
+// The columns the record is read with, joined into each statement that reads it at compile time, so the
+// statement texts stay fixed.
+#define ATTENDANCE_PAY_ROW_COLUMNS "ID, 设定公式, 精度, 考勤项目编号"
 const QString kRowGoneMessage = QStringLiteral("该对应考勤项目已被其他用户删除");
 
 AttendancePayRow RowOf(const SqlRow& r)
@@ -27,8 +29,8 @@ AttendancePayRow RowOf(const SqlRow& r)
 std::vector<AttendancePayRow> ReadAttendancePayRows(Database& db, const QString& structureCode, const QString& itemCode)
 {
     std::vector<AttendancePayRow> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资项目对应考勤项目 WHERE 工资项目编号 = ? AND 结构编号 = ? "
-                                                  "ORDER BY ID").arg(kRowColumns),
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT " ATTENDANCE_PAY_ROW_COLUMNS " FROM 工资项目对应考勤项目 WHERE 工资项目编号 = ? AND 结构编号 = ? "
+                                                  "ORDER BY ID"),
                                    {itemCode, structureCode}))
         out.push_back(RowOf(r));
     return out;
@@ -96,7 +98,7 @@ qint64 AddAttendancePayRow(Database& db, const QString& structureCode, const QSt
 void UpdateAttendancePayRow(Database& db, const AttendancePayRow& opened, const QString& formula, const QString& precision)
 {
     Transaction t(db);
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资项目对应考勤项目 WHERE ID = ?").arg(kRowColumns) + db.forUpdate(),
+    const auto r = db.row(QStringLiteral("SELECT " ATTENDANCE_PAY_ROW_COLUMNS " FROM 工资项目对应考勤项目 WHERE ID = ?") + db.forUpdate(),
                           {opened.id});
     if (!r)
         throw AppError(kRowGoneMessage);

@@ -41,8 +41,9 @@ QVariant Attribute(const PayItem& i)
     return i.attribute ? QVariant(*i.attribute) : QVariant();
 }
 
-const QString kItemColumns = QStringLiteral(
-    "ID, 项目编号, 项目名称, 分类编号, 备注, 公司代缴, 对应属性, 允许修改, 人事费用, 合同约定项, 顺序");
+// The columns the record is read with, joined into each statement that reads it at compile time, so the
+// statement texts stay fixed.
+#define PAY_ITEM_CATALOGUE_COLUMNS "ID, 项目编号, 项目名称, 分类编号, 备注, 公司代缴, 对应属性, 允许修改, 人事费用, 合同约定项, 顺序"
 
 } // namespace
 
@@ -77,14 +78,14 @@ std::optional<PayCategory> ReadPayCategory(Database& db, const QString& code)
 std::vector<PayItem> ReadPayItems(Database& db)
 {
     std::vector<PayItem> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资项目 WHERE 分类编号 IS NOT NULL ORDER BY ID").arg(kItemColumns)))
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT " PAY_ITEM_CATALOGUE_COLUMNS " FROM 工资项目 WHERE 分类编号 IS NOT NULL ORDER BY ID")))
         out.push_back(ItemOf(r));
     return out;
 }
 
 std::optional<PayItem> ReadPayItem(Database& db, const QString& code)
 {
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资项目 WHERE 项目编号 = ?").arg(kItemColumns), {code.trimmed()});
+    const auto r = db.row(QStringLiteral("SELECT " PAY_ITEM_CATALOGUE_COLUMNS " FROM 工资项目 WHERE 项目编号 = ?"), {code.trimmed()});
     if (!r)
         return std::nullopt;
     return ItemOf(*r);
@@ -168,15 +169,16 @@ void UpdatePayItem(Database& db, const PayItem& opened, const PayItem& i)
         stored->attribute != opened.attribute || stored->editable != opened.editable ||
         stored->personnelCost != opened.personnelCost || stored->contractual != opened.contractual)
         throw AppError(kPayItemDefinitionChangedMessage);
-    // A fixed fragment only: the attribute itself is bound.
-    const QString attribute = i.attribute ? QStringLiteral(", 对应属性 = ?") : QString();
     SqlParams params{i.name.trimmed(), TextOrNull(i.remark), i.companyPaid ? 1 : 0, i.editable ? 1 : 0,
                      i.personnelCost ? 1 : 0, i.contractual ? 1 : 0};
     if (i.attribute)
         params << *i.attribute;
     params << opened.code.trimmed();
-    db.exec(QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, 合同约定项 = ?%1 "
-                           "WHERE 项目编号 = ?").arg(attribute),
+    // The attribute is written only when the save names one.
+    db.exec(i.attribute ? QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, "
+                                         "合同约定项 = ?, 对应属性 = ? WHERE 项目编号 = ?")
+                        : QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, "
+                                         "合同约定项 = ? WHERE 项目编号 = ?"),
             params);
     t.commit();
 }
@@ -185,23 +187,20 @@ QString PayItemUse(Database& db, const QString& code)
 {
     // Fixed texts only: table and column names from this list, the code always bound.
     static const struct {
-        const char16_t* table;
-        const char16_t* column;
+        const char16_t* find;  // a fixed statement finding a row that holds the code
         const char16_t* what;
     } uses[] = {
-        {u"工资福利待遇", u"项目编号", u"员工的工资福利待遇"},
-        {u"工资结构明细", u"项目编号", u"工资结构"},
-        {u"工资项目对应考勤项目", u"工资项目编号", u"工资项目对应考勤项目设置"},
-        {u"工资单项目明细", u"工资项目编号", u"工资单"},
-        {u"工资修改值", u"工资项目", u"工资单的修改值"},
-        {u"工资项目对应财务科目", u"工资项目编号", u"工资项目对应财务科目"},
-        {u"奖金单详细", u"项目", u"奖金单"},
+        {u"SELECT 1 FROM 工资福利待遇 WHERE 项目编号 = ?", u"员工的工资福利待遇"},
+        {u"SELECT 1 FROM 工资结构明细 WHERE 项目编号 = ?", u"工资结构"},
+        {u"SELECT 1 FROM 工资项目对应考勤项目 WHERE 工资项目编号 = ?", u"工资项目对应考勤项目设置"},
+        {u"SELECT 1 FROM 工资单项目明细 WHERE 工资项目编号 = ?", u"工资单"},
+        {u"SELECT 1 FROM 工资修改值 WHERE 工资项目 = ?", u"工资单的修改值"},
+        {u"SELECT 1 FROM 工资项目对应财务科目 WHERE 工资项目编号 = ?", u"工资项目对应财务科目"},
+        {u"SELECT 1 FROM 奖金单详细 WHERE 项目 = ?", u"奖金单"},
     };
     const QString c = code.trimmed();
     for (const auto& u : uses) {
-        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?%3")
-                                .arg(QString::fromUtf16(u.table), QString::fromUtf16(u.column), db.limit(1));
-        if (db.row(sql, {c}))
+        if (db.row(QString::fromUtf16(u.find) + db.limit(1), {c}))
             return QString::fromUtf16(u.what);
     }
     if (db.row(QStringLiteral("SELECT 名称 FROM 系统设置表 WHERE 名称 = ? AND 值 = ?"),
@@ -223,7 +222,7 @@ void DeletePayItem(Database& db, const QString& code)
 std::vector<PayItem> ReadDisplayOrder(Database& db)
 {
     std::vector<PayItem> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资项目 WHERE 顺序 IS NOT NULL ORDER BY 顺序").arg(kItemColumns)))
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT " PAY_ITEM_CATALOGUE_COLUMNS " FROM 工资项目 WHERE 顺序 IS NOT NULL ORDER BY 顺序")))
         out.push_back(ItemOf(r));
     return out;
 }

@@ -9,9 +9,10 @@
 
 namespace {
 
-const QString kPayItemColumns = QStringLiteral(
-    "ID, 对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, 终止日期, 发放日期, 打印, 计税项, "
-    "显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度");
+// The columns the record is read with, joined into each statement that reads it at compile time, so the
+// statement texts stay fixed.
+#define PAY_ITEM_COLUMNS "ID, 对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, 终止日期, 发放日期, 打印, 计税项, " \
+    "显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度"
 
 PayItemRow payItemOf(const SqlRow& r)
 {
@@ -94,7 +95,7 @@ qint64 insertPayItemRow(Database& db, const PayItemRow& p)
 // The current row `id`, locked for the rest of the transaction; throws when it is no longer current.
 PayItemRow lockCurrentPayItem(Database& db, qint64 id)
 {
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE ID = ? AND 终止日期 IS NULL").arg(kPayItemColumns) +
+    const auto r = db.row(QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 WHERE ID = ? AND 终止日期 IS NULL") +
                               db.forUpdate(),
                           {id});
     if (!r)
@@ -129,8 +130,8 @@ const QString kPayItemNotCurrentMessage =
 
 std::vector<PayItemRow> CurrentPayItems(Database& db, qint64 membership)
 {
-    return payItemsOf(db.rows(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 对应ID = ? AND 终止日期 IS NULL "
-                                         "ORDER BY 顺序, ID").arg(kPayItemColumns),
+    return payItemsOf(db.rows(QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 WHERE 对应ID = ? AND 终止日期 IS NULL "
+                                         "ORDER BY 顺序, ID"),
                           {membership}));
 }
 
@@ -141,14 +142,14 @@ std::vector<PayItemRow> PayItemsInForce(Database& db, qint64 membership, const Q
         return {};
     SqlParams params{membership};
     const QString inForce = PayItemInForceSql(QStringLiteral("f"), *m, params);
-    return payItemsOf(db.rows(QStringLiteral("SELECT %1 FROM 工资福利待遇 f WHERE f.对应ID = ? AND %2 ORDER BY f.顺序, f.ID")
-                                  .arg(kPayItemColumns, inForce),
+    return payItemsOf(db.rows(QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 f WHERE f.对应ID = ? AND ") + inForce +
+                                  QStringLiteral(" ORDER BY f.顺序, f.ID"),
                               params));
 }
 
 std::optional<PayItemRow> PayItemById(Database& db, qint64 id)
 {
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE ID = ?").arg(kPayItemColumns), {id});
+    const auto r = db.row(QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 WHERE ID = ?"), {id});
     if (!r)
         return std::nullopt;
     return payItemOf(*r);
@@ -156,8 +157,8 @@ std::optional<PayItemRow> PayItemById(Database& db, qint64 id)
 
 std::vector<PayItemRow> PayItemHistory(Database& db, qint64 membership, const QString& code)
 {
-    return payItemsOf(db.rows(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 项目编号 = ? AND 对应ID = ? "
-                                         "ORDER BY 设置日期, ID").arg(kPayItemColumns),
+    return payItemsOf(db.rows(QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 WHERE 项目编号 = ? AND 对应ID = ? "
+                                         "ORDER BY 设置日期, ID"),
                           {code, membership}));
 }
 
@@ -359,8 +360,7 @@ std::vector<PayItemRow> CurrentPayItemsOf(Database& db, const std::vector<qint64
     // Many memberships: one pass over the item's current rows, kept when they belong to one of them.
     if (!code.isEmpty() && memberships.size() > 4 * kChunk) {
         const QSet<qint64> wanted(memberships.begin(), memberships.end());
-        db.forEach(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 项目编号 = ? AND 终止日期 IS NULL ORDER BY 对应ID, 顺序, ID")
-                       .arg(kPayItemColumns),
+        db.forEach(QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 WHERE 项目编号 = ? AND 终止日期 IS NULL ORDER BY 对应ID, 顺序, ID"),
                    {code}, [&](const SqlRow& r) {
                        if (wanted.contains(r.integer(u"对应ID")))
                            out.push_back(payItemOf(r));
@@ -372,8 +372,8 @@ std::vector<PayItemRow> CurrentPayItemsOf(Database& db, const std::vector<qint64
         SqlParams params;
         for (size_t i = from; i < from + n; ++i)
             params << memberships[i];
-        QString sql = QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 终止日期 IS NULL AND 对应ID IN (%2)")
-                          .arg(kPayItemColumns, BoundList(qsizetype(n)));
+        QString sql = QStringLiteral("SELECT " PAY_ITEM_COLUMNS " FROM 工资福利待遇 WHERE 终止日期 IS NULL AND 对应ID IN (") +
+                      BoundList(qsizetype(n)) + u')';
         if (!code.isEmpty()) {
             sql += QStringLiteral(" AND 项目编号 = ?");
             params << code;

@@ -20,7 +20,9 @@ PayStructure StructureOf(const SqlRow& r)
     return s;
 }
 
-const QString kStructureColumns = QStringLiteral("ID, 结构编号, 结构名称, 说明, 最低工资, 终止日期");
+// The columns the record is read with, joined into each statement that reads it at compile time, so the
+// statement texts stay fixed.
+#define PAY_STRUCTURE_COLUMNS "ID, 结构编号, 结构名称, 说明, 最低工资, 终止日期"
 
 double MinimumWage(const QString& typed)
 {
@@ -37,7 +39,7 @@ QVariant OptionalText(const QString& s)
 
 PayStructure LockedStructure(Database& db, qint64 id)
 {
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资结构 WHERE ID = ?%2").arg(kStructureColumns, db.forUpdate()), {id});
+    const auto r = db.row(QStringLiteral("SELECT " PAY_STRUCTURE_COLUMNS " FROM 工资结构 WHERE ID = ?") + db.forUpdate(), {id});
     if (!r)
         throw AppError(QStringLiteral("该工资结构已被其他用户删除"));
     return StructureOf(*r);
@@ -64,16 +66,18 @@ void Renumber(Database& db, qint64 structureId)
 
 std::vector<PayStructure> ReadPayStructures(Database& db, bool includeVoided)
 {
-    const QString where = includeVoided ? QString() : QStringLiteral(" WHERE 终止日期 IS NULL");
+    const QString sql = includeVoided
+                            ? QStringLiteral("SELECT " PAY_STRUCTURE_COLUMNS " FROM 工资结构 ORDER BY ID")
+                            : QStringLiteral("SELECT " PAY_STRUCTURE_COLUMNS " FROM 工资结构 WHERE 终止日期 IS NULL ORDER BY ID");
     std::vector<PayStructure> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资结构%2 ORDER BY ID").arg(kStructureColumns, where)))
+    for (const SqlRow& r : db.rows(sql))
         out.push_back(StructureOf(r));
     return out;
 }
 
 std::optional<PayStructure> ReadPayStructure(Database& db, qint64 id)
 {
-    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资结构 WHERE ID = ?").arg(kStructureColumns), {id});
+    const auto r = db.row(QStringLiteral("SELECT " PAY_STRUCTURE_COLUMNS " FROM 工资结构 WHERE ID = ?"), {id});
     if (!r)
         return std::nullopt;
     return StructureOf(*r);

@@ -8,7 +8,9 @@
 
 namespace {
 
-const QString kBracketColumns = QStringLiteral("ID, 基数开始值, 基数结束值, 适用税率, 速算扣除数");
+// The columns the record is read with, joined into each statement that reads it at compile time, so the
+// statement texts stay fixed.
+#define TAX_BRACKET_COLUMNS "ID, 基数开始值, 基数结束值, 适用税率, 速算扣除数"
 
 TaxBracket BracketOf(const SqlRow& r)
 {
@@ -63,7 +65,7 @@ void WriteSystemSetting(Database& db, const QString& name, const QString& value)
 std::vector<TaxBracket> ReadTaxBrackets(Database& db)
 {
     std::vector<TaxBracket> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 所得税设置 ORDER BY 基数开始值, ID").arg(kBracketColumns)))
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT " TAX_BRACKET_COLUMNS " FROM 所得税设置 ORDER BY 基数开始值, ID")))
         out.push_back(BracketOf(r));
     return out;
 }

@@ -1010,25 +1010,79 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeAll(const PayslipProgress&
 
 namespace {
 
-// Inserts or updates the kept row of `key` (a fixed list of columns) in one transaction; a row inserted
-// meanwhile by another workstation is updated instead.
-void KeepCorrection(Database& db, const ClerkUser& clerk, const QDate& today, const QString& table, const QString& keyWhere,
-                    const QVariantList& key, const QString& setColumn, const QVariant& value, const QString& insertColumns)
+// The fixed statements that keep one correction: the update of the kept row (the value, CzyDH, UpdateDate,
+// then the key), and the insert of a new one (the key, the value, CzyDH, UpdateDate).
+struct KeptCorrection {
+    QString update;
+    QString insert;
+};
+
+const KeptCorrection& keptItemCorrection()
+{
+    static const KeptCorrection k{
+        QStringLiteral("UPDATE 工资修改值 SET 值 = ?, CzyDH = ?, UpdateDate = ? "
+                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ? AND 工资项目 = ?"),
+        QStringLiteral("INSERT INTO 工资修改值 (工资单类别, 日期, 工号, 对应ID, 工资项目, 值, CzyDH, UpdateDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")};
+    return k;
+}
+
+// The kept correction of an editable column of the line, by the column's name in code.
+const KeptCorrection& keptLineCorrection(PayslipLineColumn column)
+{
+    static const KeptCorrection card{
+        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 入卡金额 = ?, CzyDH = ?, UpdateDate = ? "
+                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 入卡金额, CzyDH, UpdateDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
+    static const KeptCorrection cardNo{
+        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 卡号 = ?, CzyDH = ?, UpdateDate = ? "
+                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 卡号, CzyDH, UpdateDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
+    static const KeptCorrection agency{
+        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 单位名称 = ?, CzyDH = ?, UpdateDate = ? "
+                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 单位名称, CzyDH, UpdateDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
+    static const KeptCorrection account{
+        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 对方账号 = ?, CzyDH = ?, UpdateDate = ? "
+                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 对方账号, CzyDH, UpdateDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
+    static const KeptCorrection transfer{
+        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 划账金额 = ?, CzyDH = ?, UpdateDate = ? "
+                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 划账金额, CzyDH, UpdateDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
+    switch (column) {
+    case PayslipLineColumn::Card: return card;
+    case PayslipLineColumn::CardNo: return cardNo;
+    case PayslipLineColumn::Agency: return agency;
+    case PayslipLineColumn::Account: return account;
+    case PayslipLineColumn::Transfer: return transfer;
+    default: break;
+    }
+    throw std::logic_error("no kept correction for this column of the payslip line");
+}
+
+// Inserts or updates the kept row of `key` in one transaction; a row inserted meanwhile by another
+// workstation is updated instead.
+void KeepCorrection(Database& db, const ClerkUser& clerk, const QDate& today, const KeptCorrection& statements,
+                    const QVariantList& key, const QVariant& value)
 {
     const QString staff = clerk.staffNo;
     Transaction tx(db);
     for (int attempt = 0; attempt < 2; ++attempt) {
         QVariantList params{value, staff, db.bindable(today)};
         params << key;
-        if (db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = ? WHERE %3").arg(table, setColumn, keyWhere), params) > 0)
+        if (db.exec(statements.update, params) > 0)
             break;
         try {
             Transaction insert(db);
             QVariantList values = key;
             values << value << staff << db.bindable(today);
-            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, CzyDH, UpdateDate) VALUES (%4)")
-                        .arg(table, insertColumns, setColumn, BoundList(values.size())),
-                    values);
+            db.exec(statements.insert, values);
             insert.commit();
             break;
         } catch (const DbError& e) {
@@ -1046,10 +1100,8 @@ std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, d
 {
     PayslipRow& row = sheet_.rows.at(size_t(line));
     PayslipItem& it = row.items.at(size_t(item));
-    KeepCorrection(db_, clerk, today, QStringLiteral("工资修改值"),
-                   QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ? AND 工资项目 = ?"),
-                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号()}, QStringLiteral("值"),
-                   value, QStringLiteral("工资单类别, 日期, 工号, 对应ID, 工资项目"));
+    KeepCorrection(db_, clerk, today, keptItemCorrection(),
+                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号()}, value);
     it.金额 = value;
     return ComputeLine(line);
 }
@@ -1085,9 +1137,8 @@ void PayslipCalculator::CorrectCard(int line, const PayslipLineField& field, con
         break;
     default: break;
     }
-    KeepCorrection(db_, clerk, today, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID}, field.Column(), stored,
-                   QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
+    KeepCorrection(db_, clerk, today, keptLineCorrection(field.id),
+                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID}, stored);
     SetCorrected(row, field, stored);
     if (field.id == PayslipLineColumn::Card)
         row.实际入卡金额 = amount;

@@ -49,7 +49,8 @@ qint64 AddScheme(Database& db, const QString& name, const QString& post, const Q
                  const QString& userType = {}, bool defaultStart = false);
 // The staff query's re-save of an existing scheme: its Updatedate and PositionNo. False when no scheme
 // has the name; another post's personal scheme throws AppError(kSchemeNameTaken). `listed` is the scheme
-// as the list showed it: when the name is that scheme's, refused with kSchemeChangedMessage if it changed since.
+// as the list showed it: when the name is that scheme's, refused with kSchemeChangedMessage, nothing
+// written, if it changed or was deleted since (a scheme added meanwhile under its name is another one).
 bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today,
                  const std::optional<SchemeEntry>& listed = std::nullopt);
 // The custom report's save outside the add mode: adds the name when it is new, else sets 用户类型

@@ -90,11 +90,14 @@ bool TouchScheme(Database& db, const QString& name, const QString& post, const Q
                  const std::optional<SchemeEntry>& listed)
 {
     Transaction t(db);
-    auto found = FindSchemeByName(db, name);
-    if (found && listed && listed->id == found->id) {
-        // Under the row's lock: only the scheme as the list showed it.
-        db.scalar(QStringLiteral("SELECT ID FROM 自定义报表信息 WHERE ID = ?") + db.forUpdate(), {found->id});
-        found = FindSchemeById(db, found->id);
+    std::optional<SchemeEntry> found = FindSchemeByName(db, name);
+    if (listed && listed->name == name.trimmed()) {
+        // The scheme the list showed under the name, under its row's lock: as listed, or refused (also when
+        // it was deleted since, or another took its name).
+        if (found && found->id == listed->id) {
+            db.scalar(QStringLiteral("SELECT ID FROM 自定义报表信息 WHERE ID = ?") + db.forUpdate(), {found->id});
+            found = FindSchemeById(db, found->id);
+        }
         if (found != listed)
             throw AppError(kSchemeChangedMessage);
     }

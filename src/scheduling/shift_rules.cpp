@@ -39,9 +39,11 @@ void inChunks(const QStringList& list, F&& fn)
 }
 
 // The holdings of the department's posts that are held on some day of [from, to].
-const QString kHeldInRange = QStringLiteral(
-    "SELECT h.员工代号 FROM 岗位员工new h JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
-    "WHERE p.职能部门代号 = ? AND (h.入岗日期 IS NULL OR h.入岗日期 <= ?) AND (h.离岗日期 IS NULL OR h.离岗日期 >= ?)");
+// Joined into the statements that filter by it at compile time, so their texts stay fixed.
+#define HELD_IN_RANGE \
+    "SELECT h.员工代号 FROM 岗位员工new h JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 " \
+    "WHERE p.职能部门代号 = ? AND (h.入岗日期 IS NULL OR h.入岗日期 <= ?) AND (h.离岗日期 IS NULL OR h.离岗日期 >= ?)"
+const QString kHeldInRange = QStringLiteral(HELD_IN_RANGE);
 
 QSet<QString> staffHeldInRange(Database& db, const QString& deptCode, const QDate& from, const QDate& to)
 {
@@ -377,7 +379,7 @@ std::vector<MonthLine> DepartmentMonth(Database& db, const QString& deptCode, in
     std::vector<MonthLine> lines;
     QHash<QString, size_t> index;
     const SqlParams held{deptCode, last, first};
-    db.forEach(QStringLiteral("SELECT DISTINCT e.工号, e.姓名 FROM 员工档案 e WHERE e.工号 IN (%1)").arg(kHeldInRange), held,
+    db.forEach(QStringLiteral("SELECT DISTINCT e.工号, e.姓名 FROM 员工档案 e WHERE e.工号 IN (" HELD_IN_RANGE ")"), held,
                [&](const SqlRow& r) {
                    MonthLine line;
                    line.staffNo = r.text(u"工号");
@@ -393,7 +395,7 @@ std::vector<MonthLine> DepartmentMonth(Database& db, const QString& deptCode, in
         index.insert(l.staffNo, unique.size());
         unique.push_back(std::move(l));
     }
-    db.forEach(QStringLiteral("SELECT r.工号, r.班次规则 FROM 班次规则设置 r WHERE r.终止日期 IS NULL AND r.工号 IN (%1)").arg(kHeldInRange),
+    db.forEach(QStringLiteral("SELECT r.工号, r.班次规则 FROM 班次规则设置 r WHERE r.终止日期 IS NULL AND r.工号 IN (" HELD_IN_RANGE ")"),
                held, [&](const SqlRow& r) {
                    const auto it = index.constFind(r.text(u"工号"));
                    if (it != index.constEnd())
@@ -407,8 +409,7 @@ std::vector<MonthLine> DepartmentMonth(Database& db, const QString& deptCode, in
     SqlParams p{ScheduleDayText(first), ScheduleDayText(last)};
     p << held;
     db.forEach(QStringLiteral("SELECT w.工号, w.日期, w.班次代号, w.上班时间, w.休假 FROM 员工工作时间表 w "
-                              "WHERE w.日期 BETWEEN ? AND ? AND w.工号 IN (%1)")
-                   .arg(kHeldInRange),
+                              "WHERE w.日期 BETWEEN ? AND ? AND w.工号 IN (" HELD_IN_RANGE ")"),
                p, [&](const SqlRow& r) {
                    const auto it = index.constFind(r.text(u"工号"));
                    if (it == index.constEnd())

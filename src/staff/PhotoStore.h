@@ -8,15 +8,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 class Database;
 
 struct PhotoTable {
-    // The table's 扩展名: absent, emptied when a picture is replaced, or written with it.
-    enum class Extension { Absent, Cleared, Written };
-    QString name;  // fixed in code
-    Extension extension = Extension::Absent;
+    // Which table and how its 扩展名 goes: staff photos empty it when a picture is replaced, staged hires
+    // have none, the register writes it with the picture. Each kind has its own fixed statements.
+    enum class Kind { Staff, Hire, Register };
+    Kind kind = Kind::Staff;
 };
 
 inline const QString kPhotoChangedMessage = ChangedByOtherMessage(QStringLiteral("员工照片"));
@@ -30,18 +28,22 @@ public:
     explicit cmdlYGDA(PhotoTable table = StaffPhotos());
 
     // Replaces the number's picture: afterwards the number has exactly one row, holding these bytes. An
-    // empty number or picture is refused. `shown` is the picture a screen showed (empty: none): given, the
-    // write is refused with kPhotoChangedMessage, nothing written, when the stored picture is another since.
-    void InsertYGZP(Database& db, const QString& staffNo, const QByteArray& picture, const QString& extension = {},
-                    const std::optional<QByteArray>& shown = std::nullopt) const;
-    // Deletes the number's picture; nothing for a number without one or an empty number. `shown` as above.
-    void DeleteYGZP(Database& db, const QString& staffNo, const std::optional<QByteArray>& shown = std::nullopt) const;
+    // empty number or picture is refused. `shown` is the picture the screen showed (empty: none): the write
+    // is refused with kPhotoChangedMessage, nothing written, when the stored picture is another since.
+    void InsertYGZP(Database& db, const QString& staffNo, const QByteArray& picture, const QString& extension,
+                    const QByteArray& shown) const;
+    // Deletes the number's picture as the screen showed it (`shown`; empty: none, so nothing to delete):
+    // refused as above when the stored picture is another since, also one stored where none was shown.
+    // Nothing for an empty number.
+    void DeleteYGZP(Database& db, const QString& staffNo, const QByteArray& shown) const;
+    // Deletes whatever picture the number has, with the record it belongs to (in the caller's transaction).
+    void DeleteWithRecord(Database& db, const QString& staffNo) const;
     // The number's picture; empty when he has none or the number is empty.
     QByteArray GetGYZPInfo(Database& db, const QString& staffNo) const;
 
 private:
-    // Locks the number's row and refuses when its picture is not `shown`.
-    void requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const;
+    // Locks the number's row and refuses when its picture is not `shown`; whether there is a row.
+    bool requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const;
 
     PhotoTable table_;
 };

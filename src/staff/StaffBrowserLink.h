@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -51,6 +52,7 @@ struct StaffRowRef {
     QString postName;
     QString contractNo;      // the approved contract shown in the row; empty when none
     QString contractStatus;  // its status text (e.g. "履行中[2025-12-31]")
+    QStringList cells;       // every cell of the row as the list shows it (the staff list's columns)
 };
 
 // The current row of the pending list: a staged hire or record change (员工档案Temp).

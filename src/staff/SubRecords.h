@@ -24,12 +24,23 @@ enum class Stamp {
     OperatorAndDate,  // CzyDH and Updatedate (the date only)
 };
 
-// A sub-record table; names are fixed in code, never taken from input.
+// A table's statements, fixed texts written out in full with its columns in the order of `columns`:
+//   list    SELECT ID, <columns> ... WHERE <owner> = ? ORDER BY ID
+//   one     SELECT <columns> ... WHERE ID = ? AND <owner> = ?
+//   insert  (<owner>, <columns>[, CzyDH, Updatedate])
+//   update  SET <columns> = ?[, CzyDH = ?, Updatedate = ?] WHERE ID = ? AND <owner> = ?
+//   remove  WHERE ID = ? AND <owner> = ?
+struct Statements {
+    QString list, one, insert, update, remove;
+};
+
+// A sub-record table; names and statements are fixed in code, never taken from input.
 struct Table {
     QString name;
     QString ownerColumn;  // 工号, 员工编号, TempID
     QStringList columns;  // the data columns, in the order of the values written
     Stamp stamp = Stamp::OperatorAndTime;
+    Statements sql;
 };
 
 // Said when the row to change or delete is no longer there (deleted meanwhile, or not the owner's).

@@ -14,10 +14,20 @@ void requireOneRow(int changed)
 // Opens the item's returned step again: the one step of the item still undecided.
 void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
 {
-    requireOneRow(db.exec(
-        QStringLiteral("UPDATE %1 SET 退回 = 0, 退回日期 = NULL WHERE TempID = ? AND 审批日期 IS NULL AND 退回 = 1")
-            .arg(StepTableOf(flow)),
-        {itemId}));
+    QString reopen;
+    switch (flow) {
+    case ApprovalFlow::Hire:
+        reopen = QStringLiteral("UPDATE 员工录用审批 SET 退回 = 0, 退回日期 = NULL WHERE TempID = ? AND 审批日期 IS NULL AND 退回 = 1");
+        break;
+    case ApprovalFlow::RecordChange:
+        reopen = QStringLiteral("UPDATE 员工档案信息修改审批 SET 退回 = 0, 退回日期 = NULL "
+                                "WHERE TempID = ? AND 审批日期 IS NULL AND 退回 = 1");
+        break;
+    case ApprovalFlow::Regularisation:
+        reopen = QStringLiteral("UPDATE 员工转正审批 SET 退回 = 0, 退回日期 = NULL WHERE TempID = ? AND 审批日期 IS NULL AND 退回 = 1");
+        break;
+    }
+    requireOneRow(db.exec(reopen, {itemId}));
 }
 
 } // namespace
@@ -81,10 +91,13 @@ FirstApprovalStep FindFirstApprovalStep(Database& db, ApprovalFlow flow, const Q
     if (itemPost.trimmed().isEmpty())
         return FirstStepOfItem(db, TablesOf(flow), kDefaultPathCategory, false, {});
 
+    // Record changes read the category's 部门主管审批X, hires and regularisations its 部门主管审批L.
     const std::optional<SqlRow> post =
-        db.row(QStringLiteral("SELECT P.岗位类别代号, G.%1 AS 主管审批 FROM 岗位信息new P "
-                              "INNER JOIN 岗位类别 G ON P.岗位类别代号 = G.岗位类别编号 WHERE P.岗位代号 = ?")
-                   .arg(HeadFlagColumnOf(flow)),
+        db.row(flow == ApprovalFlow::RecordChange
+                   ? QStringLiteral("SELECT P.岗位类别代号, G.部门主管审批X AS 主管审批 FROM 岗位信息new P "
+                                    "INNER JOIN 岗位类别 G ON P.岗位类别代号 = G.岗位类别编号 WHERE P.岗位代号 = ?")
+                   : QStringLiteral("SELECT P.岗位类别代号, G.部门主管审批L AS 主管审批 FROM 岗位信息new P "
+                                    "INNER JOIN 岗位类别 G ON P.岗位类别代号 = G.岗位类别编号 WHERE P.岗位代号 = ?"),
                {itemPost});
     if (!post)
         throw AppError(kUnknownPostMessage);

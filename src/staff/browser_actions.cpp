@@ -4,6 +4,7 @@
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
 #include "payroll/PayslipTypes.h"
+#include "staff/browser_lists.h"
 #include "platform/Database.h"
 
 #include <algorithm>
@@ -20,6 +21,36 @@ QString lastMainPostDepartment(Database& db, const QString& staffNo)
                             {staffNo, staffNo}));
 }
 
+// Whether the record reads now as the staff-list row showed it: the cells of its own columns and of its
+// contract as a list draws them today (a list shows one row per approved contract in force), and the post
+// the row lists him at. A row without a post shows the caption of its group there (未入岗, the resigned
+// one's last post): it stands for no post now.
+bool readsAsShown(Database& db, const StaffRowRef& shown, const QDate& today)
+{
+    if (shown.cells.size() != StaffCol::Count)
+        return false;
+    const std::vector<StaffListRow> rows = LoadStaffRecordRows(db, shown.recordId);
+    const auto sameCells = [&](const StaffListRow& row) {
+        const QStringList cells = StaffListCells(row, 0, today);
+        for (int c = StaffCol::StaffNo; c <= StaffCol::LeaveCategory; ++c)
+            if (cells[c] != shown.cells[c])
+                return false;
+        return cells[StaffCol::StaffNoKey] == shown.cells[StaffCol::StaffNoKey];
+    };
+    const auto row = std::find_if(rows.begin(), rows.end(), sameCells);
+    if (row == rows.end())
+        return false;
+    const QString post = shown.cells[StaffCol::PostCode];
+    if (post.isEmpty())
+        return TextOf(row->postCode).isEmpty();
+    const std::optional<SqlRow> held =
+        db.row(QStringLiteral("SELECT P.岗位名称, D.职能部门名称 FROM 岗位信息new P "
+                              "INNER JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号 WHERE P.岗位代号 = ? AND P.工号 = ?"),
+               {post, row->staffNo});
+    return held && held->text(u"岗位名称") == shown.cells[StaffCol::PostName] &&
+           held->text(u"职能部门名称") == shown.cells[StaffCol::DeptName];
+}
+
 } // namespace
 
 bool BrowserActor::ownsDepartment(const QString& code) const
@@ -33,21 +64,21 @@ bool EverHeldPost(Database& db, const QString& staffNo)
         .has_value();
 }
 
-void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor, const std::optional<StaffRowRef>& opened)
+void DeleteStaffRecord(Database& db, const StaffRowRef& shown, const BrowserActor& actor, const QDate& today)
 {
     if (actor.rights != BrowserRights::Hr)
         throw AppError(QStringLiteral("只有人事部门可以删除员工档案！"));
     Transaction t(db);
     const std::optional<SqlRow> record =
-        db.row(QStringLiteral("SELECT 工号, 姓名 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {recordId});
+        db.row(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {shown.recordId});
     if (!record)
         throw AppError(QStringLiteral("该员工档案已被其他用户删除，请刷新后再试！"));
-    const QString no = record->text(u"工号");
-    if (opened && (no != opened->staffNo || record->text(u"姓名") != opened->name))
+    if (!readsAsShown(db, shown, today))
         throw AppError(kStaffRecordChangedMessage);
+    const QString no = record->text(u"工号");
     if (EverHeldPost(db, no))
         throw AppError(kPlacedCannotDeleteMessage);
-    db.exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {recordId});
+    db.exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {shown.recordId});
     for (const QString& sql : {QStringLiteral("DELETE FROM 社会关系new WHERE 工号 = ?"),
                                QStringLiteral("DELETE FROM 教育经历new WHERE 工号 = ?"),
                                QStringLiteral("DELETE FROM 工作经历new WHERE 工号 = ?"),
@@ -126,7 +157,8 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
     return ClosedDaysFrom(db, staffNo, end.addDays(1), DaysGoTo::Nobody);
 }
 
-void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor)
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
+                       const StaffRowRef* shown, const QDate& today)
 {
     Transaction t(db);
     const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ? AND 离职日期 IS NOT NULL "
@@ -135,6 +167,8 @@ void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, 
                                        {recordId});
     if (staffNo.isNull())
         throw AppError(QStringLiteral("【%1】还没有离职不能撤销！").arg(shownName));
+    if (shown && !readsAsShown(db, *shown, today))
+        throw AppError(kStaffRecordChangedMessage);
     if (actor.rights == BrowserRights::Department && !actor.ownsDepartment(lastMainPostDepartment(db, TextOf(staffNo))))
         throw AppError(kNotYourStaffMessage);
     const int n = db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = NULL, 离职类别 = NULL, 离职原因 = NULL "

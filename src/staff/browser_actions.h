@@ -35,11 +35,12 @@ bool EverHeldPost(Database& db, const QString& staffNo);
 // Deletes the record and its social relations, education, work history and photo (licences, rewards
 // and punishments, contracts and pay rows stay). HR only; refused with kPlacedCannotDeleteMessage when
 // the employee ever held a post.
-// `opened` is the row as the browser showed it: refused with kStaffRecordChangedMessage, nothing deleted,
-// when its number or name reads otherwise now.
+// `shown` is the row as the browser showed it when 删除 was chosen: under the record's lock every shown
+// column (number, name, dates, category, contract, personal columns, leaving, post) is read again, and the
+// delete is refused with kStaffRecordChangedMessage, nothing deleted, when any reads otherwise. `today`
+// is the server's date the screen read for the action (the contract column's status depends on it).
 inline const QString kStaffRecordChangedMessage = ChangedByOtherMessage(QStringLiteral("员工档案"));
-void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor,
-                       const std::optional<StaffRowRef>& opened = std::nullopt);
+void DeleteStaffRecord(Database& db, const StaffRowRef& shown, const BrowserActor& actor, const QDate& today);
 
 struct ResignationRequest {
     qint64 recordId = 0;
@@ -70,4 +71,8 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
 
 // Clears 离职日期, 离职类别 and 离职原因; nothing ended by the resignation is reopened. Refused with
 // "【name】还没有离职不能撤销！" when the record has no resignation with a category.
-void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor);
+// `shown` is the row of the resigned list the revocation was chosen on, read as a list draws it on `today`:
+// refused with kStaffRecordChangedMessage, nothing written, when the record reads otherwise now (another
+// workstation revoked and recorded another resignation, or changed the record, since).
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
+                       const StaffRowRef* shown = nullptr, const QDate& today = {});

@@ -26,13 +26,33 @@ std::optional<SqlRow> LoadPendingItem(Database& db, qint64 stagedId)
 std::vector<StepListRow> LoadApprovalSteps(Database& db, ApprovalFlow flow, qint64 itemId)
 {
     std::vector<StepListRow> steps;
-    const QString sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.同意, S.退回, S.退回原因, "
-                                       "D.职能部门名称, E.姓名 AS 持有人 FROM %1 S "
-                                       "INNER JOIN 岗位信息new P ON S.岗位 = P.岗位代号 "
-                                       "INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
-                                       "LEFT JOIN 员工档案 E ON P.工号 = E.工号 "
-                                       "WHERE S.TempID = ? ORDER BY S.序号, S.ID")
-                            .arg(StepTableOf(flow));
+    QString sql;
+    switch (flow) {
+    case ApprovalFlow::Hire:
+        sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.同意, S.退回, S.退回原因, "
+                             "D.职能部门名称, E.姓名 AS 持有人 FROM 员工录用审批 S "
+                             "INNER JOIN 岗位信息new P ON S.岗位 = P.岗位代号 "
+                             "INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
+                             "LEFT JOIN 员工档案 E ON P.工号 = E.工号 "
+                             "WHERE S.TempID = ? ORDER BY S.序号, S.ID");
+        break;
+    case ApprovalFlow::RecordChange:
+        sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.同意, S.退回, S.退回原因, "
+                             "D.职能部门名称, E.姓名 AS 持有人 FROM 员工档案信息修改审批 S "
+                             "INNER JOIN 岗位信息new P ON S.岗位 = P.岗位代号 "
+                             "INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
+                             "LEFT JOIN 员工档案 E ON P.工号 = E.工号 "
+                             "WHERE S.TempID = ? ORDER BY S.序号, S.ID");
+        break;
+    case ApprovalFlow::Regularisation:
+        sql = QStringLiteral("SELECT S.ID, S.序号, S.审批人, S.审批意见, S.审批日期, S.同意, S.退回, S.退回原因, "
+                             "D.职能部门名称, E.姓名 AS 持有人 FROM 员工转正审批 S "
+                             "INNER JOIN 岗位信息new P ON S.岗位 = P.岗位代号 "
+                             "INNER JOIN 职能部门new D ON S.部门 = D.职能部门编号 "
+                             "LEFT JOIN 员工档案 E ON P.工号 = E.工号 "
+                             "WHERE S.TempID = ? ORDER BY S.序号, S.ID");
+        break;
+    }
     db.forEach(sql, {itemId}, [&](const SqlRow& r) {
         StepListRow s;
         s.id = r.integer(u"ID");

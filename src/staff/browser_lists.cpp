@@ -35,15 +35,16 @@ std::vector<StaffListRow> readRows(Database& db, const QString& sql, const SqlPa
     return rows;
 }
 
-const char* searchColumn(StaffSearchMode mode)
+// The search's condition on the column of its mode, one fixed text each.
+QString searchCondition(StaffSearchMode mode)
 {
     switch (mode) {
-    case StaffSearchMode::Name: return "A.姓名";
-    case StaffSearchMode::IdNumber: return "A.身份证号码";
-    case StaffSearchMode::StaffNo: return "A.工号";
-    case StaffSearchMode::FormalNo: return "A.正式工号";
+    case StaffSearchMode::Name: break;
+    case StaffSearchMode::IdNumber: return QStringLiteral(" AND LOWER(A.身份证号码) LIKE LOWER(?)");
+    case StaffSearchMode::StaffNo: return QStringLiteral(" AND LOWER(A.工号) LIKE LOWER(?)");
+    case StaffSearchMode::FormalNo: return QStringLiteral(" AND LOWER(A.正式工号) LIKE LOWER(?)");
     }
-    return "A.姓名";
+    return QStringLiteral(" AND LOWER(A.姓名) LIKE LOWER(?)");
 }
 
 } // namespace
@@ -162,8 +163,7 @@ void ScanCompanyStaff(Database& db, const std::function<void(const StaffListRow&
 
 std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search)
 {
-    const QString condition = QStringLiteral(" AND LOWER(%1) LIKE LOWER(?)").arg(QString::fromUtf8(searchColumn(search.mode))) +
-                              db.likeEscape();
+    const QString condition = searchCondition(search.mode) + db.likeEscape();
     const QString pattern = u'%' + EscapeLike(search.value.trimmed()) + u'%';
 
     const QString head = QStringLiteral("SELECT ") + kPersonColumns;
@@ -202,17 +202,22 @@ std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search)
     return readRows(db, parts.join(QStringLiteral(" UNION ALL ")), params);
 }
 
-std::optional<StaffListRow> LoadStaffRecordRow(Database& db, qint64 recordId)
+std::vector<StaffListRow> LoadStaffRecordRows(Database& db, qint64 recordId)
 {
     const QString sql = QStringLiteral("SELECT ") + kPersonColumns +
                         QStringLiteral(", A.岗位编号, P.岗位名称, D.职能部门名称 FROM 员工档案 A "
                                        "LEFT JOIN 岗位信息new P ON P.岗位代号 = A.岗位编号 "
                                        "LEFT JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号") +
                         kContractJoin + QStringLiteral(" WHERE A.ID = ? ORDER BY HT.合同编号");
-    const std::optional<SqlRow> r = db.row(sql, {recordId});
-    if (!r)
+    return readRows(db, sql, {recordId});
+}
+
+std::optional<StaffListRow> LoadStaffRecordRow(Database& db, qint64 recordId)
+{
+    std::vector<StaffListRow> rows = LoadStaffRecordRows(db, recordId);
+    if (rows.empty())
         return std::nullopt;
-    return StaffListRowFrom(*r);
+    return std::move(rows.front());
 }
 
 QString DepartmentOfPost(Database& db, const QString& postCode)

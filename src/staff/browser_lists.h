@@ -74,6 +74,8 @@ std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search);
 // One record's row, under its main post (or as unposted or resigned), for rows added or changed by
 // other screens. Nothing for an unknown record.
 std::optional<StaffListRow> LoadStaffRecordRow(Database& db, qint64 recordId);
+// The same with one row per approved contract in force, as the lists show him (at least one row).
+std::vector<StaffListRow> LoadStaffRecordRows(Database& db, qint64 recordId);
 
 // The department of a post; empty when the post is unknown.
 QString DepartmentOfPost(Database& db, const QString& postCode);

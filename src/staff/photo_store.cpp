@@ -2,73 +2,108 @@
 
 #include "platform/Database.h"
 
+namespace {
+
+// The fixed statements of one photo table.
+struct PhotoStatements {
+    QString select;
+    QString insertIfNone;  // of two first saves, the second meets the first's row on the unique 工号
+    QString upsert;
+    QString remove;
+};
+
+const PhotoStatements& statementsOf(PhotoTable::Kind kind)
+{
+    static const PhotoStatements staff{
+        QStringLiteral("SELECT 照片 FROM 员工照片 WHERE 工号 = ?"),
+        QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?) ON CONFLICT (工号) DO NOTHING"),
+        QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?) "
+                       "ON CONFLICT (工号) DO UPDATE SET 照片 = excluded.照片, 扩展名 = NULL"),
+        QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?")};
+    static const PhotoStatements hire{
+        QStringLiteral("SELECT 照片 FROM 员工录用照片 WHERE 工号 = ?"),
+        QStringLiteral("INSERT INTO 员工录用照片 (工号, 照片) VALUES (?, ?) ON CONFLICT (工号) DO NOTHING"),
+        QStringLiteral("INSERT INTO 员工录用照片 (工号, 照片) VALUES (?, ?) "
+                       "ON CONFLICT (工号) DO UPDATE SET 照片 = excluded.照片"),
+        QStringLiteral("DELETE FROM 员工录用照片 WHERE 工号 = ?")};
+    static const PhotoStatements register_{
+        QStringLiteral("SELECT 照片 FROM 员工照片 WHERE 工号 = ?"),
+        QStringLiteral("INSERT INTO 员工照片 (工号, 照片, 扩展名) VALUES (?, ?, ?) ON CONFLICT (工号) DO NOTHING"),
+        QStringLiteral("INSERT INTO 员工照片 (工号, 照片, 扩展名) VALUES (?, ?, ?) "
+                       "ON CONFLICT (工号) DO UPDATE SET 照片 = excluded.照片, 扩展名 = excluded.扩展名"),
+        QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?")};
+    switch (kind) {
+    case PhotoTable::Kind::Hire:
+        return hire;
+    case PhotoTable::Kind::Register:
+        return register_;
+    case PhotoTable::Kind::Staff:
+        break;
+    }
+    return staff;
+}
+
+}  // namespace
+
 PhotoTable cmdlYGDA::StaffPhotos()
 {
-    return {QStringLiteral("员工照片"), PhotoTable::Extension::Cleared};
+    return {PhotoTable::Kind::Staff};
 }
 
 PhotoTable cmdlYGDA::HirePhotos()
 {
-    return {QStringLiteral("员工录用照片"), PhotoTable::Extension::Absent};
+    return {PhotoTable::Kind::Hire};
 }
 
 PhotoTable cmdlYGDA::RegisterPhotos()
 {
-    return {QStringLiteral("员工照片"), PhotoTable::Extension::Written};
+    return {PhotoTable::Kind::Register};
 }
 
 cmdlYGDA::cmdlYGDA(PhotoTable table) : table_(std::move(table)) {}
 
-void cmdlYGDA::requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const
+bool cmdlYGDA::requireShown(Database& db, const QString& staffNo, const QByteArray& shown) const
 {
-    const std::optional<SqlRow> r =
-        db.row(QStringLiteral("SELECT 照片 FROM %1 WHERE 工号 = ?").arg(table_.name) + db.forUpdate(), {staffNo});
+    const std::optional<SqlRow> r = db.row(statementsOf(table_.kind).select + db.forUpdate(), {staffNo});
     if ((r ? r->bytes(u"照片") : QByteArray()) != shown)
         throw AppError(kPhotoChangedMessage);
+    return r.has_value();
 }
 
 void cmdlYGDA::InsertYGZP(Database& db, const QString& staffNo, const QByteArray& picture, const QString& extension,
-                          const std::optional<QByteArray>& shown) const
+                          const QByteArray& shown) const
 {
     if (staffNo.isEmpty())
         throw AppError(QStringLiteral("没有员工编号，不能保存照片！"));
     if (picture.isEmpty())
         throw AppError(QStringLiteral("照片文件为空，不能保存！"));
-    const bool written = table_.extension == PhotoTable::Extension::Written;
-    QString sql = written ? QStringLiteral("INSERT INTO %1 (工号, 照片, 扩展名) VALUES (?, ?, ?) ")
-                          : QStringLiteral("INSERT INTO %1 (工号, 照片) VALUES (?, ?) ");
+    const PhotoStatements& statements = statementsOf(table_.kind);
     QVariantList values{staffNo, picture};
-    if (written)
+    if (table_.kind == PhotoTable::Kind::Register)
         values << (extension.isEmpty() ? QVariant() : QVariant(extension));
-    // A screen that showed no picture adds one only while there is none: of two such saves, the second
-    // meets the first's row on the unique 工号 and writes nothing.
-    if (shown && shown->isEmpty()) {
-        sql += QStringLiteral("ON CONFLICT (工号) DO NOTHING");
-    } else {
-        sql += QStringLiteral("ON CONFLICT (工号) DO UPDATE SET 照片 = excluded.照片");
-        if (table_.extension == PhotoTable::Extension::Cleared)
-            sql += QStringLiteral(", 扩展名 = NULL");
-        else if (written)
-            sql += QStringLiteral(", 扩展名 = excluded.扩展名");
-    }
-    // 工号 is unique in both tables: one upsert, so two workstations never leave two rows or none.
     Transaction t(db);
-    if (shown)
-        requireShown(db, staffNo, *shown);
-    if (db.exec(sql.arg(table_.name), values) != 1)
+    // Over the row locked as shown; where there was none to lock, added only while there is none. 工号 is
+    // unique in both tables: one upsert, so two workstations never leave two rows or none.
+    const bool stored = requireShown(db, staffNo, shown);
+    if (db.exec(stored ? statements.upsert : statements.insertIfNone, values) != 1)
         throw AppError(kPhotoChangedMessage);
     t.commit();
 }
 
-void cmdlYGDA::DeleteYGZP(Database& db, const QString& staffNo, const std::optional<QByteArray>& shown) const
+void cmdlYGDA::DeleteYGZP(Database& db, const QString& staffNo, const QByteArray& shown) const
 {
     if (staffNo.isEmpty())
         return;
     Transaction t(db);
-    if (shown)
-        requireShown(db, staffNo, *shown);
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE 工号 = ?").arg(table_.name), {staffNo});
+    requireShown(db, staffNo, shown);
+    db.exec(statementsOf(table_.kind).remove, {staffNo});
     t.commit();
+}
+
+void cmdlYGDA::DeleteWithRecord(Database& db, const QString& staffNo) const
+{
+    if (!staffNo.isEmpty())
+        db.exec(statementsOf(table_.kind).remove, {staffNo});
 }
 
 QByteArray cmdlYGDA::GetGYZPInfo(Database& db, const QString& staffNo) const
@@ -76,7 +111,6 @@ QByteArray cmdlYGDA::GetGYZPInfo(Database& db, const QString& staffNo) const
     // An empty number is nobody's: it never shows another employee's picture.
     if (staffNo.isEmpty())
         return {};
-    const std::optional<SqlRow> r =
-        db.row(QStringLiteral("SELECT 照片 FROM %1 WHERE 工号 = ?").arg(table_.name), {staffNo});
+    const std::optional<SqlRow> r = db.row(statementsOf(table_.kind).select, {staffNo});
     return r ? r->bytes(u"照片") : QByteArray();
 }

@@ -80,14 +80,80 @@ void set(Assignments& a, const QString& column, const QVariant& value)
         a.add(column, value);
 }
 
-qint64 insertRow(Database& db, const QString& table, const Assignments& a)
+// One statement per table and save: its text is written once, from the catalogue's columns of that save
+// and the save's own, and never changes while the program runs; a save's values are bound by column name.
+class RowWrite {
+public:
+    enum class Kind { Insert, UpdateById };
+
+    RowWrite(Kind kind, const QString& head, SaveKind save, const QStringList& own)
+    {
+        for (const QString& c : WrittenColumns(save))
+            columns_ << c;
+        for (const QString& c : own)
+            if (!columns_.contains(c))
+                columns_ << c;
+        for (const QString& c : columns_)
+            if (!isWritableColumn(c))
+                throw AppError(QStringLiteral("无效的列名：%1").arg(c));
+        QStringList parts;
+        for (const QString& c : columns_)
+            parts << (kind == Kind::Insert ? c : c + QStringLiteral(" = ?"));
+        if (kind == Kind::Insert) {
+            QStringList marks;
+            for (qsizetype i = 0; i < columns_.size(); ++i)
+                marks << QStringLiteral("?");
+            sql_ = head + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                   marks.join(QStringLiteral(", ")) + u')';
+        } else {
+            sql_ = head + QStringLiteral(" SET ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID = ?");
+        }
+    }
+
+    const QString& sql() const { return sql_; }
+
+    // The save's values in the statement's order; a save holding other columns than the statement is a fault here.
+    SqlParams params(const Assignments& a) const
+    {
+        if (a.columns.size() != columns_.size())
+            throw AppError(QStringLiteral("内部错误：保存的列与语句不符"));
+        SqlParams out;
+        for (const QString& c : columns_) {
+            const qsizetype i = a.columns.indexOf(c);
+            if (i < 0)
+                throw AppError(QStringLiteral("内部错误：保存的列与语句不符"));
+            out << a.params[i];
+        }
+        return out;
+    }
+
+private:
+    QStringList columns_;
+    QString sql_;
+};
+
+const RowWrite& staffInsert()
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < a.columns.size(); ++i)
-        marks << QStringLiteral("?");
-    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, a.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                     a.params);
+    static const RowWrite w(RowWrite::Kind::Insert, QStringLiteral("INSERT INTO 员工档案"), SaveKind::New,
+                            {QStringLiteral("工号"), QStringLiteral("临时工号"), QStringLiteral("序"),
+                             QStringLiteral("帐号密码"), QStringLiteral("Updatedate"), QStringLiteral("CzyDH")});
+    return w;
+}
+
+const RowWrite& staffUpdate()
+{
+    static const RowWrite w(RowWrite::Kind::UpdateById, QStringLiteral("UPDATE 员工档案"), SaveKind::Edit,
+                            {QStringLiteral("Updatedate"), QStringLiteral("CzyDH")});
+    return w;
+}
+
+const RowWrite& stagedInsert()
+{
+    static const RowWrite w(RowWrite::Kind::Insert, QStringLiteral("INSERT INTO 员工档案Temp"), SaveKind::Staged,
+                            {QStringLiteral("工号"), QStringLiteral("岗位编号"), QStringLiteral("部门"),
+                             QStringLiteral("提交部门"), QStringLiteral("CzyDH"), QStringLiteral("类型"),
+                             QStringLiteral("修改前数据")});
+    return w;
 }
 
 }  // namespace
@@ -210,7 +276,7 @@ StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRe
     set(a, QStringLiteral("Updatedate"), stamp.at);
     set(a, QStringLiteral("CzyDH"), stamp.operatorNo);
     try {
-        stored.id = insertRow(db, QStringLiteral("员工档案"), a);
+        stored.id = db.insert(staffInsert().sql(), staffInsert().params(a));
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
             throw AppError(kNumberInUse);
@@ -255,12 +321,9 @@ void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loade
             throw AppError(kChangedElsewhere);
     a.add(QStringLiteral("Updatedate"), now);
     a.add(QStringLiteral("CzyDH"), clerk.staffNo);
-    QStringList sets;
-    for (const QString& c : a.columns)
-        sets << c + QStringLiteral(" = ?");
-    SqlParams params = a.params;
+    SqlParams params = staffUpdate().params(a);
     params << id;
-    if (db.exec(QStringLiteral("UPDATE 员工档案 SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), params) != 1)
+    if (db.exec(staffUpdate().sql(), params) != 1)
         throw AppError(kRecordLost);
     t.commit();
 }
@@ -283,7 +346,7 @@ qint64 StageRecordChange(Database& db, const ClerkUser& clerk, const StagedChang
     a.add(QStringLiteral("CzyDH"), clerk.staffNo);
     a.add(QStringLiteral("类型"), kStagedChangeType);
     a.add(QStringLiteral("修改前数据"), StagedBaseText(change.loaded ? *change.loaded : *live));
-    return insertRow(db, QStringLiteral("员工档案Temp"), a);
+    return db.insert(stagedInsert().sql(), stagedInsert().params(a));
 }
 
 }  // namespace StaffRecord

@@ -62,8 +62,9 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText);
 // Stores the item (a change keeps the stored code). "00" replaces every other item of the day (their slips
 // deleted, offsets released, leave removed); any other item replaces the day's "00". A day never holds a
 // code twice. Returns the item's ID.
-// `shown` holds the day's items as the screen listed them: a change of a stored item is refused with
-// kDayItemChangedMessage, nothing written, when the item no longer reads as listed.
+// `shown` holds the day's items as the screen listed them: a change of a stored item, and a store that
+// would replace items ("00" or over a "00"), are refused with kDayItemChangedMessage, nothing written, when
+// the item, or any item it would replace, no longer reads as listed (an item added since is never deleted).
 qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
                    const DayItemEdit& edit, const std::vector<DayItem>& shown, const QDate& today);
 // Deletes the item as the screen listed it (`shown`); a 99 item takes its slip with it (refused once the

@@ -186,7 +186,8 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 // slips, offsets and leave) and is marked 已处理; the line's item columns lose the
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
 // missing item, a quantity not above 0, a sheet no longer writable, or a day whose stored attendance items
-// differ from those read (kHoursDayChangedMessage).
+// differ from those read (kHoursDayChangedMessage), also when another workstation entered the first item
+// of a day that had no row meanwhile.
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
                        double quantity, const QString& remark, const QDate& today);
 

@@ -40,9 +40,32 @@ struct ItemLinks {
     QString offsetSlips;
 };
 
-// Stores one item of the day under the rules of the item editor; the caller holds the transaction.
-qint64 storeItem(Database& db, const DayResult& day, const DayItemEdit& edit, const ItemLinks& links)
+// The day's row lock orders the writers of its items: what they read of the day's items after it holds.
+void lockDay(Database& db, qint64 resultId)
 {
+    db.scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE ID = ?") + db.forUpdate(), {resultId});
+}
+
+bool sameItem(const DayItem& a, const DayItem& b)
+{
+    return a.code == b.code && a.quantityNull == b.quantityNull && (a.quantityNull || a.quantity == b.quantity) &&
+           a.unit == b.unit && a.remark == b.remark && a.slipIssued == b.slipIssued && a.slipNumber == b.slipNumber &&
+           a.offsetSlips == b.offsetSlips;
+}
+
+bool listedAsStored(const DayItem& stored, const std::vector<DayItem>& listed)
+{
+    return std::any_of(listed.begin(), listed.end(),
+                       [&](const DayItem& i) { return i.id == stored.id && sameItem(i, stored); });
+}
+
+// Stores one item of the day under the rules of the item editor; the caller holds the transaction.
+// `listed` (the day's items as the screen listed them) given, an item the store would replace must read as
+// listed: one added or changed since by another workstation is not deleted, the store is refused.
+qint64 storeItem(Database& db, const DayResult& day, const DayItemEdit& edit, const ItemLinks& links,
+                 const std::vector<DayItem>* listed = nullptr)
+{
+    lockDay(db, day.id);
     RequireDaysOpen(db, {{day.staffNo, day.day}});
     const std::vector<DayItem> items = LoadDayItems(db, day.id);
     QString code = edit.code;
@@ -56,11 +79,16 @@ qint64 storeItem(Database& db, const DayResult& day, const DayItemEdit& edit, co
             if (i.code == code)
                 refuse(QStringLiteral("%1 这个项目已经在列表之中").arg(code));
     }
+    // "00" stands alone on a day: it replaces the others, and any other item replaces it.
+    const auto replaced = [&](const DayItem& i) {
+        return i.id != edit.itemId && (code == kItemNormal || i.code == kItemNormal);
+    };
+    if (listed)
+        for (const DayItem& i : items)
+            if (replaced(i) && !listedAsStored(i, *listed))
+                refuse(kDayItemChangedMessage);
     for (const DayItem& i : items) {
-        if (i.id == edit.itemId)
-            continue;
-        // "00" stands alone on a day: it replaces the others, and any other item replaces it.
-        if (code == kItemNormal || i.code == kItemNormal) {
+        if (replaced(i)) {
             removeItemEffects(db, day.staffNo, day.day, i);
             db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {i.id});
         }
@@ -141,13 +169,6 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText)
 
 namespace {
 
-bool sameItem(const DayItem& a, const DayItem& b)
-{
-    return a.code == b.code && a.quantityNull == b.quantityNull && (a.quantityNull || a.quantity == b.quantity) &&
-           a.unit == b.unit && a.remark == b.remark && a.slipIssued == b.slipIssued && a.slipNumber == b.slipNumber &&
-           a.offsetSlips == b.offsetSlips;
-}
-
 // Locks the stored item and refuses when it no longer reads as the screen listed it; nullopt when it is
 // gone.
 std::optional<DayItem> requireItemAsShown(Database& db, qint64 itemId, const std::vector<DayItem>& shown)
@@ -175,13 +196,15 @@ qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
     RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     CheckDayItemEdit(edit, day.matchText);
+    // The day before its items, as every writer of them takes it.
+    lockDay(db, day.id);
     ItemLinks links;
     if (edit.itemId != 0) {
         // A change keeps what the row is linked to.
         if (const std::optional<DayItem> i = requireItemAsShown(db, edit.itemId, shown))
             links = {i->slipIssued, i->slipNumber, i->offsetSlips};
     }
-    const qint64 id = storeItem(db, day, edit, links);
+    const qint64 id = storeItem(db, day, edit, links, &shown);
     tx.commit();
     return id;
 }
@@ -209,6 +232,7 @@ QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, issue.now.date());
     const DayResult day = RequireDayResult(db, resultId);
+    lockDay(db, day.id);
     const std::vector<DayItem> items = LoadDayItems(db, resultId);
     const bool overtime = day.matchText.contains(QStringLiteral("加班"));
     if (!overtime && !itemWithCode(items, kItemOffset))
@@ -241,6 +265,7 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, change.now.date());
     const DayResult day = RequireDayResult(db, resultId);
+    lockDay(db, day.id);
     db.scalar(QStringLiteral("SELECT ID FROM 员工调休单 WHERE 调休单编号 = ?") + db.forUpdate(), {number});
     const auto slip = SlipByNumber(db, number);
     if (!slip || slip->staffNo != day.staffNo)
@@ -267,6 +292,7 @@ void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
+    lockDay(db, day.id);
     DayItemEdit edit = item;
     edit.code = kItemOffset;
     CheckDayItemEdit(edit, day.matchText);
@@ -306,6 +332,7 @@ void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
+    lockDay(db, day.id);
     if (!(days > 0))
         refuse(QStringLiteral("请输入量次数"));
     const PublicLeaveState state = LoadPublicLeave(db, day.staffNo, year);

@@ -666,6 +666,9 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
     Transaction tx(db);
     RequireHoursSheetWritable(db, sheet, clerk, today);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
+    // The employee's row is there for every entry, the day's row not before the first: two first entries
+    // of one day meet here, and the later one then reads the other's day instead of inserting a second.
+    db.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?") + db.forUpdate(), {l.staffNo});
     const auto row = db.row(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?") + db.forUpdate(),
                             {l.staffNo, d.date});
     qint64 resultId = 0;

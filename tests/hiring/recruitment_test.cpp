@@ -226,6 +226,22 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
          [&] { return LoadCandidate(db(), QStringLiteral("C1"))->text(u"姓名"); }, kChangedElsewhere},
         {"staged hire's family row", stagedFamily.first, stagedFamily.second, SubRecords::kRowChanged},
         {"candidate's family row", candidateFamily.first, candidateFamily.second, SubRecords::kRowChanged},
+        // One workstation stores another picture over the one shown, the other deletes the one shown.
+        {"candidate's photo, stored or deleted",
+         [&] {
+             if (PhotoOf(db(), QStringLiteral("C1")).isEmpty())
+                 StorePhoto(db(), clerk, QStringLiteral("C1"), QByteArray("起"), QStringLiteral(".png"), {});
+             const QByteArray shown = PhotoOf(db(), QStringLiteral("C1"));
+             const QString stored = names()[0];
+             return OpenedSave{[=](Database& on, int ws) {
+                                   if (ws == 0)
+                                       StorePhoto(on, clerk, QStringLiteral("C1"), stored.toUtf8(), QStringLiteral(".png"), shown);
+                                   else
+                                       DeletePhoto(on, clerk, QStringLiteral("C1"), shown);
+                               },
+                               {stored, QString()}};
+         },
+         [&] { return QString::fromUtf8(PhotoOf(db(), QStringLiteral("C1"))); }, kPhotoChangedMessage},
     });
 }
 
@@ -250,7 +266,7 @@ TEST_F(RecruitmentTest, DeleteIsRefusedWithALiveApplicationAndTakesEverythingOth
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
                           {QStringLiteral("2010-2015"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()}, now());
-    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("GIF89a"), QStringLiteral(".gif"));
+    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("GIF89a"), QStringLiteral(".gif"), {});
     EXPECT_EQ(refusal([&] { DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), LiveApplicationRefusal(QStringLiteral("C1")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息")), 1);
 
@@ -470,10 +486,10 @@ TEST_F(RecruitmentTest, PhotosTakeImageTypesOnlyAndBelongToSavedCandidates)
     EXPECT_EQ(PhotoExtension(QStringLiteral("/tmp/a.b/photo.JPG")), QStringLiteral(".jpg"));
     EXPECT_EQ(PhotoExtension(QStringLiteral("/tmp/a.b/photo")), QString());
     EXPECT_EQ(PhotoExtension(QStringLiteral("/tmp/x.exe")), QString());
-    EXPECT_FALSE(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("x"), QStringLiteral(".png")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("x"), QStringLiteral(".png"), {}); }).isEmpty());
     candidate(QStringLiteral("C1"));
-    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("first"), QStringLiteral(".png"));
-    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("second"), QStringLiteral(".gif"));
+    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("first"), QStringLiteral(".png"), {});
+    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("second"), QStringLiteral(".gif"), QByteArray("first"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工照片 WHERE 工号 = 'C1'")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT 扩展名 FROM 员工照片 WHERE 工号 = 'C1'")).toString(), QStringLiteral(".gif"));
     EXPECT_EQ(PhotoOf(db(), QStringLiteral("C1")), QByteArray("second"));
@@ -484,10 +500,13 @@ TEST_F(RecruitmentTest, PhotosTakeImageTypesOnlyAndBelongToSavedCandidates)
     EXPECT_EQ(refusal([&] { DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("first")); }),
               kPhotoChangedMessage);
     EXPECT_EQ(PhotoOf(db(), QStringLiteral("C1")), QByteArray("second"));
-    EXPECT_TRUE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1")));
-    EXPECT_FALSE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1")));
+    // With no picture shown, the one another workstation stored meanwhile stays.
+    EXPECT_EQ(refusal([&] { DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), {}); }), kPhotoChangedMessage);
+    EXPECT_EQ(PhotoOf(db(), QStringLiteral("C1")), QByteArray("second"));
+    EXPECT_TRUE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("second")));
+    EXPECT_FALSE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), {}));
     // A staff member's photo is not the register's to change.
-    EXPECT_FALSE(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("H001"), QByteArray("x"), QStringLiteral(".png")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("H001"), QByteArray("x"), QStringLiteral(".png"), {}); }).isEmpty());
 }
 
 TEST_F(RecruitmentTest, StaffListsShowTheRegistersTypedPeriods)

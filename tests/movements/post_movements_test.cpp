@@ -2,12 +2,47 @@
 // and payroll memberships; the holding rules are checked after every writer.
 #include "movement_fixture.h"
 
+#include "attendance/AttendanceSettings.h"
 #include "movements/PostMovements.h"
+#include "organisation/Posts.h"
 #include "shell/ClerkUser.h"
+#include "staff/browser_actions.h"
 
 namespace {
 
-class PostMovementsTest : public MovementFixture {};
+class PostMovementsTest : public MovementFixture {
+protected:
+    static BrowserActor hr()
+    {
+        BrowserActor a;
+        a.rights = BrowserRights::Hr;
+        a.deptCode = QStringLiteral("0101");
+        a.deptBranch = {QStringLiteral("0101")};
+        a.staffNo = QStringLiteral("9001");
+        return a;
+    }
+    // On the workstation's own connection: also from a worker thread.
+    static void resign(Database& on, const QString& staffNo, QDate date = QDate(2024, 3, 31))
+    {
+        ResignationRequest r;
+        r.recordId = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {staffNo}).toLongLong();
+        r.date = date;
+        r.category = QStringLiteral("辞职");
+        RecordResignation(on, r, hr(), stamp().at);
+    }
+    // Everything a movement writes, as text.
+    QString movementState()
+    {
+        QStringList rows = logRows();
+        for (const SqlRow& r : db().rows("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 离岗日期 FROM 岗位员工new ORDER BY 岗位员工ID"))
+            rows << QStringLiteral("%1:%2:%3:%4:%5").arg(r.text(u"岗位员工ID"), r.text(u"岗位代号"), r.text(u"员工代号"),
+                                                          r.text(u"主要岗位"), r.date(u"离岗日期").toString(Qt::ISODate));
+        for (const SqlRow& r : db().rows("SELECT ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 ORDER BY ID"))
+            rows << QStringLiteral("%1:%2:%3:%4:%5").arg(r.text(u"ID"), r.text(u"常日班"), r.text(u"综合工时"),
+                                                          QString::number(r.number(u"工时标准")), r.text(u"修订号"));
+        return (rows + attendanceRows("1001") + rosterRows("1001")).join(u'\n');
+    }
+};
 
 TEST_F(PostMovementsTest, FreePostsAreVacantAndOfAKnownCategory)
 {
@@ -328,3 +363,150 @@ TEST_F(PostMovementsTest, EveryMoveRefusesClosedDaysWithoutTheClerksConsent)
         EXPECT_NE(attendanceRows("1001"), before);
     }
 }
+
+namespace {
+
+// A movement the screen opened before another workstation changed what it shows (the employee, his posts,
+// the free post, the membership a question names) is refused with what changed, and writes nothing.
+TEST_F(PostMovementsTest, AMovementOverAnotherWorkstationsChangeIsRefused)
+{
+    std::unique_ptr<Database> other = openSecondConnection();
+    const auto partTimeP4 = [&] { PartTimePosting(db(), order("1001", QString(), "P4"), stamp()); };
+    const auto mainChangeTo = [&](const QString& post) {
+        MainPostChange m;
+        m.staffNo = QStringLiteral("1001");
+        m.newMainHolding = holdingOf("1001", post);
+        m.date = QDate(2024, 3, 15);
+        return m;
+    };
+    // The membership a flags question names, as it was found.
+    const auto foundFlags = [&] {
+        const SqlRow r = *db().row("SELECT ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 "
+                                   "WHERE 员工编号 = '1001' AND 终止日期 IS NULL ORDER BY ID");
+        FlagsAgainstPost f;
+        f.rowId = r.integer(u"ID");
+        f.revision = r.integer(u"修订号");
+        f.staffNo = QStringLiteral("1001");
+        f.copied = WorkingTimeFlags{r.integer(u"常日班") != 0, r.integer(u"综合工时") != 0, r.number(u"工时标准")};
+        f.members = WorkingTimeFlags{false, true, 8};
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;           // this workstation's state when the screen opened
+        std::function<void(Database&)> change;  // another workstation's, after
+        std::function<void()> movement;         // as the screen opened it
+        QString message;
+    };
+    FlagsAgainstPost found;
+    MainPostChange change;
+    const Case cases[] = {
+        {"first posting of an employee who left meanwhile", [] {}, [&](Database& on) { resign(on, "2001"); },
+         [&] { FirstPosting(db(), order("2001", QString(), "P2"), stamp()); },
+         QStringLiteral("员工2001 新人甲已经离职，不能再进行岗位变动，请刷新后重试。")},
+        {"transfer from a post he was moved off", [] {},
+         [&](Database& on) { TransferPost(on, order("1001", "P1", "P3"), TransferKind::Main, stamp(), false); },
+         [&] { TransferPost(db(), order("1001", "P1", "P4"), TransferKind::Main, stamp(), false); },
+         QStringLiteral("员工1001当前不在岗位[P1]任职，不能调岗，请刷新后重试。")},
+        {"transfer to a post given to another", [] {},
+         [&](Database& on) { FirstPosting(on, order("2002", QString(), "P2"), stamp()); },
+         [&] { TransferPost(db(), order("1001", "P3", "P2"), TransferKind::Main, stamp(), false); },
+         QStringLiteral("岗位P2已撤消或已有人员，不能入岗!")},
+        {"main-post change to a post he left", [&] { partTimeP4(); change = mainChangeTo("P4"); },
+         [&](Database& on) {
+             LeavePost(on, CurrentClerkUser(), LeaveOrder{"1001", "P4", QDate(2024, 3, 15), "调离", true}, stamp().at);
+         },
+         [&] { ChangeMainPostWithCarryOver(db(), CurrentClerkUser(), change, false, stamp().at); },
+         QStringLiteral("所选岗位已不是员工的在岗岗位，请刷新后重试。")},
+        {"leaving a part-time post made his main post", partTimeP4,
+         [&](Database& on) {
+             MainPostChange m = mainChangeTo("P4");
+             ChangeMainPostWithCarryOver(on, CurrentClerkUser(), m, true, stamp().at);
+         },
+         [&] { LeavePost(db(), CurrentClerkUser(), LeaveOrder{"1001", "P4", QDate(2024, 3, 15), "调离", true}, stamp().at); },
+         kMainPostCannotLeaveMessage},
+        {"flags question over changed flags", [&] { found = foundFlags(); },
+         [&](Database& on) { SetStandardHours(on, {found.rowId}, 7.5); },
+         [&] { TakePostMembersFlags(db(), found); }, kMemberChangedMessage},
+        {"flags question over a save that kept the flags", [&] { found = foundFlags(); },
+         [&](Database& on) { SetStandardHours(on, {found.rowId}, found.copied.standardHours); },
+         [&] { TakePostMembersFlags(db(), found); }, kMemberChangedMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        c.change(*other);
+        const QString stored = movementState();
+        EXPECT_EQ(messageOf(c.movement), c.message);
+        EXPECT_EQ(movementState(), stored) << "nothing written";
+        expectInvariants(c.name);
+    }
+}
+
+// On the server: an employee's first posting and his resignation started together. Either the posting is
+// refused, naming him, or the resignation ends the post; never a post held by an employee who left.
+TEST_F(PostMovementsTest, FirstPostingAndResignationAtOnce)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString no = QStringLiteral("3%1").arg(round, 3, 10, QLatin1Char('0'));
+        person(no, QStringLiteral("新人") + no);
+        post(QStringLiteral("Q") + no, "0102", QStringLiteral("岗位") + no);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString no = QStringLiteral("3%1").arg(round, 3, 10, QLatin1Char('0'));
+        const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                FirstPosting(on, order(no, QString(), QStringLiteral("Q") + no), stamp());
+            else
+                resign(on, no);
+        });
+        EXPECT_TRUE(answers[1].isEmpty()) << "the resignation was refused: " << answers[1].toStdString();
+        if (!answers[0].isEmpty()) {
+            EXPECT_TRUE(answers[0].contains(no)) << answers[0].toStdString();
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new H INNER JOIN 员工档案 E ON E.工号 = H.员工代号 "
+                        "WHERE H.离岗日期 IS NULL AND E.离职日期 IS NOT NULL"),
+                  0);
+    }
+    expectInvariants("postings and resignations at once");
+}
+
+// On the server: a transfer out of a post and the post's closing started together. The closing takes the
+// holder's record before the post, as the movement does: one waits for the other, never a deadlock.
+TEST_F(PostMovementsTest, TransferAndClosingOfItsPostAtOnce)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    constexpr int kRounds = 20;
+    const auto code = [](const char* prefix, int round) { return prefix + QString::number(4000 + round); };
+    for (int round = 0; round < kRounds; ++round) {
+        person(code("", round), QStringLiteral("调动") + code("", round));
+        post(code("R", round), "0102", QStringLiteral("原岗") + code("", round));
+        post(code("S", round), "0102", QStringLiteral("新岗") + code("", round));
+        FirstPosting(db(), order(code("", round), QString(), code("R", round)), stamp());
+    }
+    const ClerkUser clerk{QStringLiteral("0101"), QString(), QStringLiteral("9001")};
+    const QString conflict = DbError::MessageFor(DbError::Kind::Conflict);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                TransferPost(on, order(code("", round), code("R", round), code("S", round)), TransferKind::Main, stamp(), false);
+            else
+                ClosePost(on, clerk, code("R", round), QDateTime(QDate(2024, 3, 20), QTime(0, 0)), QStringLiteral("撤消"),
+                          stamp().at);
+        });
+        EXPECT_NE(answers[0].toStdString(), conflict.toStdString());
+        EXPECT_NE(answers[1].toStdString(), conflict.toStdString());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                        "WHERE H.离岗日期 IS NULL AND P.终止日期 IS NOT NULL"),
+                  0);
+    }
+    expectInvariants("transfers and closings at once");
+}
+
+}  // namespace

@@ -59,6 +59,76 @@ TEST_F(StaffNumberRulesTest, ARuleNeedsItsOwnCategoryCodeANameAndAMaskOfZeros)
               QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
 }
 
+// 是 to deleting the listed rows with another composition deletes only what the grid listed: a row another
+// workstation added, or changed, since the listing makes it refuse; nothing is deleted, the composition stays.
+TEST_F(StaffNumberRulesTest, ACompositionChangeDeletesOnlyTheListedRows)
+{
+    struct Case {
+        const char* what;
+        StaffNumberDetail typed;  // another workstation's row, over the listed one when `changes`
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a row added since", {0, QStringLiteral("D2"), QStringLiteral("69"), {}, {}}, false},
+        {"a listed row changed since", {0, QStringLiteral("D1"), QStringLiteral("70"), {}, {}}, true},
+    };
+    StaffNumberRule r = rule(QStringLiteral("18"), 3);
+    r.id = AddStaffNumberRule(db(), r);
+    SaveStaffNumberDetail(db(), r, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+    const std::unique_ptr<Database> other = openSecondConnection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<StaffNumberDetail> listed = StaffNumberDetails(db(), QStringLiteral("18"));
+        const StaffNumberDetail opened = c.changes ? listed.front() : StaffNumberDetail{};
+        SaveStaffNumberDetail(*other, StaffNumberRules(*other).front(), opened, c.typed);
+        const std::vector<StaffNumberDetail> stored = StaffNumberDetails(db(), QStringLiteral("18"));
+        EXPECT_EQ(messageOf([&] { ChangeStaffNumberCompositionDeletingDetails(db(), r, 4, listed); }),
+                  kStaffNumberDetailsChangedMessage);
+        EXPECT_EQ(StaffNumberDetails(db(), QStringLiteral("18")).size(), stored.size());
+        EXPECT_EQ(StaffNumberRules(db()).front().composition, 3);
+    }
+    // Listed afresh, they all go.
+    r.revision = ChangeStaffNumberCompositionDeletingDetails(db(), r, 4, StaffNumberDetails(db(), QStringLiteral("18")));
+    EXPECT_EQ(details(QStringLiteral("18")), 0);
+}
+
+// On the server, the composition change deleting the listed rows started together with another
+// workstation's new detail row, 20 rounds; rows counted after each round: either the rows went and the new
+// one was refused, or the new one stands beside the listed and the change was refused.
+TEST_F(StaffNumberRulesTest, ACompositionChangeDeletingTheRowsRacesANewRow)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    StaffNumberRule r = rule(QStringLiteral("18"), 3);
+    r.id = AddStaffNumberRule(db(), r);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = '18'"));
+        db().exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = 3 WHERE ID = ?"), {r.id});
+        const StaffNumberRule shown = StaffNumberRules(db()).front();
+        SaveStaffNumberDetail(db(), shown, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+        const std::vector<StaffNumberDetail> listed = StaffNumberDetails(db(), QStringLiteral("18"));
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                ChangeStaffNumberCompositionDeletingDetails(on, shown, 4, listed);
+            else
+                SaveStaffNumberDetail(on, shown, {}, {0, QStringLiteral("D2"), QStringLiteral("69"), {}, {}});
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 类别代码 = '18'"));
+        const int composition = StaffNumberRules(db()).front().composition;
+        if (refusals[0].isEmpty()) {
+            EXPECT_EQ(refusals[1], ChangedByOtherMessage(QStringLiteral("编码规则")));
+            EXPECT_EQ(rows, 0);
+            EXPECT_EQ(composition, 4);
+        } else {
+            EXPECT_EQ(refusals[0], kStaffNumberDetailsChangedMessage);
+            EXPECT_EQ(rows, 2);
+            EXPECT_EQ(composition, 3);
+        }
+    }
+}
+
 TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
 {
     StaffNumberRule r = rule(QStringLiteral("18"), 3);
@@ -67,10 +137,10 @@ TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
     SaveStaffNumberDetail(db(), r, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
     db().exec(QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = 5"));
     // Kept rows keep their counters.
-    r.revision = ChangeStaffNumberComposition(db(), r, 4, false);
+    r.revision = ChangeStaffNumberComposition(db(), r, 4);
     EXPECT_EQ(count(QStringLiteral("SELECT 流水号 FROM 员工工号编码规则 WHERE 类别代码 = '18'")), 5);
     // To composition 1 with the rows deleted: a fresh single row.
-    r.revision = ChangeStaffNumberComposition(db(), r, 1, true);
+    r.revision = ChangeStaffNumberCompositionDeletingDetails(db(), r, 1, StaffNumberDetails(db(), QStringLiteral("18")));
     EXPECT_EQ(details(QStringLiteral("18")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 流水号 IS NULL")), 1);
     EXPECT_EQ(StaffNumberRules(db()).front().composition, 1);

@@ -120,7 +120,7 @@ TEST_F(OrgStaleSaveTest, ASaveOverAnotherWorkstationsSaveIsRefused)
         {"staff number rule's composition",
          [&] {
              const StaffNumberRule shown = StaffNumberRules(db()).front();
-             return OpenedSave{[=](Database& on, int ws) { ChangeStaffNumberComposition(on, shown, 3 + ws, false); },
+             return OpenedSave{[=](Database& on, int ws) { ChangeStaffNumberComposition(on, shown, 3 + ws); },
                                {QStringLiteral("3"), QStringLiteral("4")}};
          },
          [&] { return QString::number(StaffNumberRules(db()).front().composition); },

@@ -423,6 +423,57 @@ TEST_F(Schemes, SavesOverAnotherWorkstationsSaveAreRefused)
               kSchemeChangedMessage);
     EXPECT_TRUE(TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(),
                             FindSchemeByName(db(), QStringLiteral("共用方案"))));
+
+    // Deleted by another workstation since it was listed, and then added again under its name: the re-save
+    // is refused both times and writes nothing (no scheme comes back, the new one keeps its date).
+    const std::optional<SchemeEntry> gone = FindSchemeByName(db(), QStringLiteral("共用方案"));
+    const std::unique_ptr<Database> other = openSecondConnection();
+    DeleteScheme(*other, gone->id, QStringLiteral("A1"), gone);
+    EXPECT_EQ(refusal([&] { TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), gone); }),
+              kSchemeChangedMessage);
+    EXPECT_FALSE(FindSchemeByName(db(), QStringLiteral("共用方案")));
+    const qint64 again = AddScheme(*other, QStringLiteral("共用方案"), QStringLiteral("B1"), today().addDays(-3));
+    EXPECT_EQ(refusal([&] { TouchScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), gone); }),
+              kSchemeChangedMessage);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT PositionNo FROM 自定义报表信息 WHERE ID = ?"), {again}).toString(), QStringLiteral("B1"));
+}
+
+// On the server, the staff query's re-save of a listed scheme started together with another workstation's
+// change or delete of it, 20 rounds each; rows counted after each round. The re-save writes only the date
+// and the saver, which the other does not compare: both stand when the re-save went first, and the re-save
+// is refused when it comes after; never a re-save over the change, never a scheme back.
+TEST_F(Schemes, ReSaveRacesAChangeAndADeleteOfTheScheme)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    for (const bool deletes : {false, true}) {
+        SCOPED_TRACE(deletes ? "delete" : "change");
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            db().exec(QStringLiteral("DELETE FROM 自定义报表信息"));
+            const qint64 id = AddScheme(db(), QStringLiteral("共用方案"), QStringLiteral("A1"), today(), kPublicScheme);
+            const std::optional<SchemeEntry> listed = FindSchemeById(db(), id);
+            const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+                if (ws == 1)
+                    TouchScheme(on, QStringLiteral("共用方案"), QStringLiteral("B1"), today(), listed);
+                else if (deletes)
+                    DeleteScheme(on, id, QStringLiteral("A1"), listed);
+                else
+                    SaveReportScheme(on, QStringLiteral("共用方案"), kPublicScheme, true, QStringLiteral("A1"), today(), listed);
+            });
+            EXPECT_TRUE(refusals[0].isEmpty()) << refusals[0].toStdString();
+            if (!refusals[1].isEmpty())
+                EXPECT_EQ(refusals[1], kSchemeChangedMessage);
+            const int rows = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 自定义报表信息 WHERE 报表名称 = ?"),
+                                         {QStringLiteral("共用方案")}).toInt();
+            EXPECT_EQ(rows, deletes ? 0 : 1);
+            if (!deletes && rows == 1) {
+                EXPECT_TRUE(FindSchemeById(db(), id)->defaultStart);
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT PositionNo FROM 自定义报表信息 WHERE ID = ?"), {id}).toString(),
+                          QStringLiteral("A1"));
+            }
+        }
+    }
 }
 
 class CustomReport : public QueryTest {};

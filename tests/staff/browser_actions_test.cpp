@@ -2,6 +2,8 @@
 #include "browser_fixture.h"
 
 #include "staff/browser_actions.h"
+#include "staff/browser_lists.h"
+#include "staff/record_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,20 @@ protected:
         r.date = date;
         r.category = QStringLiteral("辞职");
         return r;
+    }
+
+    // The record's row as the list of employees without a post shows it.
+    StaffRowRef listed(qint64 id)
+    {
+        for (const StaffListRow& r : LoadUnpostedStaff(db()))
+            if (r.id == id) {
+                StaffRowRef ref;
+                ref.recordId = id;
+                ref.cells = StaffListCells(r, 1, today());
+                return ref;
+            }
+        ADD_FAILURE() << "not listed: " << id;
+        return {};
     }
 
     qint64 employee = 0;
@@ -184,6 +200,56 @@ TEST_F(BrowserActionsTest, RevocationClearsOnlyTheResignation)
     EXPECT_THROW(RevokeResignation(db(), noCategory, QStringLiteral("无类别"), hr()), AppError);
 }
 
+// A revocation chosen on the resigned list is refused, nothing written, when another workstation changed
+// the record since the list was read; unchanged, it goes through.
+TEST_F(BrowserActionsTest, RevocationOverAnotherWorkstationsChangeIsRefused)
+{
+    const qint64 id = person("1002", "李四");
+    hold("P-X", "1002");  // a main post last: he is listed among the resigned
+    ResignationRequest r = request();
+    r.recordId = id;
+    r.rowPost = QStringLiteral("P-X");
+    const auto resignedRow = [&] {
+        for (const StaffListRow& l : LoadResignedStaff(db(), std::nullopt))
+            if (l.id == id) {
+                StaffRowRef ref;
+                ref.recordId = id;
+                ref.cells = StaffListCells(l, 1, today());
+                return ref;
+            }
+        ADD_FAILURE() << "not listed among the resigned";
+        return StaffRowRef{};
+    };
+    const std::unique_ptr<Database> other = openSecondConnection();
+    struct Change {
+        const char* name;
+        std::function<void()> change;  // another workstation's, after the list was read
+    };
+    const Change changes[] = {
+        {"revoked and resigned again on another day",
+         [&] {
+             RevokeResignation(*other, id, QStringLiteral("李四"), hr());
+             ResignationRequest again = r;
+             again.date = QDate(2024, 3, 20);
+             RecordResignation(*other, again, hr(), now());
+         }},
+        {"another leaving category", [&] { other->exec("UPDATE 员工档案 SET 离职类别 = '辞退' WHERE ID = ?", {id}); }},
+    };
+    RecordResignation(db(), r, hr(), now());
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const StaffRowRef row = resignedRow();
+        c.change();
+        const QVariant left = value("SELECT 离职类别 FROM 员工档案 WHERE ID = ?", {id});
+        EXPECT_EQ(messageOf([&] { RevokeResignation(db(), id, QStringLiteral("李四"), hr(), &row, today()); }),
+                  kStaffRecordChangedMessage);
+        EXPECT_EQ(value("SELECT 离职类别 FROM 员工档案 WHERE ID = ?", {id}), left) << "nothing written";
+    }
+    const StaffRowRef row = resignedRow();
+    RevokeResignation(db(), id, QStringLiteral("李四"), hr(), &row, today());
+    EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {id}).isNull());
+}
+
 TEST_F(BrowserActionsTest, DepartmentUserRevokesOnlyHisDepartmentsResigned)
 {
     const qint64 id = person("1002", "李四");
@@ -204,44 +270,128 @@ TEST_F(BrowserActionsTest, DepartmentUserRevokesOnlyHisDepartmentsResigned)
 TEST_F(BrowserActionsTest, DeletionOnlyOfNeverPostedRecordsByHr)
 {
     const qint64 id = person("5001", "新人");
-    for (const char* table : {"社会关系new", "教育经历new", "工作经历new"})
-        db().exec(QStringLiteral("INSERT INTO %1 (工号) VALUES ('5001')").arg(QString::fromUtf8(table)));
-    db().exec("INSERT INTO 员工照片 (工号) VALUES ('5001')");
-    db().exec("INSERT INTO 操作证New (工号, 操作证) VALUES ('5001', '电工证')");
-    db().exec("INSERT INTO 奖惩记录 (员工编号, 奖惩名称) VALUES ('5001', '嘉奖')");
+    for (const char* sql : {"INSERT INTO 社会关系new (工号) VALUES ('5001')", "INSERT INTO 教育经历new (工号) VALUES ('5001')",
+                            "INSERT INTO 工作经历new (工号) VALUES ('5001')", "INSERT INTO 员工照片 (工号) VALUES ('5001')",
+                            "INSERT INTO 操作证New (工号, 操作证) VALUES ('5001', '电工证')",
+                            "INSERT INTO 奖惩记录 (员工编号, 奖惩名称) VALUES ('5001', '嘉奖')"})
+        db().exec(QString::fromUtf8(sql));
 
-    EXPECT_THROW(DeleteStaffRecord(db(), id, departmentUser("0102")), AppError);
-    // Renamed on another workstation since the browser listed him: refused, nothing deleted.
-    StaffRowRef listed;
-    listed.recordId = id;
-    listed.staffNo = QStringLiteral("5001");
-    listed.name = QStringLiteral("新人");
-    db().exec("UPDATE 员工档案 SET 姓名 = ? WHERE ID = ?", {QStringLiteral("改名"), id});
-    try {
-        DeleteStaffRecord(db(), id, hr(), listed);
-        FAIL() << "renamed since listed";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), kStaffRecordChangedMessage);
-    }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5001'"), 1);
-    listed.name = QStringLiteral("改名");
-    DeleteStaffRecord(db(), id, hr(), listed);
+    EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), listed(id), departmentUser("0102"), today()); }),
+              QStringLiteral("只有人事部门可以删除员工档案！"));
+    DeleteStaffRecord(db(), listed(id), hr(), today());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5001'"), 0);
-    for (const char* table : {"社会关系new", "教育经历new", "工作经历new", "员工照片"})
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = '5001'").arg(QString::fromUtf8(table))), 0);
+    for (const char* sql : {"SELECT COUNT(*) FROM 社会关系new WHERE 工号 = '5001'", "SELECT COUNT(*) FROM 教育经历new WHERE 工号 = '5001'",
+                            "SELECT COUNT(*) FROM 工作经历new WHERE 工号 = '5001'", "SELECT COUNT(*) FROM 员工照片 WHERE 工号 = '5001'"})
+        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
     EXPECT_EQ(count("SELECT COUNT(*) FROM 操作证New WHERE 工号 = '5001'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 奖惩记录 WHERE 员工编号 = '5001'"), 1);
 
-    // Once held a post, even though left: refused.
+    // Listed once per approved contract in force: the row of either contract deletes him.
+    const qint64 twice = person("5003", "两份合同");
+    contract("HT-A", "5003", QDate(2025, 12, 31));
+    contract("HT-B", "5003", QDate(2026, 12, 31));
+    StaffRowRef second;
+    second.recordId = twice;
+    for (const StaffListRow& r : LoadUnpostedStaff(db()))
+        if (r.id == twice && r.contractNo == QStringLiteral("HT-B"))
+            second.cells = StaffListCells(r, 1, today());
+    ASSERT_FALSE(second.cells.isEmpty());
+    DeleteStaffRecord(db(), second, hr(), today());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {twice}), 0);
+
+    // Once held a post, even though left: refused (he is listed among the resigned).
     const qint64 left = person("5002", "曾入岗");
     heldBefore("P-X", "5002", QDate(2020, 1, 1), QDate(2020, 6, 30));
-    try {
-        DeleteStaffRecord(db(), left, hr());
-        FAIL() << "held a post";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), kPlacedCannotDeleteMessage);
-    }
+    StaffRowRef resigned;
+    resigned.recordId = left;
+    resigned.cells = StaffListCells(*LoadStaffRecordRow(db(), left), 1, today());
+    EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), resigned, hr(), today()); }), kPlacedCannotDeleteMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5002'"), 1);
+}
+
+// The browser lists a record without a post; another workstation changes one column the row shows; 删除
+// is refused and deletes nothing.
+TEST_F(BrowserActionsTest, DeletionOverAnotherWorkstationsChangeOfAnyShownColumnIsRefused)
+{
+    struct Change {
+        const char* column;
+        const char* sql;  // binds the new value, then the record's ID
+        QVariant value;
+    };
+    const Change changes[] = {
+        {"员工编号", "UPDATE 员工档案 SET 工号 = ? WHERE ID = ?", QStringLiteral("5999")},
+        {"员工姓名", "UPDATE 员工档案 SET 姓名 = ? WHERE ID = ?", QStringLiteral("改名")},
+        {"入司日期", "UPDATE 员工档案 SET 入职日期 = ? WHERE ID = ?", QDate(2021, 2, 1)},
+        {"工种", "UPDATE 员工档案 SET 工种 = ? WHERE ID = ?", QStringLiteral("电工")},
+        {"员工类别", "UPDATE 员工档案 SET 员工类别 = ? WHERE ID = ?", QStringLiteral("临时工")},
+        {"合同类型", "UPDATE 员工档案 SET 合同类型 = ? WHERE ID = ?", QStringLiteral("劳务")},
+        {"合同信息",
+         "INSERT INTO 员工合同信息 (合同编号, 员工编号, 合同起始日期, 合同终止日期, 合同签订日期, 劳动合同类型, 提交日期, 通过, "
+         "流转结束日期) SELECT ?, 工号, '2021-01-01', '2026-12-31', '2021-01-01', '固定期限', '2021-01-01', 1, "
+         "'2021-01-02 09:00:00' FROM 员工档案 WHERE ID = ?",
+         QStringLiteral("HT-9")},
+        {"身份证号", "UPDATE 员工档案 SET 身份证号码 = ? WHERE ID = ?", QStringLiteral("110101199001010011")},
+        {"性别", "UPDATE 员工档案 SET 性别 = ? WHERE ID = ?", QStringLiteral("女")},
+        {"出生日期", "UPDATE 员工档案 SET 出生日期 = ? WHERE ID = ?", QDate(1990, 1, 1)},
+        {"家庭地址", "UPDATE 员工档案 SET 家庭地址 = ? WHERE ID = ?", QStringLiteral("新地址")},
+        {"联系电话(手机)", "UPDATE 员工档案 SET 手机号码 = ? WHERE ID = ?", QStringLiteral("13900000000")},
+        {"紧急联系人", "UPDATE 员工档案 SET 紧急联系人 = ? WHERE ID = ?", QStringLiteral("李四")},
+        {"紧急联系人电话", "UPDATE 员工档案 SET 紧急联系电话 = ? WHERE ID = ?", QStringLiteral("010-1234")},
+        {"离职日期", "UPDATE 员工档案 SET 离职日期 = ? WHERE ID = ?", QDate(2024, 3, 1)},
+        {"离职类别", "UPDATE 员工档案 SET 离职类别 = ? WHERE ID = ?", QStringLiteral("辞职")},
+        {"岗位", "UPDATE 员工档案 SET 岗位编号 = ? WHERE ID = ?", QStringLiteral("P-X")},
+    };
+    const std::unique_ptr<Database> other = openSecondConnection();
+    int serial = 0;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.column);
+        const QString no = QStringLiteral("51%1").arg(++serial, 2, 10, QLatin1Char('0'));
+        const qint64 id = person(no, QStringLiteral("新人"));
+        const StaffRowRef row = listed(id);
+        other->exec(QString::fromUtf8(c.sql), {c.value, id});
+        EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), row, hr(), today()); }), kStaffRecordChangedMessage);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {id}), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// On the server, 删除 of a listed record and another workstation's save of the opened record, started
+// together, 20 rounds: one of them stands, the other is refused; rows counted after each round.
+TEST_F(BrowserActionsTest, DeletionRacesAnEditOfTheRecord)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    using namespace StaffRecord;
+    hrRight("0102", "P-HR");
+    const ClerkUser clerk = CurrentClerkUser();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString no = QStringLiteral("52%1").arg(round, 2, 10, QLatin1Char('0'));
+        const qint64 id = person(no, QStringLiteral("新人"));
+        const StaffRowRef row = listed(id);
+        const SqlRow opened = *LoadRecordById(db(), id);
+        RecordFields typed = FieldsOfRow(opened);
+        typed.insert(QStringLiteral("姓名"), QStringLiteral("改名"));
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            if (ws == 0)
+                UpdateStaffRecord(on, clerk, opened, typed, now());
+            else
+                DeleteStaffRecord(on, row, hr(), today());
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
+        const int left = count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {id});
+        if (refusals[0].isEmpty()) {
+            EXPECT_EQ(refusals[1], kStaffRecordChangedMessage);
+            EXPECT_EQ(left, 1);
+            EXPECT_EQ(value("SELECT 姓名 FROM 员工档案 WHERE ID = ?", {id}).toString(), QStringLiteral("改名"));
+        } else {
+            EXPECT_EQ(refusals[0], kRecordLost);
+            EXPECT_EQ(left, 0);
+        }
+    }
 }
 
 } // namespace

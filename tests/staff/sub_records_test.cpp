@@ -78,7 +78,7 @@ TEST_F(SubRecordStore, SavesOverAnotherWorkstationsSaveAreRefused)
                              if (fromNone)
                                  db().exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {QStringLiteral("E1")});
                              else if (storedPhoto().isEmpty())
-                                 cmdlYGDA().InsertYGZP(db(), QStringLiteral("E1"), QByteArrayLiteral("起"));
+                                 cmdlYGDA().InsertYGZP(db(), QStringLiteral("E1"), QByteArrayLiteral("起"), {}, {});
                              const QByteArray shown = cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1"));
                              ++openings;
                              const std::array<QString, 2> n{QStringLiteral("a%1").arg(openings), QStringLiteral("b%1").arg(openings)};

@@ -376,6 +376,7 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
     SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("A1"), 1), LoadDayItems(db(), day), today());
     const ClerkUser clerk = CurrentClerkUser();
     const AttendanceSheet sheet = scope;
+    const qint64 racedDay = result(QStringLiteral("E1"), QDate(2024, 3, 20));
     int openings = 0;
     const auto quantity = [&] { return QString::number(LoadDayItems(db(), day).front().quantity); };
     expectSavesOverAnotherRefused({{"day item",
@@ -392,7 +393,23 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
                                                           },
                                                           {QString::number(typed[0]), QString::number(typed[1])}};
                                     },
-                                    quantity, kDayItemChangedMessage}});
+                                    quantity, kDayItemChangedMessage},
+                                   // On another day listing A1: one workstation stores "00" over it, the other adds B2.
+                                   {"normal against an added item",
+                                    [&] {
+                                        const qint64 other = racedDay;
+                                        for (const DayItem& i : LoadDayItems(db(), other))
+                                            DeleteDayItem(db(), sheet, clerk, i, today());
+                                        SaveDayItem(db(), sheet, clerk, other, edit(QStringLiteral("A1"), 1), {}, today());
+                                        const std::vector<DayItem> shown = LoadDayItems(db(), other);
+                                        const std::array<DayItemEdit, 2> typed{edit(QStringLiteral("00"), 0), edit(QStringLiteral("B2"), 1)};
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              SaveDayItem(on, sheet, clerk, other, typed[size_t(ws)], shown, today());
+                                                          },
+                                                          {QStringLiteral("00"), QStringLiteral("A1,B2")}};
+                                    },
+                                    [&] { return codesOf(racedDay).join(u','); },
+                                    kDayItemChangedMessage}});
 
     // Deleting the item as listed before another workstation's change is refused; the change stays.
     const DayItem listed = LoadDayItems(db(), day).front();
@@ -403,6 +420,45 @@ TEST_F(DaySettlementTest, AnItemChangedByAnotherWorkstationIsNeitherOverwrittenN
     EXPECT_EQ(quantity(), QStringLiteral("7"));
     DeleteDayItem(db(), scope, clerk, LoadDayItems(db(), day).front(), today());
     EXPECT_TRUE(codesOf(day).isEmpty());
+}
+
+// Items that a store replaces ("00" replaces the others, another item replaces "00") are deleted only as
+// the day's panel listed them: one another workstation added or changed since makes the store refuse, and
+// nothing is deleted or written.
+TEST_F(DaySettlementTest, AStoreDeletesOnlyTheItemsAsListed)
+{
+    struct Case {
+        const char* what;
+        QStringList before;   // stored and listed
+        DayItemEdit other;    // another workstation's store after the listing
+        bool otherChanges;    // a change of the listed item rather than an added one
+        DayItemEdit mine;
+        QStringList after;    // the day's codes after the refusal
+    };
+    const Case cases[] = {
+        {"normal over an item added since", {QStringLiteral("A1")}, edit(QStringLiteral("B2"), 1), false,
+         edit(QStringLiteral("00"), 0), {QStringLiteral("A1"), QStringLiteral("B2")}},
+        {"normal over an item changed since", {QStringLiteral("A1")}, edit(QStringLiteral("A1"), 5), true,
+         edit(QStringLiteral("00"), 0), {QStringLiteral("A1")}},
+        {"an item over a normal added since", {}, edit(QStringLiteral("00"), 0), false, edit(QStringLiteral("A1"), 1),
+         {QStringLiteral("00")}},
+    };
+    const ClerkUser clerk = CurrentClerkUser();
+    const std::unique_ptr<Database> other = openSecondConnection();
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 11 + serial++));
+        for (const QString& code : c.before)
+            SaveDayItem(db(), scope, clerk, day, edit(code, 1), LoadDayItems(db(), day), today());
+        const std::vector<DayItem> listed = LoadDayItems(db(), day);
+        DayItemEdit theirs = c.other;
+        if (c.otherChanges)
+            theirs.itemId = listed.front().id;
+        SaveDayItem(*other, scope, clerk, day, theirs, LoadDayItems(*other, day), today());
+        EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, clerk, day, c.mine, listed, today()); }), kDayItemChangedMessage);
+        EXPECT_EQ(codesOf(day), c.after);
+    }
 }
 
 TEST_F(DaySettlementTest, ASlipChangedByAnotherWorkstationIsNotOverwritten)

@@ -611,6 +611,58 @@ TEST_F(HoursDayEntry, RefusedWhenTheDayChangedSinceItWasRead)
               kHoursDayChangedMessage);
 }
 
+// Two workstations that showed a day without any row enter its first item: one entry stands and the other
+// is told the day changed, never a key error; the day keeps one row with the winner's item. On a server
+// the two run at once, from a sheet not yet saved (no sheet row to meet at) and from a saved one.
+TEST_F(HoursDayEntry, FirstEntriesOfAnEmptyDayFromTwoWorkstationsKeepOne)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    standardItems();
+    hoursMember(QStringLiteral("S1"));
+    const ClerkUser clerk = CurrentClerkUser();
+    HoursSheet unsaved = BuildHoursSheet(db(), unitId, 2024, 3);
+    HoursSheet saved = unsaved;
+    SaveNewHoursSheet(db(), saved, clerk, today);
+    ReadHoursPunches(db(), unsaved);
+    ReadHoursPunches(db(), saved);
+    const struct {
+        const char* name;
+        const HoursSheet& shown;
+    } kinds[] = {{"sheet not yet saved", unsaved}, {"saved sheet", saved}};
+    const auto clear = [&] {
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细"));
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    };
+    const auto expectOneEntry = [&](double quantity) {
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'S1'")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 1);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = 'SJ'")).toDouble(), quantity);
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        // Each workstation's own copy of the screen's sheet, entering ws + 1.
+        const auto enter = [&, day = today](Database& on, int ws) {
+            HoursSheet mine = kind.shown;
+            SaveHoursDayEntry(on, mine, clerk, 0, 4, QStringLiteral("SJ"), ws + 1, {}, day);
+        };
+        clear();
+        enter(db(), 0);
+        EXPECT_EQ(messageOf([&] { enter(db(), 1); }), kHoursDayChangedMessage);
+        expectOneEntry(1);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            clear();
+            const auto answers = onTwoWorkstations(enter);
+            ASSERT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << ' ' << answers[1].toStdString();
+            const int winner = answers[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(answers[size_t(1 - winner)], kHoursDayChangedMessage) << answers[size_t(1 - winner)].toStdString();
+            expectOneEntry(winner + 1);
+        }
+    }
+}
+
 TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
 {
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));

@@ -212,10 +212,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void Form_Load();
     void chooseDepartment(const QString& code, const QString& text);
+    // Lays the column marker into the heading of the selected column, its right and bottom edges on the
+    // heading cell's.
+    void placeMarker();
     void BuildWeekColumns();
     void LoadWeekEntries();
     void showDay(int row, int col);
@@ -231,6 +235,9 @@ private:
     void loadCategoryCandidates();
     void TreeView2_NodeClick(QTreeWidgetItem* node);
     bool dropChanges();
+    // Entries added or removed in the open cell editor and not yet taken into the grid (确定).
+    bool editorHoldsTyping() const;
+    void closeEditor();
     QDate dayOf(int col) const;
     const RegisterItem* chosenItem(QComboBox* box) const;
 

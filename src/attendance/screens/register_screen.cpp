@@ -27,10 +27,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace CaptureUi;
 
@@ -55,6 +58,14 @@ QString dayText(const std::vector<HandEntry>& entries)
         names << e.itemName;
     const QString text = names.join(u',');
     return text == QStringLiteral("正常") ? QString() : text;
+}
+
+// Whether two lists of a day's entries read the same, item by item.
+bool SameEntries(const std::vector<HandEntry>& a, const std::vector<HandEntry>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HandEntry& x, const HandEntry& y) {
+        return x.itemCode == y.itemCode && x.itemName == y.itemName && x.quantity == y.quantity && x.note == y.note;
+    });
 }
 
 // A quantity as typed: a number, written back as its plain text.
@@ -310,6 +321,8 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : Form(parent)
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] { MSFlexGrid1_DblClick(); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture1->hide(); });
+    // Widths change with the week's texts and the window: the marker stays on its column's heading.
+    connect(MSFlexGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeMarker(); });
     connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { MSFlexGrid4_Click(); });
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
         Label6_1->setText(i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)].unit : QString());
@@ -369,12 +382,36 @@ void frm考勤明细登记::closeEvent(QCloseEvent* e)
 
 bool frm考勤明细登记::dropChanges()
 {
-    if (dirtyColumn_ == 0)
-        return true;
-    if (!Dialogs::Ask(QStringLiteral("当前选择的列的员工考勤信息尚未保存，是否放弃修改？"), Dialogs::AppTitle(), MsgIcon::Exclamation))
+    if ((dirtyColumn_ != 0 || editorHoldsTyping()) &&
+        !Dialogs::Ask(QStringLiteral("当前选择的列的员工考勤信息尚未保存，是否放弃修改？"), Dialogs::AppTitle(), MsgIcon::Exclamation))
         return false;
     dirtyColumn_ = 0;
+    // The editor belongs to a cell of the week shown: it never stays open over another week or department.
+    closeEditor();
     return true;
+}
+
+bool frm考勤明细登记::editorHoldsTyping() const
+{
+    if (Picture5->isHidden() || editRow_ < 2 || editRow_ - 2 >= static_cast<int>(rows_.size()) || editCol_ < kFirstDay ||
+        editCol_ > kLastDay)
+        return false;
+    return !SameEntries(rows_[static_cast<size_t>(editRow_ - 2)].days[static_cast<size_t>(editCol_ - kFirstDay)], editing_);
+}
+
+void frm考勤明细登记::closeEditor()
+{
+    if (Picture5->isHidden())
+        return;
+    Picture5->hide();
+    MSFlexGrid1->setEnabled(true);
+    if (editRow_ >= 2 && editRow_ < MSFlexGrid1->Rows() && editCol_ >= kFirstDay && editCol_ <= kLastDay) {
+        const bool marked = !rows_.empty() && !rows_[0].days[static_cast<size_t>(editCol_ - kFirstDay)].empty();
+        MSFlexGrid1->setCellBackColorAt(editRow_, editCol_, marked ? kMarkedDay : FlexGrid::kNoColor);
+    }
+    editRow_ = 0;
+    editCol_ = 0;
+    editing_.clear();
 }
 
 void frm考勤明细登记::Form_Load()
@@ -595,9 +632,28 @@ void frm考勤明细登记::MSFlexGrid1_Click()
         selectedColumn_ = col;
         Picture1->setToolTip(MSFlexGrid1->TextMatrix(0, col));
         Picture1->show();
+        placeMarker();
         Label12->setText(QString::number(col));
         Label17->setText(QString::number(col));
     }
+}
+
+void frm考勤明细登记::placeMarker()
+{
+    if (Picture1->isHidden() || selectedColumn_ < kFirstDay || selectedColumn_ >= MSFlexGrid1->Cols())
+        return;
+    const QRect heading = MSFlexGrid1->headingRect(0, selectedColumn_, this);
+    if (!heading.isValid())
+        return;
+    const QSize size(345 / kTwipsPerPixel, 285 / kTwipsPerPixel);
+    Picture1->setGeometry(QRect(QPoint(heading.right() + 1 - size.width(), heading.bottom() + 1 - size.height()), size));
+    Picture1->raise();
+}
+
+void frm考勤明细登记::resizeEvent(QResizeEvent* e)
+{
+    Form<>::resizeEvent(e);
+    placeMarker();
 }
 
 void frm考勤明细登记::MSFlexGrid1_DblClick()
@@ -695,10 +751,7 @@ void frm考勤明细登记::Command7_Click()
     if (editRow_ < 2 || editRow_ - 2 >= static_cast<int>(rows_.size()))
         return;
     auto& day = rows_[static_cast<size_t>(editRow_ - 2)].days[static_cast<size_t>(editCol_ - kFirstDay)];
-    bool changed = day.size() != editing_.size();
-    for (size_t i = 0; !changed && i < day.size(); ++i)
-        changed = day[i].itemCode != editing_[i].itemCode || day[i].itemName != editing_[i].itemName ||
-                  day[i].quantity != editing_[i].quantity || day[i].note != editing_[i].note;
+    const bool changed = !SameEntries(day, editing_);
     day = editing_;
     showDay(editRow_, editCol_);
     if (changed)

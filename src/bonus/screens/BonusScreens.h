@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 
 inline const QString kReopenFormQuestion = QStringLiteral("表单有未保存的修改，重新打开将放弃这些修改，是否继续？");
 inline const QString kReopenOpinionQuestion = QStringLiteral("审批意见有未保存的修改，重新打开将放弃这些修改，是否继续？");
+inline const QString kCloseLinesQuestion = QStringLiteral("奖金清单有未保存的修改，关闭将放弃这些修改，是否继续？");
 
 // What the lines editor and the submission dialog may ask of, and tell, the screen that opened them.
 class BonusFormHost {
@@ -123,6 +124,9 @@ public:
                 *Command5 = nullptr, *Command6 = nullptr, *Command7 = nullptr, *Command9 = nullptr;
     std::array<QPushButton*, 2> Command8{};
 
+    // Closing (关闭, Esc, the window's own close) over lines added or changed and not saved asks first.
+    void reject() override;
+
 private:
     struct Line {
         qint64 id = 0;
@@ -146,6 +150,7 @@ private:
     void exportWorkbook();
     void renumber();
     void recomputeTotals();
+    bool hasUnsavedLines() const;
     void holderClicked();
     QString chosenDepartment() const;
 

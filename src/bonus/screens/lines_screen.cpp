@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Bonus;
 using namespace BonusUi;
 
@@ -457,6 +459,21 @@ void frm奖金清单::save()
     } catch (const std::exception& e) {
         Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
+}
+
+bool frm奖金清单::hasUnsavedLines() const
+{
+    // Read-only, nothing here can be saved: closing drops nothing the clerk could keep.
+    if (readOnly_)
+        return false;
+    return std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.id == 0 || l.changed; });
+}
+
+void frm奖金清单::reject()
+{
+    if (hasUnsavedLines() && !Dialogs::Ask(kCloseLinesQuestion))
+        return;
+    QDialog::reject();
 }
 
 void frm奖金清单::exportWorkbook()

@@ -609,7 +609,9 @@ void frm工号规则设置::compositionClicked(int composition)
         return;
     }
     try {
-        r.revision = ChangeStaffNumberComposition(MainConnection(), r, composition, hasRows);
+        // With 是 to deleting the rows, only those the grid lists go.
+        r.revision = hasRows ? ChangeStaffNumberCompositionDeletingDetails(MainConnection(), r, composition, shownRows_)
+                             : ChangeStaffNumberComposition(MainConnection(), r, composition);
         r.composition = composition;
         storeRule(node, r);
         showComposition(composition);

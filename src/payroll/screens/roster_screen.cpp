@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -297,6 +298,12 @@ void frm员工工资福利待遇设定::buildMainPanel()
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });
+    // Columns or rows resized under the shown button: it goes with its cell.
+    for (QHeaderView* header : {MSFlexGrid1->horizontalHeader(), MSFlexGrid1->verticalHeader()})
+        connect(header, &QHeaderView::sectionResized, this, [this] {
+            if (Command5->isVisible())
+                placeDetailsButton();
+        });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(Command13, &QPushButton::clicked, this, [this] {
         if (Picture3->MayDropTyping())
@@ -874,14 +881,20 @@ void frm员工工资福利待遇设定::markRow(int r)
 
 void frm员工工资福利待遇设定::placeDetailsButton()
 {
-    if (RosterCurrentRow < 1) {
+    if (RosterCurrentRow < 1 || RosterCurrentRow >= MSFlexGrid1->Rows() || MSFlexGrid1->Cols() <= kDetailsCol) {
         Command5->hide();
         return;
     }
     MSFlexGrid1->setCol(kDetailsCol);
-    const QRect cell = MSFlexGrid1->visualRect(MSFlexGrid1->model()->index(RosterCurrentRow - MSFlexGrid1->FixedRows(), kDetailsCol));
-    if (cell.isValid())
-        Command5->setGeometry(cell);
+    // The cell may sit scrolled away while already current (a Space, a stop of another row): bring it into
+    // view first; the button is laid only over a cell wholly in view, never over a neighbour.
+    MSFlexGrid1->scrollTo(MSFlexGrid1->model()->index(RosterCurrentRow - MSFlexGrid1->FixedRows(), kDetailsCol));
+    const QRect cell = MSFlexGrid1->cellRect(RosterCurrentRow, kDetailsCol, MSFlexGrid1->viewport());
+    if (!cell.isValid() || !MSFlexGrid1->viewport()->rect().contains(cell)) {
+        Command5->hide();
+        return;
+    }
+    Command5->setGeometry(cell);
     Command5->show();
     Command5->raise();
 }

@@ -445,6 +445,30 @@ QRect FlexGrid::cellRect(int row, int col, const QWidget* in)
     return {topLeft, cell.size()};
 }
 
+QRect FlexGrid::headingRect(int row, int col, const QWidget* in)
+{
+    checkCell(row, col);
+    Refresh();
+    executeDelayedItemsLayout();
+    const int rows = std::min(fixedRows_, Rows());
+    const QHeaderView* header = horizontalHeader();
+    if (row >= rows || !in || header->isHidden() || header->isSectionHidden(col) || header->sectionSize(col) <= 0)
+        return {};
+    // Laid out as the header paints its lines: equal heights, the last taking what is left.
+    const QWidget* area = header->viewport();
+    const int lineHeight = area->height() / rows;
+    const int top = row * lineHeight;
+    const int bottom = row == rows - 1 ? area->height() : top + lineHeight;
+    const QRect cell(header->sectionViewportPosition(col), top, header->sectionSize(col), bottom - top);
+    if (!area->rect().intersects(cell))
+        return {};
+    if (in == area)
+        return cell;
+    const QPoint topLeft = in->isAncestorOf(area) ? area->mapTo(in, cell.topLeft())
+                                                  : in->mapFromGlobal(area->mapToGlobal(cell.topLeft()));
+    return {topLeft, cell.size()};
+}
+
 // Pixels the column needs to show its header texts and the texts of its first rows uncut, at most
 // kMaxFittedPixels. Texts spread over merged cells of a row are left to the merge.
 int FlexGrid::neededWidth(int col) const

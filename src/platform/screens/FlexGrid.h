@@ -157,6 +157,8 @@ public:
     // Where the cell (row counted as Row counts it) shows, in the coordinates of `in`: the parent of an
     // editor laid over the cell, be it the viewport, the grid or a form around it. Empty when not shown.
     QRect cellRect(int row, int col, const QWidget* in);
+    // The same for a cell of a fixed row, which shows in the header: one column's part of its line.
+    QRect headingRect(int row, int col, const QWidget* in);
 
     QStringList rowTexts(int row) const;
 

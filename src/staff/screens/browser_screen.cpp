@@ -815,6 +815,8 @@ std::optional<StaffRowRef> frm员工档案::currentEmployee() const
     const QString contract = staffCell(StaffCol::Contract);
     ref.contractNo = ContractNoOfCell(contract);
     ref.contractStatus = ContractStatusOfCell(contract);
+    for (int c = 0; c < StaffCol::Count; ++c)
+        ref.cells << staffCell(c);
     return ref;
 }
 
@@ -877,7 +879,7 @@ void frm员工档案::comDel_Click()
         if (Dialogs::Message(QStringLiteral("确定要删除信息吗？"), MsgButtons::YesNo, MsgIcon::Exclamation, kSystemTitle) !=
             MsgResult::Yes)
             return;
-        DeleteStaffRecord(db, row->recordId, actor(), row);
+        DeleteStaffRecord(db, *row, actor(), GetServerDate().date());
         const QString id = QString::number(row->recordId);
         removeStaffRows([&](int r) { return MSFlexGrid1->TextMatrix(r, StaffCol::RecordId) == id; });
     } catch (const std::exception& e) {
@@ -1015,7 +1017,7 @@ void frm员工档案::Command24_Click()
     if (!row)
         return;
     try {
-        RevokeResignation(MainConnection(), row->recordId, row->name, actor());
+        RevokeResignation(MainConnection(), row->recordId, row->name, actor(), &*row, GetServerDate().date());
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information);
         return;

@@ -199,6 +199,8 @@ private:
     void selectSheetNode(qint64 sheetId);
     void setSheetButtons();
     void placeEditor();
+    // Hides the cell editor; a focus inside it goes back to the grid's current cell, never on to the month box.
+    void hideEditor();
     void editorEnter();
     void editorArrow(int key);
     bool editorKey(QKeyEvent* e);

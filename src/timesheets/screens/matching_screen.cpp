@@ -218,8 +218,8 @@ frm考勤表::frm考勤表(QWidget* parent) : Form(parent)
     });
     SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { Guarded([this] { MSFlexGrid1_Click(); }); });
-    connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture8->hide(); });
-    connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture8->hide(); });
+    connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { hideEditor(); });
+    connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { hideEditor(); });
     fillSheetGrid();
 
     Guarded([this] {
@@ -713,7 +713,7 @@ void frm考勤表::fillSheetGrid()
     g->setUpdatesEnabled(false);
     const int items = static_cast<int>(sheet_.items.size());
     highlightRow_ = 0;
-    Picture8->hide();
+    hideEditor();
     g->setFixedRows(0);
     g->setFixedCols(0);
     g->Clear();

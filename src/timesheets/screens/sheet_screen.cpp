@@ -132,7 +132,7 @@ void frm考勤表::考勤表列表()
 
 void frm考勤表::resetForSheet()
 {
-    Picture8->hide();
+    hideEditor();
     hideDayOverlays();
     Picture10->hide();
     Picture2->hide();
@@ -342,7 +342,7 @@ void frm考勤表::Command11_Click()
         InformExe(e.message());
         return;
     }
-    Picture8->hide();
+    hideEditor();
     newSheet_ = false;
     markSheetSaved();
     sheet_.state = kSheetUnsubmitted;
@@ -364,7 +364,7 @@ void frm考勤表::Command19_Click()
 
 void frm考勤表::MSFlexGrid1_Click()
 {
-    Picture8->hide();
+    hideEditor();
     FlexGrid* g = MSFlexGrid1;
     if (g->Rows() < 3)
         return;
@@ -440,8 +440,15 @@ void frm考勤表::editorEnter()
         g->setCol(7);
         MSFlexGrid1_Click();
     } else {
-        Picture8->hide();
+        hideEditor();
     }
+}
+
+void frm考勤表::hideEditor()
+{
+    if (Picture8->isAncestorOf(QApplication::focusWidget()))
+        MSFlexGrid1->setFocus();
+    Picture8->hide();
 }
 
 void frm考勤表::editorArrow(int key)

@@ -22,11 +22,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -525,6 +528,88 @@ TEST_F(RegisterScreenTest, AClerkEntersADayAndSavesIt)
     EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("是否放弃修改")));
 }
 
+// Entries typed in the cell editor and not yet taken into the grid (确定) stay through a scroll of the grid;
+// a move to another week or department, or closing, asks as an unsaved column does: 否 keeps the editor,
+// its entries and the week, and 确定 then puts them into their own cell; 是 moves on without them. Nothing
+// typed, nothing asked; the editor never stays open over another week's cells.
+TEST_F(RegisterScreenTest, AMoveOverEntriesTypedInTheCellEditorAsksFirst)
+{
+    auto* f = open<frm考勤明细登记>();
+    f->resize(600, 400);
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    auto* picker = control<QDateEdit>(f, "DTPicker1");
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    auto* editor = control<QFrame>(f, "Picture5");
+    auto* entries = control<FlexGrid>(f, "MSFlexGrid4");
+    const QDate wednesday(2024, 6, 12);
+    const QString question = QStringLiteral("当前选择的列的员工考勤信息尚未保存，是否放弃修改？");
+    // The week of the 12th, 甲's Wednesday in the editor.
+    const auto openEditor = [&] {
+        f->show();
+        picker->setDate(wednesday);
+        emit tree->itemClicked(tree->topLevelItem(0), 0);
+        clickCell(grid, 2, 6);
+        clickCell(grid, 2, 6, true);
+        ASSERT_TRUE(editor->isVisible());
+    };
+    // An entry added in the editor, then the grid scrolled sideways.
+    const auto typeEntry = [&] {
+        control<QComboBox>(f, "Combo1")->setCurrentIndex(3);
+        control<QLineEdit>(f, "Text3")->setText(QStringLiteral("1.5"));
+        click(f, "Command6");
+        ASSERT_EQ(entries->Rows(), 2);
+        grid->setColWidth(9, 30000);
+        QCoreApplication::processEvents();
+        QScrollBar* across = grid->horizontalScrollBar();
+        ASSERT_GT(across->maximum(), 0);
+        across->setValue(across->maximum());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"another week", [&] { picker->setDate(wednesday.addDays(7)); }},
+        {"the department clicked", [&] { emit tree->itemClicked(tree->topLevelItem(0), 0); }},
+        {"closing", [&] { f->close(); }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        openEditor();
+        dialogs().clear();
+        m.move();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << "nothing typed: " << dialogs().lastMessage().toStdString();
+        EXPECT_FALSE(editor->isVisible());
+
+        openEditor();
+        typeEntry();
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        m.move();
+        EXPECT_EQ(dialogs().messages(), QStringList{question});
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_EQ(entries->Rows(), 2);
+        EXPECT_EQ(grid->TextMatrix(1, 6), QStringLiteral("2024年06月12日"));
+
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        m.move();
+        EXPECT_EQ(dialogs().messages(), QStringList{question});
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_FALSE(f->columnDirty());
+        EXPECT_NE(grid->TextMatrix(2, 6), QStringLiteral("事假"));
+    }
+
+    // 否 kept the entry: 确定 puts it into the cell it was typed for.
+    openEditor();
+    typeEntry();
+    dialogs().answer(MsgResult::No);
+    picker->setDate(wednesday.addDays(7));
+    click(f, "Command7");
+    EXPECT_EQ(grid->TextMatrix(1, 6), QStringLiteral("2024年06月12日"));
+    EXPECT_EQ(grid->TextMatrix(2, 6), QStringLiteral("事假"));
+    EXPECT_TRUE(f->columnDirty());
+}
+
 // The department tree by keys: Enter takes the department as its click does (the box filled, the week
 // listed) and the focus is back on its "…".
 TEST_F(RegisterScreenTest, TheDepartmentTreeByKeys)
@@ -546,6 +631,45 @@ TEST_F(RegisterScreenTest, TheDepartmentTreeByKeys)
     EXPECT_EQ(grid->Rows(), 4);
     EXPECT_FALSE(tree->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>(f, "Command1"));
+}
+
+// The column marker sits in the chosen day column's heading (in the grid's header, not over a data row),
+// its right and bottom edges on the heading cell's; it keeps to its column when widths change, and a
+// sideways scroll hides it.
+TEST_F(RegisterScreenTest, TheColumnMarkerSitsInItsColumnsHeading)
+{
+    auto* f = open<frm考勤明细登记>();
+    f->resize(700, 500);
+    f->show();
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    auto* marker = control<QLabel>(f, "Picture1");
+    control<QDateEdit>(f, "DTPicker1")->setDate(QDate(2024, 6, 12));
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    QHeaderView* header = grid->horizontalHeader();
+    const auto expectInHeading = [&](int col) {
+        SCOPED_TRACE(col);
+        ASSERT_TRUE(marker->isVisible());
+        const QWidget* lines = header->viewport();
+        const QRect area(lines->mapTo(f, QPoint(0, 0)), lines->size());
+        const int left = lines->mapTo(f, QPoint(header->sectionViewportPosition(col), 0)).x();
+        const QRect at = marker->geometry();
+        ASSERT_EQ(grid->FixedRows(), 2);
+        EXPECT_TRUE(area.contains(at.center())) << "in the header";
+        EXPECT_EQ(at.right(), left + header->sectionSize(col) - 1) << "on the heading's right edge";
+        EXPECT_GT(at.left(), left) << "inside its column";
+        EXPECT_EQ(at.bottom(), area.top() + area.height() / 2 - 1) << "on the bottom edge of the first heading line";
+    };
+    for (int col : {3, 6}) {
+        clickCell(grid, 2, col);
+        expectInHeading(col);
+    }
+    grid->setColWidth(4, grid->ColWidth(4) + 900);
+    QApplication::processEvents();
+    expectInHeading(6);
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    EXPECT_FALSE(marker->isVisible());
 }
 
 TEST_F(RegisterScreenTest, AnUndecidedSheetLocksItsMonth)

@@ -454,6 +454,70 @@ TEST_F(BonusScreensTest, LinesSavedOverAnotherWorkstationsSaveKeepWhatWasTyped)
     EXPECT_EQ(LinesOf(db(), s.number).size(), 3u);
 }
 
+// Closing the lines editor over lines added or changed and not saved asks, by 关闭, Esc and the window's
+// own close; 否 keeps the editor with its lines. Nothing typed, or read-only, nothing is asked.
+TEST_F(BonusScreensTest, ClosingTheLinesOverUnsavedLinesAsksFirst)
+{
+    const SavedForm s = NewForm();
+    AddStandardLines(s.number);
+    std::unique_ptr<frm奖金清单> lines;
+    const auto open = [&] {
+        lines = std::make_unique<frm奖金清单>(nullptr, s.number, s.number, false);
+        lines->show();
+    };
+    const auto changeFirst = [&] {
+        ChooseRow(lines->MSFlexGrid1, 1);
+        lines->Command5->click();
+        lines->Text1[0]->setText("77");
+        lines->Command6->click();
+        ASSERT_EQ(Cell(lines->MSFlexGrid1, 1, 0), "*1");
+    };
+    const auto addOne = [&] {
+        lines->Command4->click();
+        ClickNode(lines->TreeView1, "D1 ");
+        lines->Check3->setChecked(false);
+        ChooseRow(lines->MSFlexGrid2, 0);
+        lines->Text1[0]->setText("30");
+        lines->Command6->click();
+        ASSERT_EQ(lines->MSFlexGrid1->Rows(), 5);
+    };
+    // The lines as shown while the editor is open.
+    const auto shown = [&] {
+        QStringList rows;
+        for (int r = 1; lines->isVisible() && r < lines->MSFlexGrid1->Rows(); ++r)
+            rows << lines->MSFlexGrid1->rowTexts(r).join(u'|');
+        return rows.join(u'\n');
+    };
+    CheckReopenQuestions(dialogs(), {
+        {"a changed line, 关闭", open, changeFirst, [&] { lines->Command3->click(); }, shown, kCloseLinesQuestion},
+        {"an added line, Esc", open, addOne, [&] { QTest::keyClick(lines.get(), Qt::Key_Escape); }, shown, kCloseLinesQuestion},
+        {"an added line, the window closed", open, addOne, [&] { lines->close(); }, shown, kCloseLinesQuestion},
+    });
+    EXPECT_EQ(LinesOf(db(), s.number).size(), 3u) << "nothing was saved";
+
+    // Saved, nothing is left to lose.
+    open();
+    changeFirst();
+    lines->Command1->click();
+    dialogs().clear();
+    lines->Command3->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_FALSE(lines->isVisible());
+
+    // Read-only, a line chosen on the panel of an empty form cannot be saved: nothing to ask.
+    const SavedForm empty = NewForm("空表");
+    frm奖金清单 viewed(nullptr, empty.number, empty.number, true);
+    viewed.show();
+    ClickNode(viewed.TreeView1, "D1 ");
+    viewed.Text1[0]->setText("30");
+    viewed.Command6->click();
+    ASSERT_GT(viewed.MSFlexGrid1->Rows(), 1);
+    dialogs().clear();
+    viewed.Command3->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_FALSE(viewed.isVisible());
+}
+
 TEST_F(BonusScreensTest, WorkbookGoesToTheDocumentsFolderAndOpens)
 {
     QTemporaryDir home;

@@ -191,9 +191,37 @@ TEST_F(SubjectRulesDb, AHeadSavedOverAnotherWorkstationsChangeIsRefused)
                                                           },
                                                           n};
                                     },
-                                    stored, kSubjectRuleChangedMessage}});
+                                    stored, kSubjectRuleChangedMessage},
+                                   // The list shows a line; one workstation changes it over what was listed (no
+                                   // screen edits a line: a stand-in that compares the same), the other deletes it.
+                                   {"line deleted or changed",
+                                    [&] {
+                                        if (ReadRuleEntries(db(), number).staff.empty()) {
+                                            std::vector<RuleEntry> add{{"正式工", 0}};
+                                            员工类别保存(db(), number, add);
+                                        }
+                                        const RuleEntry listed = ReadRuleEntries(db(), number).staff.front();
+                                        const QString changed = QStringLiteral("丙%1").arg(++openings);
+                                        return OpenedSave{[=](Database& on, int ws) {
+                                                              if (ws == 1)
+                                                                  return DeleteRuleLine(on, RuleList::Staff, listed.id, listed.text);
+                                                              Transaction t(on);
+                                                              if (on.exec(QStringLiteral("UPDATE 工资项目对应员工 SET 员工类别 = ? "
+                                                                                         "WHERE ID = ? AND 员工类别 = ?"),
+                                                                          {changed, listed.id, listed.text}) != 1)
+                                                                  throw AppError(kSubjectRuleChangedMessage);
+                                                              t.commit();
+                                                          },
+                                                          {changed, QStringLiteral("无")}};
+                                    },
+                                    [&] {
+                                        const auto lines = ReadRuleEntries(db(), number).staff;
+                                        return lines.empty() ? QStringLiteral("无") : lines.front().text;
+                                    },
+                                    kSubjectRuleChangedMessage}});
 
     // A line deleted from the list only while it reads as listed.
+    db().exec("DELETE FROM 工资项目对应员工 WHERE 流水号 = ?", {number});
     std::vector<RuleEntry> staff{{"正式工", 0}};
     员工类别保存(db(), number, staff);
     db().exec("UPDATE 工资项目对应员工 SET 员工类别 = '临时工' WHERE ID = ?", {staff[0].id});

@@ -18,8 +18,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -712,6 +714,63 @@ TEST_F(RosterScreenTest, HidingThePayPanelOverTypingAsksFirst)
         EXPECT_FALSE(dialogs().messages().contains(kReopenPayQuestion));
         EXPECT_TRUE(form->Picture3->isHidden());
     }
+}
+
+// The details button lies over its row's "详细" cell, wholly in view, or is hidden: a sideways scroll
+// hides it, and whatever shows it again (a click, Space on a cell scrolled away, a widened column) lays it
+// over that cell, never over a neighbour.
+TEST_F(RosterScreenTest, TheDetailsButtonLiesOnlyOverItsCellInView)
+{
+    for (const char* s : {"E01", "E02", "E03"}) {
+        const QString staff = QString::fromLatin1(s);
+        member(staff, "P" + staff, "D1", onPost(staff, "P" + staff, "D1"), QDate(2024, 3, 1));
+    }
+    open();
+    form->resize(560, 500);
+    form->show();
+    chooseType();
+    QApplication::processEvents();
+    FlexGrid* g = form->MSFlexGrid1;
+    QScrollBar* across = g->horizontalScrollBar();
+    const auto expectOverItsCell = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(form->Command5->isVisible());
+        const QRect cell = g->cellRect(form->RosterCurrentRow, 9, g->viewport());
+        EXPECT_EQ(form->Command5->geometry(), cell);
+        EXPECT_TRUE(g->viewport()->rect().contains(cell)) << "wholly in view";
+    };
+    g->setRow(2);
+    g->setCol(3);
+    form->MSFlexGrid1_Click();
+    expectOverItsCell("click");
+    ASSERT_GT(across->value(), 0) << "the grid is narrow enough to scroll sideways";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> scrolls = {
+        {"scroll bar", [&] { across->setValue(0); }},
+        {"wheel", [&] {
+             const QPointF at(10, 10);
+             QWheelEvent e(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QApplication::sendEvent(g->viewport(), &e);
+         }},
+    };
+    for (const auto& [how, scroll] : scrolls) {
+        SCOPED_TRACE(how);
+        form->MSFlexGrid1_Click();
+        expectOverItsCell("before the scroll");
+        const int before = across->value();
+        scroll();
+        ASSERT_LT(across->value(), before);
+        EXPECT_FALSE(form->Command5->isVisible()) << "a sideways scroll";
+        // Space clicks the current cell, which is still the scrolled-away "详细" cell.
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Space);
+        expectOverItsCell("Space");
+    }
+    g->setColWidth(5, g->ColWidth(5) + 600);
+    QApplication::processEvents();
+    if (form->Command5->isVisible())
+        expectOverItsCell("a wider column before it");
 }
 
 TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)

@@ -278,6 +278,20 @@ TEST_F(QueryScreens, AHiringClerkPicksOnlyHisDepartments)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择筛选条件!"));
 }
 
+// 保存 of a listed scheme another workstation deleted meanwhile says so and adds nothing back.
+TEST_F(QueryScreens, SavingASchemeDeletedSinceItWasListedIsRefused)
+{
+    const qint64 id = AddScheme(db(), QStringLiteral("旧方案"), QStringLiteral("H1"), QDate(2025, 1, 1));
+    auto form = openQuery();
+    click(form.get(), "Label15");
+    ASSERT_EQ(control<QListWidget>(form.get(), "List2")->count(), 1);
+    openSecondConnection()->exec(QStringLiteral("DELETE FROM 自定义报表信息 WHERE ID = ?"), {id});
+    setText(form.get(), "Text3", QStringLiteral("旧方案"));
+    click(form.get(), "Label19");
+    EXPECT_EQ(dialogs().lastMessage(), kSchemeChangedMessage);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 自定义报表信息")).toInt(), 0);
+}
+
 TEST_F(QueryScreens, SchemesSetTheLayoutWithPayItemsAndSortNumbers)
 {
     payItem(QStringLiteral("01"), QStringLiteral("基本工资"));

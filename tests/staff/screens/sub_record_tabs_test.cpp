@@ -703,7 +703,7 @@ TEST_F(PhotoButtons, ReplacedTwiceKeepsOneRowDeletedAndShownFromMemory)
 
     // Shown again from the stored bytes when the record is loaded, for either format.
     for (const QString& path : {png, jpeg}) {
-        cmdlYGDA().InsertYGZP(db(), QStringLiteral("E1"), bytesOf(path));
+        cmdlYGDA().InsertYGZP(db(), QStringLiteral("E1"), bytesOf(path), {}, cmdlYGDA().GetGYZPInfo(db(), QStringLiteral("E1")));
         open(e2, QStringLiteral("E2"));
         EXPECT_FALSE(pictureShown());
         openE1();
@@ -767,7 +767,7 @@ TEST_F(PhotoButtons, ChosenPictureIsForgottenWhenTheEmployeeChanges)
 TEST_F(PhotoButtons, TypingAnotherNumberActsOnNobody)
 {
     const QByteArray e2Photo = bytesOf(picture("e2.png", "PNG", Qt::yellow));
-    cmdlYGDA().InsertYGZP(db(), QStringLiteral("E2"), e2Photo);
+    cmdlYGDA().InsertYGZP(db(), QStringLiteral("E2"), e2Photo, {}, {});
     // An edit acts on the loaded record whatever the box now holds.
     openE1();
     edit("txtNumber")->setText(QStringLiteral("E2"));
@@ -803,20 +803,23 @@ TEST_F(PhotoButtons, StoreReplacesDeletesAndReadsEachPhotoTable)
     for (const auto& s : stores) {
         SCOPED_TRACE(s.name);
         const cmdlYGDA store(s.table);
-        store.InsertYGZP(db(), QStringLiteral("K1"), a, QStringLiteral(".png"));
-        store.InsertYGZP(db(), QStringLiteral("K1"), b, QStringLiteral(".jpg"));
+        store.InsertYGZP(db(), QStringLiteral("K1"), a, QStringLiteral(".png"), {});
+        store.InsertYGZP(db(), QStringLiteral("K1"), b, QStringLiteral(".jpg"), a);
         EXPECT_EQ(count(QString::fromUtf8(s.sql)), 1);
         EXPECT_EQ(store.GetGYZPInfo(db(), QStringLiteral("K1")), b);
         // An empty number is nobody's: no picture, nothing stored.
         EXPECT_TRUE(store.GetGYZPInfo(db(), QString()).isEmpty());
-        EXPECT_THROW(store.InsertYGZP(db(), QString(), a), AppError);
-        store.DeleteYGZP(db(), QStringLiteral("K1"));
-        store.DeleteYGZP(db(), QStringLiteral("K1"));
+        EXPECT_THROW(store.InsertYGZP(db(), QString(), a, {}, {}), AppError);
+        // With no picture shown, the one stored meanwhile is not deleted.
+        EXPECT_EQ(messageOf([&] { store.DeleteYGZP(db(), QStringLiteral("K1"), {}); }), kPhotoChangedMessage);
+        EXPECT_EQ(count(QString::fromUtf8(s.sql)), 1);
+        store.DeleteYGZP(db(), QStringLiteral("K1"), b);
+        store.DeleteYGZP(db(), QStringLiteral("K1"), {});
         EXPECT_EQ(count(QString::fromUtf8(s.sql)), 0);
     }
-    cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db(), QStringLiteral("K2"), a, QStringLiteral(".png"));
+    cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db(), QStringLiteral("K2"), a, QStringLiteral(".png"), {});
     EXPECT_EQ(value(QStringLiteral("SELECT 扩展名 FROM 员工照片 WHERE 工号 = 'K2'")).toString(), QStringLiteral(".png"));
-    cmdlYGDA().InsertYGZP(db(), QStringLiteral("K2"), b);
+    cmdlYGDA().InsertYGZP(db(), QStringLiteral("K2"), b, {}, a);
     EXPECT_TRUE(value(QStringLiteral("SELECT 扩展名 FROM 员工照片 WHERE 工号 = 'K2'")).isNull());
 }
 

@@ -9,13 +9,16 @@
 #include "support/DialogKeys.h"
 #include "timesheets/AttendanceSheets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -179,6 +182,49 @@ TEST_F(SheetScreenTest, CreateEditSaveAndOpen)
 
 // Closing with figures the stored sheet does not hold (a new sheet, typed cells, automatic processing) asks
 // first; No keeps the screen open. A sheet as stored closes without a question.
+TEST_F(SheetScreenTest, AScrollThatHidesTheEditorLeavesTheFocusInTheGrid)
+{
+    form->resize(520, 560);  // narrow enough for the sheet grid to scroll sideways
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    button("Command4")->click();
+    ASSERT_EQ(grid()->Rows(), 4);
+    auto* month = control<QLineEdit>(form.get(), "Text6");
+    auto* editor = control<QLineEdit>(form.get(), "Text1");
+    QScrollBar* bar = grid()->horizontalScrollBar();
+    QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    const QString monthBefore = month->text();
+    const std::vector<std::pair<const char*, std::function<void()>>> scrolls = {
+        {"scroll bar", [&] { bar->setValue(bar->value() == 0 ? bar->maximum() : 0); }},
+        {"wheel", [&] {
+             const QPointF at(10, 10);
+             QWheelEvent e(at, grid()->viewport()->mapToGlobal(at), QPoint(), QPoint(bar->value() == 0 ? -120 : 120, 0),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(grid()->viewport(), &e);
+         }},
+    };
+    for (const auto& [how, scroll] : scrolls) {
+        SCOPED_TRACE(how);
+        grid()->setRow(2);
+        grid()->setCol(11);
+        form->MSFlexGrid1_Click();
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        EXPECT_EQ(grid()->TextMatrix(2, 11), QStringLiteral("3"));
+        const int before = bar->value();
+        scroll();
+        ASSERT_NE(bar->value(), before);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), grid());
+        // Typing again edits the grid's current cell, wherever the focus went.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        EXPECT_EQ(month->text(), monthBefore);
+        EXPECT_EQ(grid()->TextMatrix(2, 11), QStringLiteral("7"));
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+    }
+}
+
 TEST_F(SheetScreenTest, ClosingWithUnsavedFiguresAsksFirst)
 {
     const QString question = QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？");
