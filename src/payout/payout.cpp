@@ -450,12 +450,13 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
         // The lines' item rows sought by their ids in the item key, whatever the planner's join: joined to
         // the scratch table alone it read every stored month (a hash join over the whole table, or a merge
         // along the key from its first row). The returned rows are kept by the server; the tax item's mark
-        // is worked out once per item code there, not once per row.
+        // is worked out once per item code there, not once per row: without the fence (OFFSET 0) the
+        // planner moved the mark below the DISTINCT, onto every returned row.
         db.scan(QStringLiteral("WITH u AS (") + update +
                     QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, "
                                    "工资单项目明细.工资项目编号 AS code, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
                                    "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
-                                   "WHERE code NOT IN (SELECT code FROM (SELECT DISTINCT code FROM u) c WHERE ") +
+                                   "WHERE code NOT IN (SELECT code FROM (SELECT DISTINCT code FROM u OFFSET 0) c WHERE ") +
                     TaxItemMark(db, QStringLiteral("code")) + QStringLiteral(" = 1) GROUP BY staff"),
                 {today, none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
