@@ -233,7 +233,7 @@ TEST_F(BrowserActionsTest, RevocationOverAnotherWorkstationsChangeIsRefused)
              again.date = QDate(2024, 3, 20);
              RecordResignation(*other, again, hr(), now());
          }},
-        {"another leaving category", [&] { other->exec("UPDATE 员工档案 SET 离职类别 = '辞退' WHERE ID = ?", {id}); }},
+        {"another leaving category", [&] { other->exec("UPDATE 员工档案 SET 离职类别 = ? WHERE ID = ?", {QStringLiteral("辞退"), id}); }},
     };
     RecordResignation(db(), r, hr(), now());
     for (const Change& c : changes) {
@@ -270,21 +270,22 @@ TEST_F(BrowserActionsTest, DepartmentUserRevokesOnlyHisDepartmentsResigned)
 TEST_F(BrowserActionsTest, DeletionOnlyOfNeverPostedRecordsByHr)
 {
     const qint64 id = person("5001", "新人");
-    for (const char* sql : {"INSERT INTO 社会关系new (工号) VALUES ('5001')", "INSERT INTO 教育经历new (工号) VALUES ('5001')",
-                            "INSERT INTO 工作经历new (工号) VALUES ('5001')", "INSERT INTO 员工照片 (工号) VALUES ('5001')",
-                            "INSERT INTO 操作证New (工号, 操作证) VALUES ('5001', '电工证')",
-                            "INSERT INTO 奖惩记录 (员工编号, 奖惩名称) VALUES ('5001', '嘉奖')"})
-        db().exec(QString::fromUtf8(sql));
+    for (const char* sql : {"INSERT INTO 社会关系new (工号) VALUES (?)", "INSERT INTO 教育经历new (工号) VALUES (?)",
+                            "INSERT INTO 工作经历new (工号) VALUES (?)", "INSERT INTO 员工照片 (工号) VALUES (?)"})
+        db().exec(QString::fromUtf8(sql), {QStringLiteral("5001")});
+    db().exec("INSERT INTO 操作证New (工号, 操作证) VALUES (?, ?)", {QStringLiteral("5001"), QStringLiteral("电工证")});
+    db().exec("INSERT INTO 奖惩记录 (员工编号, 奖惩名称) VALUES (?, ?)", {QStringLiteral("5001"), QStringLiteral("嘉奖")});
 
     EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), listed(id), departmentUser("0102"), today()); }),
               QStringLiteral("只有人事部门可以删除员工档案！"));
     DeleteStaffRecord(db(), listed(id), hr(), today());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5001'"), 0);
-    for (const char* sql : {"SELECT COUNT(*) FROM 社会关系new WHERE 工号 = '5001'", "SELECT COUNT(*) FROM 教育经历new WHERE 工号 = '5001'",
-                            "SELECT COUNT(*) FROM 工作经历new WHERE 工号 = '5001'", "SELECT COUNT(*) FROM 员工照片 WHERE 工号 = '5001'"})
-        EXPECT_EQ(count(QString::fromUtf8(sql)), 0) << sql;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 操作证New WHERE 工号 = '5001'"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 奖惩记录 WHERE 员工编号 = '5001'"), 1);
+    const SqlParams no{QStringLiteral("5001")};
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = ?", no), 0);
+    for (const char* sql : {"SELECT COUNT(*) FROM 社会关系new WHERE 工号 = ?", "SELECT COUNT(*) FROM 教育经历new WHERE 工号 = ?",
+                            "SELECT COUNT(*) FROM 工作经历new WHERE 工号 = ?", "SELECT COUNT(*) FROM 员工照片 WHERE 工号 = ?"})
+        EXPECT_EQ(count(QString::fromUtf8(sql), no), 0) << sql;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 操作证New WHERE 工号 = ?", no), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 奖惩记录 WHERE 员工编号 = ?", no), 1);
 
     // Listed once per approved contract in force: the row of either contract deletes him.
     const qint64 twice = person("5003", "两份合同");
@@ -306,7 +307,7 @@ TEST_F(BrowserActionsTest, DeletionOnlyOfNeverPostedRecordsByHr)
     resigned.recordId = left;
     resigned.cells = StaffListCells(*LoadStaffRecordRow(db(), left), 1, today());
     EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), resigned, hr(), today()); }), kPlacedCannotDeleteMessage);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '5002'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = ?", {QStringLiteral("5002")}), 1);
 }
 
 // The browser lists a record without a post; another workstation changes one column the row shows; 删除
@@ -315,8 +316,9 @@ TEST_F(BrowserActionsTest, DeletionOverAnotherWorkstationsChangeOfAnyShownColumn
 {
     struct Change {
         const char* column;
-        const char* sql;  // binds the new value, then the record's ID
+        const char* sql;  // binds the new value, then `more`, then the record's ID
         QVariant value;
+        SqlParams more{};
     };
     const Change changes[] = {
         {"员工编号", "UPDATE 员工档案 SET 工号 = ? WHERE ID = ?", QStringLiteral("5999")},
@@ -327,9 +329,10 @@ TEST_F(BrowserActionsTest, DeletionOverAnotherWorkstationsChangeOfAnyShownColumn
         {"合同类型", "UPDATE 员工档案 SET 合同类型 = ? WHERE ID = ?", QStringLiteral("劳务")},
         {"合同信息",
          "INSERT INTO 员工合同信息 (合同编号, 员工编号, 合同起始日期, 合同终止日期, 合同签订日期, 劳动合同类型, 提交日期, 通过, "
-         "流转结束日期) SELECT ?, 工号, '2021-01-01', '2026-12-31', '2021-01-01', '固定期限', '2021-01-01', 1, "
-         "'2021-01-02 09:00:00' FROM 员工档案 WHERE ID = ?",
-         QStringLiteral("HT-9")},
+         "流转结束日期) SELECT ?, 工号, ?, ?, ?, ?, ?, 1, ? FROM 员工档案 WHERE ID = ?",
+         QStringLiteral("HT-9"),
+         {QDate(2021, 1, 1), QDate(2026, 12, 31), QDate(2021, 1, 1), QStringLiteral("固定期限"), QDate(2021, 1, 1),
+          QDateTime(QDate(2021, 1, 2), QTime(9, 0))}},
         {"身份证号", "UPDATE 员工档案 SET 身份证号码 = ? WHERE ID = ?", QStringLiteral("110101199001010011")},
         {"性别", "UPDATE 员工档案 SET 性别 = ? WHERE ID = ?", QStringLiteral("女")},
         {"出生日期", "UPDATE 员工档案 SET 出生日期 = ? WHERE ID = ?", QDate(1990, 1, 1)},
@@ -348,7 +351,7 @@ TEST_F(BrowserActionsTest, DeletionOverAnotherWorkstationsChangeOfAnyShownColumn
         const QString no = QStringLiteral("51%1").arg(++serial, 2, 10, QLatin1Char('0'));
         const qint64 id = person(no, QStringLiteral("新人"));
         const StaffRowRef row = listed(id);
-        other->exec(QString::fromUtf8(c.sql), {c.value, id});
+        other->exec(QString::fromUtf8(c.sql), SqlParams{c.value} + c.more + SqlParams{id});
         EXPECT_EQ(messageOf([&] { DeleteStaffRecord(db(), row, hr(), today()); }), kStaffRecordChangedMessage);
         EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE ID = ?", {id}), 1);
     }
