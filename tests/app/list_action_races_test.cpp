@@ -26,8 +26,9 @@ protected:
         for (int round = 0; round < kRaceRounds; ++round)
             for (const QString& post : {fromPost(round), toPost(round)})
                 exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
-                                    "VALUES (?, ?, ?, 'D2', 'C1', ?)"),
-                     {post, 100 + round * 2 + (post.startsWith(u'T') ? 1 : 0), QStringLiteral("岗位") + post, QDate(2020, 1, 1)});
+                                    "VALUES (?, ?, ?, ?, ?, ?)"),
+                     {post, 100 + round * 2 + (post.startsWith(u'T') ? 1 : 0), QStringLiteral("岗位") + post, QStringLiteral("D2"),
+                      QStringLiteral("C1"), QDate(2020, 1, 1)});
         attendanceSetUp();
         payrollSetUp();
         setUpFrom = QStringLiteral("2024-02-01");

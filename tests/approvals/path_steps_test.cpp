@@ -257,7 +257,8 @@ TEST_F(PathStepsTest, AStepDeleteOverAnotherWorkstationsChangeIsRefused)
         EXPECT_EQ(messageOf([&] { DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), listed); }),
                   kStepChangedMessage);
         EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{QStringLiteral("%1:1").arg(QString::fromUtf8(c.post)), "P2:2"}));
-        db().exec(QStringLiteral("UPDATE 员工信息修改审批路径 SET 部门编号 = 'D1', 岗位编号 = 'P1' WHERE ID = ?"), {listed.id});
+        db().exec(QStringLiteral("UPDATE 员工信息修改审批路径 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ?"),
+                  {QStringLiteral("D1"), QStringLiteral("P1"), listed.id});
     }
     DeletePathStep(db(), StepTable::RecordChange, QStringLiteral("01"), shownStep(QStringLiteral("P1")));
     EXPECT_EQ(numbering(kChange, QStringLiteral("01")), (QStringList{"P2:1"}));

@@ -382,7 +382,8 @@ TEST_F(PostMovementsTest, AMovementOverAnotherWorkstationsChangeIsRefused)
     // The membership a flags question names, as it was found.
     const auto foundFlags = [&] {
         const SqlRow r = *db().row("SELECT ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 "
-                                   "WHERE 员工编号 = '1001' AND 终止日期 IS NULL ORDER BY ID");
+                                   "WHERE 员工编号 = ? AND 终止日期 IS NULL ORDER BY ID",
+                                   {QStringLiteral("1001")});
         FlagsAgainstPost f;
         f.rowId = r.integer(u"ID");
         f.revision = r.integer(u"修订号");

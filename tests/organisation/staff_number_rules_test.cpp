@@ -103,7 +103,7 @@ TEST_F(StaffNumberRulesTest, ACompositionChangeDeletingTheRowsRacesANewRow)
     r.id = AddStaffNumberRule(db(), r);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = '18'"));
+        db().exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {QStringLiteral("18")});
         db().exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = 3 WHERE ID = ?"), {r.id});
         const StaffNumberRule shown = StaffNumberRules(db()).front();
         SaveStaffNumberDetail(db(), shown, {}, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
@@ -115,7 +115,7 @@ TEST_F(StaffNumberRulesTest, ACompositionChangeDeletingTheRowsRacesANewRow)
                 SaveStaffNumberDetail(on, shown, {}, {0, QStringLiteral("D2"), QStringLiteral("69"), {}, {}});
         });
         ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
-        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 类别代码 = '18'"));
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 类别代码 = ?"), {QStringLiteral("18")});
         const int composition = StaffNumberRules(db()).front().composition;
         if (refusals[0].isEmpty()) {
             EXPECT_EQ(refusals[1], ChangedByOtherMessage(QStringLiteral("编码规则")));

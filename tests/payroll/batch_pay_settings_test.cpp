@@ -335,15 +335,20 @@ TEST_F(BatchPayTest, AListReadBeforeAnotherWorkstationsChangeWritesNothingAndNam
         {"structure adopted", [&](const auto& listed) { AdoptStructure(db(), listed, s, "JG2 JG2名", true, "202406", kToday); }, true},
         {"uniform set-up", [&](const auto& listed) { UniformSetup(db(), listed, s, "JG2 JG2名", "202406", kToday); }, false},
     };
-    const std::vector<std::pair<const char*, QString>> changes{
-        {"another structure", "UPDATE 工资单类型对应员工 SET 工资结构 = 'JG9 其他' WHERE 对应ID = ?"},
-        {"another employee", "UPDATE 工资单类型对应员工 SET 员工编号 = 'E3' WHERE 对应ID = ?"},
+    struct Change {
+        const char* name;
+        QString sql;  // binds `value`, then the membership
+        QVariant value;
+    };
+    const std::vector<Change> changes{
+        {"another structure", "UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID = ?", QStringLiteral("JG9 其他")},
+        {"another employee", "UPDATE 工资单类型对应员工 SET 员工编号 = ? WHERE 对应ID = ?", QStringLiteral("E3")},
         // A move ends the membership and pays him by a new one at the other post.
-        {"ended", "UPDATE 工资单类型对应员工 SET 终止日期 = '2024-05-31' WHERE 对应ID = ?"},
+        {"ended", "UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ?", QDate(2024, 5, 31)},
     };
     int n = 0;
     for (const Run& run : runs)
-        for (const auto& [change, sql] : changes) {
+        for (const auto& [change, sql, value] : changes) {
             if (!run.byStructure && QString::fromUtf8(change) == "another structure")
                 continue;
             SCOPED_TRACE(std::string(run.name) + ", " + change);
@@ -355,7 +360,7 @@ TEST_F(BatchPayTest, AListReadBeforeAnotherWorkstationsChangeWritesNothingAndNam
             ++n;
             item(kept, "0001", 1000);
             item(moved, "0001", 1000);
-            db().exec(sql, {moved.membership});
+            db().exec(sql, {value, moved.membership});
             const qint64 before = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇"));
             EXPECT_EQ(messageOf([&] { run.action({kept, moved}); }),
                       ListedRowsChangedMessage(kBatchMembersChangedHead, {moved.staffNo + u' ' + moved.name}));

@@ -572,18 +572,19 @@ TEST_F(HoursDayEntry, RefusedWhenTheDayChangedSinceItWasRead)
     } cases[] = {
         {"the second item's quantity",
          [&](qint64) {
-             db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 数量 = 3 WHERE 匹配ID = ? AND 考勤项目代号 = 'SJ'"), {resultId});
+             db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 数量 = 3 WHERE 匹配ID = ? AND 考勤项目代号 = ?"),
+                       {resultId, QStringLiteral("SJ")});
          }},
         {"an item added", [&](qint64) { item(resultId, QStringLiteral("MM"), 30); }},
         {"the first item's remark",
-         [&](qint64 first) { db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 情况说明 = '补' WHERE ID = ?"), {first}); }},
+         [&](qint64 first) { db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 情况说明 = ? WHERE ID = ?"), {QStringLiteral("补"), first}); }},
         {"the items removed",
          [&](qint64) { db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {resultId}); }},
     };
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
     SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
     const auto itemsStored = [&] {
-        return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = 'CD'"));
+        return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = ?"), {QStringLiteral("CD")});
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -634,9 +635,9 @@ TEST_F(HoursDayEntry, FirstEntriesOfAnEmptyDayFromTwoWorkstationsKeepOne)
         db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
     };
     const auto expectOneEntry = [&](double quantity) {
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'S1'")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = ?"), {QStringLiteral("S1")}), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 1);
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = 'SJ'")).toDouble(), quantity);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = ?"), {QStringLiteral("SJ")}).toDouble(), quantity);
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);

@@ -399,8 +399,8 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
          },
          [&] {
              return db().scalar(QStringLiteral("SELECT i.数量 FROM 考勤机数据匹配信息详细 i JOIN 考勤机数据匹配信息 r ON r.ID = i.匹配ID "
-                                               "WHERE r.工号 = 'S1' AND r.考勤日期 = ? AND i.考勤项目代号 = 'SJ'"),
-                                {QDate(2024, 3, 5)})
+                                               "WHERE r.工号 = ? AND r.考勤日期 = ? AND i.考勤项目代号 = ?"),
+                                {QStringLiteral("S1"), QDate(2024, 3, 5), QStringLiteral("SJ")})
                  .toDouble();
          },
          [](double, double) { return kHoursDayChangedMessage; }},

@@ -224,7 +224,7 @@ TEST_F(SubjectRulesDb, AHeadSavedOverAnotherWorkstationsChangeIsRefused)
     db().exec("DELETE FROM 工资项目对应员工 WHERE 流水号 = ?", {number});
     std::vector<RuleEntry> staff{{"正式工", 0}};
     员工类别保存(db(), number, staff);
-    db().exec("UPDATE 工资项目对应员工 SET 员工类别 = '临时工' WHERE ID = ?", {staff[0].id});
+    db().exec("UPDATE 工资项目对应员工 SET 员工类别 = ? WHERE ID = ?", {QStringLiteral("临时工"), staff[0].id});
     EXPECT_EQ(messageOf([&] { DeleteRuleLine(db(), RuleList::Staff, staff[0].id, QStringLiteral("正式工")); }),
               kSubjectRuleChangedMessage);
     DeleteRuleLine(db(), RuleList::Staff, staff[0].id, QStringLiteral("临时工"));
