@@ -114,6 +114,25 @@
 // 1.2-1.3 s against 0.7-0.9 s for the same read on the settled table (it prunes the pages the stamp
 // wrote), its COPY as the baseline's. The baseline reads nothing and checks nothing: the payout's reads
 // and the stamp's check of what it stamps are what keep it over 2x there.
+// The months already taxed were then unlike a real database's: their lines had no roster entry, place or
+// name and came after the measured payslip. PostgreSQL, seeing 93% of the lines without a roster entry at 12
+// months, judged a payslip's taxed staff 1,400 instead of 20,000 and found the save's lines to stamp by
+// staff number through every month's lines (0.33-0.44 s); and with full rows in that order (the payslip
+// number's correlation with the storage 0.57) it turned the baseline's UPDATE into a sequential scan of the
+// whole item table (2.3-2.6 s against 1.1-1.3 s). Now the taxed months are copies of the measured payslip
+// (its employees, roster entries, places and items), loaded before the earlier untaxed payslip and the
+// measured one, which is moved after them, the two tables then rewritten in that order on PostgreSQL: ids
+// and storage follow the months, and the list of lines to stamp takes 0.05-0.15 s at any number of months.
+// Each run alone on the two cores, 3 rounds, the machine otherwise idle (load average 0.4-1.8 before and
+// after): PostgreSQL x_load 2.15, 2.09, 2.06 and 2.04 with 1 taxed month (the payout 4.8-4.9 s against
+// 2.3 s), 1.93, 2.56 and 1.95 with 6 (4.6-4.7 s against 2.4 s; 6.5 s against 2.6 s in a run where every statement of the
+// payout's rounds ran a third slower than in the baseline's best), 1.79 and 1.82 with 12 (4.8-4.9 s against
+// 2.7 s); SQLite 1.81 and 1.77, 1.87 and 1.83, 1.83 and 1.60 (3.2-4.4 s against 1.8-2.4 s). With one month
+// PostgreSQL plans the computation's read with two parallel workers, three processes on the server's two
+// cores (1.0-1.2 s; 0.75-0.9 s in the serial plan it takes with 6 and 12 months, and in psql on the same
+// tables 0.72-1.1 s serial against 1.0-1.3 s with two workers); with one worker per gather, the usual
+// setting for two cores, one run gave 1.92. Beside the other engine's run (2 months): PostgreSQL 1.88 and
+// 1.86, SQLite 2.04 and 1.97.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -142,56 +161,62 @@ const int kTaxedMonths = BenchStaff("HR_BENCH_PAYOUT_TAXED_MONTHS", 2);
 
 const char* const kMeasuredSlips = "工资单编号 IN (?, 'GZ20240401')";
 
-// Earlier months' payslips as a settlement leaves them (the months before April 2024): every item row
-// taxed, with the month's tax rows. The payout must not read them: they are there so that its time shows
-// they cost nothing.
-void LoadTaxedHistory(Database& db, const QString& slipNo, size_t lineCount)
+// Copies a payslip's lines and item rows under another number with new line ids (after every id handed out
+// so far), taxed on the date given, else keeping their own tax dates. Copied under its own number with the
+// old rows deleted, the payslip moves after every row stored so far (MovePayslipLast).
+void CopyPayslip(Database& db, const QString& from, const QString& to, const QVariant& taxed)
 {
-    struct Item {
-        QString code;
-        qint64 taxable, minus, shown, payable, parameter, seq;
-    };
-    std::vector<Item> items;
-    db.scan(QStringLiteral("SELECT 工资项目编号, MAX(计税项), MAX(扣项), MAX(显示项), MAX(应发项), MAX(参数项), MIN(序) "
-                           "FROM 工资单项目明细 WHERE 工资单编号 = ? GROUP BY 工资项目编号 ORDER BY MIN(序)"),
-            {slipNo}, [&](const SqlRowView& r) {
-                items.push_back({r.text(0), r.integer(1), r.integer(2), r.integer(3), r.integer(4), r.integer(5), r.integer(6)});
-            });
-    std::vector<QString> staff;
-    db.scan(QStringLiteral("SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"), {slipNo},
-            [&](const SqlRowView& r) { staff.push_back(r.text(0)); });
-    staff.resize(std::min(staff.size(), lineCount));
+    const auto range = db.row(QStringLiteral("SELECT MIN(明细ID), MAX(明细ID), COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ?"), {from});
+    const qint64 first = IntegerOf(range->value(0)), last = IntegerOf(range->value(1)), count = IntegerOf(range->value(2));
+    const std::vector<qint64> ids = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(count));
+    if (count == 0 || last - first + 1 != count || ids.back() - ids.front() + 1 != count)
+        throw std::runtime_error("the payslip's line ids are not one range");
+    const qint64 shift = ids.front() - first;
+    const QString date = taxed.isNull() ? QStringLiteral("计税日期") : QStringLiteral("?");
+    SqlParams params{shift, to};
+    if (!taxed.isNull())
+        params << taxed;
+    params << from << last;
+    db.exec(QStringLiteral("INSERT INTO 工资单明细 (明细ID, 工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, "
+                           "入卡金额, 实际入卡金额, 全部入卡, 卡号, 划账金额, 所得税, 计税日期) SELECT 明细ID + ?, ?, 工资结构, 对应ID, 部门编号, "
+                           "岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 入卡金额, 实际入卡金额, 全部入卡, 卡号, 划账金额, 所得税, ") +
+                date + QStringLiteral(" FROM 工资单明细 WHERE 工资单编号 = ? AND 明细ID <= ?"),
+            params);
+    db.exec(QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, 工资项目名称, 基础金额, "
+                           "金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序, 计税日期) SELECT 明细ID + ?, ?, 部门编号, 岗位编号, 员工编号, "
+                           "工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序, ") +
+                date + QStringLiteral(" FROM 工资单项目明细 WHERE 工资单编号 = ? AND 明细ID <= ?"),
+            params);
+}
+
+// The payslip's lines and item rows after every row stored so far, as in a database that has paid its
+// months one after another: the months loaded before it in the benchmark are earlier ones.
+void MovePayslipLast(Database& db, const QString& slipNo)
+{
+    const qint64 last = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(明细ID) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo}));
+    CopyPayslip(db, slipNo, slipNo, QVariant());
+    db.exec(QStringLiteral("DELETE FROM 工资单项目明细 WHERE 工资单编号 = ? AND 明细ID <= ?"), {slipNo, last});
+    db.exec(QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ? AND 明细ID <= ?"), {slipNo, last});
+}
+
+// Earlier months' payslips as a settlement leaves them (the months before April 2024): copies of the
+// measured payslip (its employees, roster entries, places and items) with every line and item row taxed,
+// and the month's tax rows. The payout must not read them: they are there so that its time shows they
+// cost nothing.
+void LoadTaxedHistory(Database& db, const QString& slipNo)
+{
     for (int back = kTaxedMonths; back >= 1; --back) {
         const QDate first = QDate(2024, 4, 1).addMonths(-back);
         const QString ym = first.toString(QStringLiteral("yyyyMM"));
         const QString no = QStringLiteral("GZ") + ym + QStringLiteral("01");
         const QDate end = first.addMonths(1).addDays(-1);
-        const QString taxed = LoadDate(end);
         db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 提交审批日期, 审批日期, 审批通过, "
                                "所得税计算日期, 计税完毕) VALUES (?, 'T01', ?, 10, 1, ?, ?, 1, ?, 1)"),
                 {no, ym, first.addDays(23), first.addDays(24), end});
-        const std::vector<qint64> ids = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(staff.size()));
-        {
-            EngineLoad line(db, QStringLiteral("工资单明细"), QStringLiteral("明细ID 工资单编号 员工编号 实发金额 计税日期").split(u' '));
-            for (size_t n = 0; n < staff.size(); ++n)
-                line.integer(ids[n]).text(no).text(staff[n]).integer(8000).text(taxed).endRow();
-            line.finish();
-        }
-        {
-            EngineLoad item(db, QStringLiteral("工资单项目明细"),
-                            QStringLiteral("明细ID 工资单编号 员工编号 工资项目编号 金额 计税项 扣项 显示项 应发项 参数项 序 计税日期").split(u' '));
-            for (size_t n = 0; n < staff.size(); ++n)
-                for (const Item& i : items)
-                    item.integer(ids[n]).text(no).text(staff[n]).text(i.code).integer(300).integer(i.taxable).integer(i.minus)
-                        .integer(i.shown).integer(i.payable).integer(i.parameter).integer(i.seq).text(taxed).endRow();
-            item.finish();
-        }
-        {
-            EngineLoad tax(db, QStringLiteral("员工个人所得税"), QStringLiteral("员工编号 月份 工资单编号 收入合计 金额 计算日期").split(u' '));
-            for (const QString& s : staff)
-                tax.text(s).text(ym).text(no).integer(8000).integer(90).text(taxed).endRow();
-            tax.finish();
-        }
+        CopyPayslip(db, slipNo, no, db.bindable(end));
+        db.exec(QStringLiteral("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 金额, 计算日期) "
+                               "SELECT 员工编号, ?, ?, ?, ?, ? FROM 工资单明细 WHERE 工资单编号 = ?"),
+                {ym, no, 8000, 90, db.bindable(end), slipNo});
     }
 }
 
@@ -219,36 +244,41 @@ const PayoutWorld& world()
                                   {12000.0, 25000.0, 20.0, 1410.0}, {25000.0, 35000.0, 25.0, 2660.0}})
             db->exec(QStringLiteral("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (?, ?, ?, ?)"),
                      {s, e, r, d});
-        // An earlier approved payslip with one untaxed taxable line per employee, and a bonus line each.
+        // The months already taxed, then an earlier approved payslip with one untaxed taxable line per
+        // employee and a bonus line each, then the measured payslip: ids and storage in the months' order.
+        LoadTaxedHistory(*db, out.stats.slipNo);
         db->exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 提交审批日期, 审批日期, 审批通过) "
                                 "VALUES ('GZ20240401', 'T01', '202404', 10, 2, ?, ?, 1)"),
                  {QDate(2024, 4, 24), QDate(2024, 4, 25)});
         // Their rows by the engine's own load, the lines' and splits' ids given.
         struct Line {
             QString staffNo, name, dept, post;
+            qint64 assign = 0;  // 对应ID
         };
         std::vector<Line> lines;
-        for (const SqlRow& r : db->rows(QStringLiteral("SELECT 员工编号, 姓名, 部门编号, 岗位编号 FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"),
+        for (const SqlRow& r : db->rows(QStringLiteral("SELECT 员工编号, 姓名, 部门编号, 岗位编号, 对应ID FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"),
                                         {out.stats.slipNo}))
-            lines.push_back({r.text(u"员工编号"), r.text(u"姓名"), r.text(u"部门编号"), r.text(u"岗位编号")});
+            lines.push_back({r.text(u"员工编号"), r.text(u"姓名"), r.text(u"部门编号"), r.text(u"岗位编号"), r.integer(u"对应ID")});
         const qsizetype splits = qsizetype((lines.size() + 9) / 10);  // every tenth line, the first included
         const std::vector<qint64> lineIds = db->newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(lines.size()));
         const std::vector<qint64> splitIds = db->newIds(QStringLiteral("人事费用分摊表"), QStringLiteral("ID"), splits);
         {
-            EngineLoad line(*db, QStringLiteral("工资单明细"), QStringLiteral("明细ID 工资单编号 员工编号 姓名 实发金额").split(u' '));
+            EngineLoad line(*db, QStringLiteral("工资单明细"),
+                            QStringLiteral("明细ID 工资单编号 对应ID 部门编号 岗位编号 员工编号 姓名 实发金额").split(u' '));
             for (size_t n = 0; n < lines.size(); ++n)
-                line.integer(lineIds[n]).text(QStringLiteral("GZ20240401")).text(lines[n].staffNo).text(lines[n].name).integer(500).endRow();
+                line.integer(lineIds[n]).text(QStringLiteral("GZ20240401")).integer(lines[n].assign).text(lines[n].dept).text(lines[n].post)
+                    .text(lines[n].staffNo).text(lines[n].name).integer(500).endRow();
             line.finish();
         }
         {
             EngineLoad item(*db, QStringLiteral("工资单项目明细"),
-                            QStringLiteral("明细ID 工资单编号 员工编号 工资项目编号 金额 计税项 扣项 显示项 应发项 参数项 序").split(u' '));
+                            QStringLiteral("明细ID 工资单编号 部门编号 岗位编号 员工编号 工资项目编号 金额 计税项 扣项 显示项 应发项 参数项 序").split(u' '));
             for (size_t n = 0; n < lines.size(); ++n)
-                item.integer(lineIds[n]).text(QStringLiteral("GZ20240401")).text(lines[n].staffNo).text(QStringLiteral("0001")).integer(500)
+                item.integer(lineIds[n]).text(QStringLiteral("GZ20240401")).text(lines[n].dept).text(lines[n].post).text(lines[n].staffNo).text(QStringLiteral("0001")).integer(500)
                     .integer(1).integer(0).integer(1).integer(1).integer(0).integer(0).endRow();
             item.finish();
         }
-        LoadTaxedHistory(*db, out.stats.slipNo, lines.size());
+        MovePayslipLast(*db, out.stats.slipNo);
         {
             EngineLoad bonus(*db, QStringLiteral("奖金单详细"), QStringLiteral("奖金单编号 员工编号 日期 金额 计算所得税 全年分摊").split(u' '));
             for (const Line& l : lines)
@@ -271,6 +301,12 @@ const PayoutWorld& world()
         const auto clerk = db->row(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号 FROM 工资事务处理人设置 WHERE 工资单类型编号 = 'T01'"));
         out.clerk = {clerk->text(u"部门编号"), clerk->text(u"岗位编号"), clerk->text(u"员工编号")};
         t.commit();
+        // The rows moved leave no room behind on PostgreSQL: the tables written again in their order.
+        if (db->engine() == SqlEngine::PostgreSQL)
+        {
+            db->exec(QStringLiteral("VACUUM FULL 工资单明细"));
+            db->exec(QStringLiteral("VACUUM FULL 工资单项目明细"));
+        }
         db->exec(QStringLiteral("ANALYZE"));
         SetMainConnection(std::move(db));
         return out;
