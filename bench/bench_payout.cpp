@@ -117,9 +117,9 @@
 // The months already taxed were then unlike a real database's: their lines had no roster entry, place or
 // name and came after the measured payslip. PostgreSQL, seeing 93% of the lines without a roster entry at 12
 // months, judged a payslip's taxed staff 1,400 instead of 20,000 and found the save's lines to stamp by
-// staff number through every month's lines (0.33-0.44 s); and with full rows in that order (the payslip
-// number's correlation with the storage 0.57) it turned the baseline's UPDATE into a sequential scan of the
-// whole item table (2.3-2.6 s against 1.1-1.3 s). Now the taxed months are copies of the measured payslip
+// staff number through every month's lines (0.33-0.44 s); and with full rows kept in that order (the
+// payslip number's correlation with the storage 0.57) it turned the baseline's UPDATE into a sequential scan
+// of the whole item table (2.3-2.6 s against 1.1-1.3 s). Now the taxed months are copies of the measured payslip
 // (its employees, roster entries, places and items), loaded before the earlier untaxed payslip and the
 // measured one, which is moved after them, the two tables then rewritten in that order on PostgreSQL: ids
 // and storage follow the months, and the list of lines to stamp takes 0.05-0.15 s at any number of months.
