@@ -132,7 +132,10 @@
 // cores (1.0-1.2 s; 0.75-0.9 s in the serial plan it takes with 6 and 12 months, and in psql on the same
 // tables 0.72-1.1 s serial against 1.0-1.3 s with two workers); with one worker per gather, the usual
 // setting for two cores, one run gave 1.92. Beside the other engine's run (2 months): PostgreSQL 1.88 and
-// 1.86, SQLite 2.04 and 1.97.
+// 1.86, SQLite 2.04 and 1.97. The baseline's UPDATE of the lines' new amounts is now kept to the payslip's
+// lines as the payout's is (it joined every stored month's lines, 0.35 s against 0.29-0.32 s at 12 months);
+// after it, one run each in a slower phase of the machine (every statement of both sides a quarter to a half
+// slower): PostgreSQL 1.94, 2.31 and 2.03 with 1, 6 and 12 months.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -495,7 +498,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 line.finish();
             }
             db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, 所得税 = COALESCE(s.所得税, 工资单明细.所得税) "
-                                   "FROM 基准工资单明细 s WHERE 工资单明细.明细ID = s.明细ID"));
+                                   "FROM 基准工资单明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+                    {w.stats.slipNo});
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 基准工资单明细 s "
                                    "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
             tx.commit();
