@@ -68,12 +68,17 @@ QString TaxItemMark(const Database& db, const QString& code)
     return QStringLiteral("CASE WHEN ") + db.trimmedNoCaseEquals(code) + QStringLiteral(" THEN 1 ELSE 0 END");
 }
 
-// Item rows with their tax-item mark t, the code compared once per row in the condition of a join to the
-// one tax item: used in several sums, a mark worked out in the select list would be worked out again at
-// each use (PostgreSQL folds the subselect into the sums), a fence against that (OFFSET 0) keeping its
-// workers from sharing the pass. Binds the tax item, then what the condition binds.
+// Item rows with their tax-item mark t, the code compared once per row: used in several sums, a mark
+// worked out in the select list would be worked out again at each use where the engine folds the
+// subselect into the sums. PostgreSQL works it out in a fenced subselect (OFFSET 0): the pass stays in
+// one server process, a sixth cheaper there than the mark in the condition of a join to the one tax item,
+// which the planner split over three processes that took half as long again on a server's two cores.
+// SQLite compares in that join's condition. Binds the tax item, then what the condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
+    if (db.fencesSubselects())
+        return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
+               QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(" OFFSET 0)");
     return QStringLiteral("(SELECT ") + columns +
            QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
            db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
@@ -117,8 +122,7 @@ struct SettlementLine {
 // employees taxed here with the months before the payslip's whose untaxed pay the run gathers (and how
 // many employees each concerns): one pass over the item rows, the payslip's and the untaxed pay rows,
 // summed per line (u marks an untaxed pay row, t the tax item), each summed line read with its payslip's
-// month and state, then summed per employee and month of the untaxed pay lines here. No statement reads
-// the sums twice, so that PostgreSQL plans the pass in parallel.
+// month and state, then summed per employee and month of the untaxed pay lines here.
 // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The
 // payslip's own lines without untaxed rows come in those sums with nothing counted (not left out by a
 // condition on the summed lines, which PostgreSQL cannot estimate and then joins row by row).
