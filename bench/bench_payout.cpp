@@ -139,9 +139,10 @@
 // The computation's read on PostgreSQL then worked the tax item's mark out in a fenced subselect, one
 // server process: with one month taxed the planner had split the join form over three processes on the
 // server's two cores (in psql 0.97-1.03 s against 0.63-0.66 s serially, 0.52-0.56 s fenced). Its read
-// 0.68-0.77 s at any number of months. Alone on the two cores, load 0.6-1.3: PostgreSQL x_load 1.98 and
-// 1.93 with 1 month, 1.97 and 1.92 with 6, 1.98 and 1.85 with 12 (payout 4.2-5.0 s against 2.2-2.5 s);
-// SQLite, unchanged, 1.77, 1.81 and 1.76; beside the other engine (2 months) PostgreSQL 1.93 and 1.97,
+// 0.68-0.77 s at any number of months. Alone on the two cores, load 0.6-1.3: PostgreSQL x_load 1.98, 1.93,
+// 2.00 and 2.06 with 1 month, 1.97, 1.92, 1.94, 1.95 and 2.64 with 6 (that run's stamp 2.1 s in every round),
+// 1.98, 1.85 and 1.87 with 12 (payout 4.1-5.0 s against 2.1-2.5 s); SQLite, unchanged, 1.77 and 1.74,
+// 1.81 and 1.76; beside the other engine (2 months) PostgreSQL 1.93 and 1.97,
 // SQLite 1.86 and 1.79. Left on PostgreSQL: the stamp's returned sums (0.3-0.5 s over the UPDATE; the
 // stamp split into a plain UPDATE and one of the tax items' amounts was no cheaper in all) and the
 // confirmation's read, the first after the stamp (0.5-0.85 s against 0.25-0.4 s on the vacuumed table).
