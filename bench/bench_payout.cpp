@@ -315,8 +315,7 @@ const PayoutWorld& world()
         out.clerk = {clerk->text(u"部门编号"), clerk->text(u"岗位编号"), clerk->text(u"员工编号")};
         t.commit();
         // The rows moved leave no room behind on PostgreSQL: the tables written again in their order.
-        if (db->engine() == SqlEngine::PostgreSQL)
-        {
+        if (db->engine() == SqlEngine::PostgreSQL) {
             db->exec(QStringLiteral("VACUUM FULL 工资单明细"));
             db->exec(QStringLiteral("VACUUM FULL 工资单项目明细"));
         }
