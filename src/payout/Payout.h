@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include <initializer_list>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -32,10 +32,10 @@ QString PayslipNotes(Database& db, const QString& slipNo);
 // Untaxed taxable income per employee: pay lines of approved payslips up to the month, and bonus lines;
 // and what the month's other payslips settled (income and tax), which the month's tax counts once.
 struct UntaxedIncome {
-    std::map<QString, MonthTaxableIncome> income;
-    std::map<QString, SettledMonthTax> settled;
+    std::unordered_map<QString, MonthTaxableIncome> income;
+    std::unordered_map<QString, SettledMonthTax> settled;
     // The rows the settlement stamps: bonus lines, and pay item rows other than the tax item's.
-    std::map<QString, int> payLines, bonusLines;
+    std::unordered_map<QString, int> payLines, bonusLines;
     bool operator==(const UntaxedIncome& o) const;
 };
 
@@ -67,6 +67,11 @@ struct PayoutTaxRun {
     // SQLite: the database's state when the computation began (Database::unchangedSince); a save that
     // finds it the same knows its untaxed income unchanged without reading it again.
     QString unchanged;
+    // The codes, as stored, of the tax item's rows among those read (its code compared trimmed and
+    // regardless of case); complete unless a line held two such rows. The save's check leaves the rows
+    // of these codes out by their stored text.
+    QStringList taxItemCodes;
+    bool taxItemCodesComplete = true;
 };
 
 // The question asked before a run that gathers earlier months' pay is saved; empty when it gathers none.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -93,9 +94,9 @@ QDate MonthEnd(const QString& month)
 }
 
 // What the month's other payslips settled, per employee taxed here.
-std::map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slipNo, const QString& month)
+std::unordered_map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slipNo, const QString& month)
 {
-    std::map<QString, SettledMonthTax> settled;
+    std::unordered_map<QString, SettledMonthTax> settled;
     db.scan(QStringLiteral("SELECT 员工编号, SUM(收入合计), SUM(金额) FROM 员工个人所得税 WHERE 月份 = ? AND 工资单编号 <> ? "
                            "AND 员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") GROUP BY 员工编号"),
             {month, slipNo, slipNo}, [&](const SqlRowView& r) {
@@ -139,6 +140,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     QHash<std::pair<QString, QString>, size_t> countedAt;
     std::vector<SettlementLine> lines;
     QSet<QString> taxedStaff;  // those on a taxed line of the payslip
+    QSet<QString> taxCodes;    // run.taxItemCodes
     const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
     SqlParams params{run.slipNo, run.month, none.SqlTaxItem()};
     params << QVariantList(slips.begin(), slips.end()) << run.slipNo;
@@ -146,13 +148,13 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     db.scanWhole(QStringLiteral(
                      "SELECT L.明细ID, CASE WHEN L.工资单编号 = ? THEN 1 ELSE 0 END, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, "
                      "L.划账金额, s.年月, CASE WHEN s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? THEN 1 ELSE 0 END, "
-                     "n.net, n.taxcode, n.taxsign, n.amount, n.counted, n.earlier FROM 工资单明细 L "
+                     "n.net, n.taxcode, n.taxsign, n.amount, n.counted, n.earlier, n.marks FROM 工资单明细 L "
                      "LEFT JOIN (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
                      "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
                      "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
                      "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
                      "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
-                     "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
+                     "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier, SUM(t) AS marks FROM ") +
                      MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
                                  OfSlipsInQuestion(db, QStringLiteral("工资单项目明细"), slips) +
                                      QStringLiteral(" AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))")) +
@@ -164,6 +166,15 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                  params,
                  [&](const SqlRowView& r) {
                      const bool summed = !r.isNull(14);
+                     if (const qint64 marks = r.integer(16); marks > 1) {
+                         run.taxItemCodesComplete = false;
+                     } else if (marks == 1) {
+                         const QString code = r.text(11);
+                         if (!taxCodes.contains(code)) {
+                             taxCodes.insert(code);
+                             run.taxItemCodes << code;
+                         }
+                     }
                      if (summed && r.integer(9) != 0) {
                          const std::pair<QString, QString> key{r.text(2), r.text(8)};
                          size_t k = counted.size();
@@ -216,7 +227,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     // Bonus lines counted by the payslip's own reader.
     for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(run.month), kTaxedStaffOfSlip, {run.slipNo})) {
         u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
-        u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
+        u.bonusLines.emplace(b.staffNo, b.lines);
     }
     return lines;
 }
@@ -429,15 +440,30 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 
 namespace {
 
+// The condition that leaves the tax item's rows out by the codes the computation read them under, as
+// stored (binds them); none when a line held two of them, so that the codes read may not be all of them.
+// A row of the tax item under another code is one the computation did not read: it counts, and the
+// save's check refuses.
+std::optional<QString> NotOfTaxItemCodes(const PayoutTaxRun& run, const QString& code, SqlParams& params)
+{
+    if (!run.taxItemCodesComplete)
+        return std::nullopt;
+    if (run.taxItemCodes.isEmpty())
+        return QStringLiteral("1 = 1");
+    params << QVariantList(run.taxItemCodes.begin(), run.taxItemCodes.end());
+    return code + QStringLiteral(" NOT IN (") + BoundList(run.taxItemCodes.size()) + u')';
+}
+
 // The settlement's stamp of the pay item rows and its tax items' amounts, checked against the run: per
 // employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
-// from one stamped now. Both written in one pass over the lines' item rows; PostgreSQL sums the rows on
-// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before.
-// Without `stamped` (SQLite, nothing written since the computation) only the writes.
-void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome* stamped)
+// from one stamped now. PostgreSQL writes both in one pass over the lines' item rows and sums the rows on
+// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before, then
+// stamps and writes the amounts. Without `stamped` (SQLite, nothing written since the computation) only
+// the writes.
+void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, UntaxedIncome* stamped)
 {
-    const MonthTaxableIncome none(taxItem);
+    const MonthTaxableIncome none(run.taxItem);
     auto add = [&](const QString& staff, double sum, int rows) {
         if (!stamped)
             return;
@@ -453,16 +479,23 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
     if (!db.writesAlone()) {
         // The lines' item rows sought by their ids in the item key, whatever the planner's join: joined to
         // the scratch table alone it read every stored month (a hash join over the whole table, or a merge
-        // along the key from its first row). The returned rows are kept by the server; the tax item's mark
-        // is worked out once per item code there, not once per row: without the fence (OFFSET 0) the
-        // planner moved the mark below the DISTINCT, onto every returned row.
-        db.scan(QStringLiteral("WITH u AS (") + update +
-                    QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, "
-                                   "工资单项目明细.工资项目编号 AS code, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
-                                   "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
-                                   "WHERE code NOT IN (SELECT code FROM (SELECT DISTINCT code FROM u OFFSET 0) c WHERE ") +
-                    TaxItemMark(db, QStringLiteral("code")) + QStringLiteral(" = 1) GROUP BY staff"),
-                {today, none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+        // along the key from its first row). The returned rows are kept by the server. The tax item's rows
+        // are left out by their codes in one pass over the returned rows, or when a line held two of them,
+        // by the mark worked out once per code among the returned rows (without the fence, OFFSET 0, the
+        // planner moved it below the DISTINCT, onto every returned row), a second pass.
+        const QString returning =
+            QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, "
+                           "工资单项目明细.工资项目编号 AS code, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
+                           "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u");
+        SqlParams params{today};
+        std::optional<QString> notTax = NotOfTaxItemCodes(run, QStringLiteral("code"), params);
+        if (!notTax) {
+            notTax = QStringLiteral("code NOT IN (SELECT code FROM (SELECT DISTINCT code FROM u OFFSET 0) c WHERE ") +
+                     TaxItemMark(db, QStringLiteral("code")) + QStringLiteral(" = 1)");
+            params << none.SqlTaxItem();
+        }
+        db.scan(QStringLiteral("WITH u AS (") + update + returning + QStringLiteral(" WHERE ") + *notTax + QStringLiteral(" GROUP BY staff"),
+                params, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
     // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
@@ -472,18 +505,27 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
     const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
     std::unordered_map<qint64, std::pair<double, int>> byLine;
     if (stamped) {
+        SqlParams params;
+        std::optional<QString> notTax = NotOfTaxItemCodes(run, QStringLiteral("工资项目编号"), params);
+        if (!notTax) {
+            notTax = TaxItemMark(db, QStringLiteral("工资项目编号")) + QStringLiteral(" = 0");
+            params << none.SqlTaxItem();
+        }
         db.scan(QStringLiteral("SELECT 明细ID, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM 工资单项目明细 WHERE ") +
-                    stampedRows + QStringLiteral(" AND ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
-                    QStringLiteral(" = 0 GROUP BY 明细ID"),
-                {none.SqlTaxItem()}, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
+                    stampedRows + QStringLiteral(" AND ") + *notTax + QStringLiteral(" GROUP BY 明细ID"),
+                params, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
         db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
             if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
                 add(r.text(1), it->second.first, it->second.second);
         });
     }
-    // Stamps and amounts in one pass: a page of item rows is written once, not once per statement. The
-    // lines' ids lead SQLite to their item rows, where it would otherwise read every stored item row.
-    db.exec(update + QStringLiteral(" AND 工资单项目明细.明细ID IN (SELECT 明细ID FROM 计税盖章明细)"), {today});
+    // The stamp as a plain UPDATE, the lines' ids leading SQLite to their item rows, then the tax items'
+    // amounts sought by their key: SQLite stages every row an UPDATE with a join changes before it
+    // writes them, which cost a quarter more than the two statements.
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s "
+                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                           "AND 工资单项目明细.明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 工资项目编号 IS NOT NULL)"));
 }
 
 } // namespace
@@ -536,20 +578,33 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     // the payslips that may hold untaxed pay (read again inside this transaction: one approved since the
     // computation is stamped too, and the check below refuses the save) and this payslip's with a tax
     // item. A line is not first searched for untaxed rows: the stamp passes over its items all the same.
-    // Keyed by the line: SQLite's UPDATE joined to it then finds a line's row by its key.
+    // On SQLite keyed by the line, which its UPDATE joined to it then finds a line's row by, and the two
+    // kinds of line gathered by grouping (its FULL JOIN loops over the one side for each row of the other);
+    // PostgreSQL hashes the joins, and a key and the grouping took a third of the statement's time there.
     const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
+    const bool keyed = db.prefersRowSeeks();
     db.createScratchTable(QStringLiteral("计税盖章明细"),
-                          QStringLiteral("明细ID INTEGER PRIMARY KEY, 员工编号 VARCHAR(50), 盖章 INTEGER, 工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
+                          QStringLiteral("明细ID INTEGER") + (keyed ? QStringLiteral(" PRIMARY KEY") : QString()) +
+                              QStringLiteral(", 员工编号 VARCHAR(50), 盖章 INTEGER, 工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
     SqlParams stampParams(slips.begin(), slips.end());
     stampParams << run.slipNo;
-    db.exec(QStringLiteral("INSERT INTO 计税盖章明细 (明细ID, 员工编号, 盖章, 工资项目编号, 税额) "
-                           "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
-                           "SELECT d.明细ID, d.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
-                           "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM 工资单明细 d WHERE d.工资单编号 IN (") +
-                BoundList(slips.size()) + QStringLiteral(") AND d.员工编号 IN (") + kTaxedStaffOfSlip +
-                QStringLiteral(") UNION ALL SELECT 明细ID, NULL, 0, 工资项目编号, 税额 FROM 计税后工资单明细 "
-                               "WHERE 工资项目编号 IS NOT NULL) x GROUP BY 明细ID"),
-            stampParams);
+    const QString taxedLines = QStringLiteral("SELECT d.明细ID, d.员工编号 FROM 工资单明细 d WHERE d.工资单编号 IN (") +
+                               BoundList(slips.size()) + QStringLiteral(") AND d.员工编号 IN (") + kTaxedStaffOfSlip + u')';
+    const QString taxItemLines = QStringLiteral("SELECT 明细ID, 工资项目编号, 税额 FROM 计税后工资单明细 WHERE 工资项目编号 IS NOT NULL");
+    if (keyed)
+        db.exec(QStringLiteral("INSERT INTO 计税盖章明细 (明细ID, 员工编号, 盖章, 工资项目编号, 税额) "
+                               "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
+                               "SELECT t.明细ID, t.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
+                               "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM (") +
+                    taxedLines + QStringLiteral(") t UNION ALL SELECT 明细ID, NULL, 0, 工资项目编号, 税额 FROM (") + taxItemLines +
+                    QStringLiteral(") a) x GROUP BY 明细ID"),
+                stampParams);
+    else
+        db.exec(QStringLiteral("INSERT INTO 计税盖章明细 (明细ID, 员工编号, 盖章, 工资项目编号, 税额) "
+                               "SELECT COALESCE(t.明细ID, a.明细ID), t.员工编号, CASE WHEN t.明细ID IS NULL THEN 0 ELSE 1 END, "
+                               "a.工资项目编号, a.税额 FROM (") +
+                    taxedLines + QStringLiteral(") t FULL JOIN (") + taxItemLines + QStringLiteral(") a ON a.明细ID = t.明细ID"),
+                stampParams);
     db.analyzeScratchTable(QStringLiteral("计税盖章明细"));
 
     // Stamps and tax item amounts in one pass over the item rows; what it stamps is checked against what
@@ -559,11 +614,11 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                                QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
     const SqlParams bonusParams{today, MonthEnd(run.month), run.slipNo};
     if (unchanged) {
-        StampPayItems(db, run.taxItem, today, nullptr);
+        StampPayItems(db, run, today, nullptr);
         db.exec(stampBonus, bonusParams);
     } else {
         UntaxedIncome stamped;
-        StampPayItems(db, run.taxItem, today, &stamped);
+        StampPayItems(db, run, today, &stamped);
         const MonthTaxableIncome none(run.taxItem);
         db.scan(stampBonus + QStringLiteral(" RETURNING 员工编号, 金额"), bonusParams, [&](const SqlRowView& r) {
             const QString staff = r.text(0);

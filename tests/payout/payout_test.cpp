@@ -326,6 +326,42 @@ TEST_F(PayoutTest, EarlierUntaxedRowsCountByTheirTaxItemMark)
     }
 }
 
+// The save's check leaves the tax item's rows out by the codes the computation read them under: two of
+// them on one line (spelled two ways) are left out all the same, and one spelled a new way on a payslip
+// approved since the computation counts, so that the save is refused.
+TEST_F(PayoutTest, TheCheckLeavesOutTheTaxItemRowsTheComputationRead)
+{
+    const qint64 r = roster("H1", "P1", true);
+    approvedSlip("H0", "202404");
+    line("H0", "H1", r, "P1", {{"A01", 1000, 1}, {"Tax ", 300, 1}});
+    approvedSlip("H2");
+    line("H2", "H1", r, "P1", {{"A01", 8000, 1}, {"TAX", 0, 1, 1}, {" tax", 40, 1, 1}});
+    const PayoutTaxRun run = ComputePayoutTax(db(), "H2");
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9000);
+    EXPECT_FALSE(run.taxItemCodesComplete);
+    // Checked as after another workstation's write: on SQLite only then.
+    openSecondConnection()->exec(QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'"), {QStringLiteral("x")});
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }), "");
+    EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'H2'")), 9000);
+
+    const qint64 r2 = roster("H3", "P1", true);
+    approvedSlip("H5");
+    line("H5", "H3", r2, "P1", {{"A01", 8000, 1}, {"TAX", 0, 0, 1}});
+    const PayoutTaxRun next = ComputePayoutTax(db(), "H5");
+    EXPECT_TRUE(next.taxItemCodesComplete);
+    EXPECT_EQ(next.taxItemCodes, QStringList{QStringLiteral("TAX")});
+    approvedSlip("H4", "202404");
+    line("H4", "H3", r2, "P1", {{"tAx", 90, 1}});
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), next, "T", clerk, fixedNow()); }),
+              "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
+    EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'H5'").isNull());
+    // Computed again, it saves, the new row left out as the tax item's.
+    const PayoutTaxRun again = ComputePayoutTax(db(), "H5");
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), again, "T", clerk, fixedNow()); }), "");
+    EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'H5'")), 8000);
+}
+
 TEST_F(PayoutTest, SettlementNamesTheLinesWhoseItemsSumBelowZero)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -462,7 +498,7 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
 // The settlement reads of each line's items only their sum, in one pass with the untaxed pay, and the save
 // writes stamps and tax amounts in one pass over the item rows, checking the untaxed sums through that pass
 // on PostgreSQL; on SQLite, whose write lock the save holds, through one summing read of the rows to stamp
-// before the tax items' amounts (by their keys) and the stamps are written.
+// before the stamps and then the tax items' amounts (by their keys) are written.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -500,8 +536,12 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
             itemStatements << QStringLiteral("read");
         }
     }
-    // Stamps and amounts in one pass; SQLite, nothing written since the computation, reads no sums again.
-    EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "mark"}));
+    // Stamps and amounts in one pass on PostgreSQL, the stamp and then the amounts by their keys on SQLite,
+    // which reads no sums again when nothing was written since the computation.
+    if (db().engine() == SqlEngine::SQLite)
+        EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "write", "mark"}));
+    else
+        EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "mark"}));
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
