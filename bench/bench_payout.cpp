@@ -146,6 +146,16 @@
 // SQLite 1.86 and 1.79. Left on PostgreSQL: the stamp's returned sums (0.3-0.5 s over the UPDATE; the
 // stamp split into a plain UPDATE and one of the tax items' amounts was no cheaper in all) and the
 // confirmation's read, the first after the stamp (0.5-0.85 s against 0.25-0.4 s on the vacuumed table).
+// Then SQLite stamps by a plain UPDATE and writes the tax items' amounts by a second one by their key (its
+// UPDATE joined to the scratch table staged every row first: 1.01-1.08 s against 0.77-0.83 s in the
+// sqlite3 shell), the check leaves the tax item's rows out by the codes the computation read them under
+// (one pass over PostgreSQL's returned rows, not two), PostgreSQL builds the lines to stamp by a FULL JOIN
+// into a table without a key, and the sums per employee are kept in hash maps. On a 15-core machine, each
+// engine on two cores of its own, load 1.1-2.1: PostgreSQL x_load 1.93 and 1.76 with 1 month, 1.86 and 1.76
+// with 6, 1.86 and 1.82 with 12; SQLite 1.69 and 1.73, 1.71 and 1.64, 1.84 and 1.97. Run with the
+// computation just before it (untimed), the baseline's stamp took 1.43-1.49 s instead of 1.0-1.07 s and its
+// COPY of the cost rows 1.0-1.3 s instead of 0.72-0.84 s on PostgreSQL: what the payout's own read costs
+// its writes after it.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
