@@ -607,9 +607,9 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                 stampParams);
     db.analyzeScratchTable(QStringLiteral("计税盖章明细"));
 
-    // Stamps and tax item amounts in one pass over the item rows; what it stamps is checked against what
-    // the computation counted (nothing else approved, taxed or changed since), as are the bonus lines and
-    // the month's other settlements. A difference undoes everything.
+    // Stamps and tax item amounts (in one pass over the item rows on PostgreSQL); what it stamps is
+    // checked against what the computation counted (nothing else approved, taxed or changed since), as are
+    // the bonus lines and the month's other settlements. A difference undoes everything.
     const QString stampBonus = QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
                                QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
     const SqlParams bonusParams{today, MonthEnd(run.month), run.slipNo};
