@@ -12,8 +12,8 @@
 #include <QStringList>
 
 #include <initializer_list>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class Database;

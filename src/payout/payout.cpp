@@ -140,7 +140,6 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     QHash<std::pair<QString, QString>, size_t> countedAt;
     std::vector<SettlementLine> lines;
     QSet<QString> taxedStaff;  // those on a taxed line of the payslip
-    QSet<QString> taxCodes;    // run.taxItemCodes
     const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
     SqlParams params{run.slipNo, run.month, none.SqlTaxItem()};
     params << QVariantList(slips.begin(), slips.end()) << run.slipNo;
@@ -169,11 +168,8 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                      if (const qint64 marks = r.integer(16); marks > 1) {
                          run.taxItemCodesComplete = false;
                      } else if (marks == 1) {
-                         const QString code = r.text(11);
-                         if (!taxCodes.contains(code)) {
-                             taxCodes.insert(code);
-                             run.taxItemCodes << code;
-                         }
+                         if (const QString code = r.text(11); !run.taxItemCodes.contains(code))
+                             run.taxItemCodes << code;  // mostly one code: a list is searched quicker than hashed
                      }
                      if (summed && r.integer(9) != 0) {
                          const std::pair<QString, QString> key{r.text(2), r.text(8)};
@@ -470,13 +466,13 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
         stamped->income.try_emplace(staff, none).first->second.AddSum(sum);
         stamped->payLines[staff] += rows;
     };
-    const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
-    const QString update =
-        QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
-        QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
-                       "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
-        stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号)");
     if (!db.writesAlone()) {
+        const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
+        const QString update =
+            QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
+            QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                           "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
+            stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号)");
         // The lines' item rows sought by their ids in the item key, whatever the planner's join: joined to
         // the scratch table alone it read every stored month (a hash join over the whole table, or a merge
         // along the key from its first row). The returned rows are kept by the server. The tax item's rows
