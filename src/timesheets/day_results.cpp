@@ -308,16 +308,20 @@ public:
         in_.scheduledEnd = day.scheduledEnd;
         in_.holidayKind = day.holidayKind;
         // The neighbouring days as the line or sheet holding them has them.
-        in_.previousEnd = ShiftOfDay(sheet_, e.lines, neighbours_, day.date.addDays(-1)).end;
+        const NeighbourShift previous = ShiftOfDay(sheet_, e.lines, neighbours_, day.date.addDays(-1));
+        in_.previousEnd = previous.end;
+        in_.previousStart = previous.start;
         if (in_.previousEnd.isValid() && in_.previousEnd.date() != day.date)
-            in_.previousEnd = QDateTime();
+            in_.previousEnd = in_.previousStart = QDateTime();
         PunchesOn(*e.punches, day.date, in_.punches);
         in_.endDatePunches.clear();
-        in_.nextStart = QDateTime();
+        in_.nextStart = in_.nextEnd = QDateTime();
         if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
             const QDate endDate = day.scheduledEnd.date();
             PunchesOn(*e.punches, endDate, in_.endDatePunches);
-            in_.nextStart = ShiftOfDay(sheet_, e.lines, neighbours_, endDate).start;
+            const NeighbourShift next = ShiftOfDay(sheet_, e.lines, neighbours_, endDate);
+            in_.nextStart = next.start;
+            in_.nextEnd = next.end;
         }
         in_.hasPunches = e.hasPunches;
         in_.punchCountBefore = day.punchCount;

@@ -225,6 +225,58 @@ TEST_P(MovedDayResultsTest, DaysThatChangedLineAreMatchedAndSettledAgainOnTheirN
     EXPECT_EQ(stored(6)->memberId, nightRow) << "a day of the night line is left to it";
 }
 
+// One punch, one shift across two sheets: V's night of the 2nd on the night unit's sheet ends at 08:00 of
+// the 3rd, where his day-shift hours on the day unit's sheet begin. Of 07:59 and 08:04 the earlier ends
+// the night, the later starts the day: 4 minutes late, no arrival before the start.
+TEST_F(MovedDaysTest, TwoPunchesAroundAChangeOfShiftEndOneShiftAndStartTheNext)
+{
+    const QString v = QStringLiteral("V");
+    const qint64 nightOf = db().insert(kMember, {nightUnit, QStringLiteral("PN"), v, QDate(2024, 3, 1), QDate(2024, 3, 2), 0},
+                                       QStringLiteral("ID"));
+    const qint64 dayOf = db().insert(kMember, {dayUnit, QStringLiteral("PD"), v, QDate(2024, 3, 3), QVariant(), 1},
+                                     QStringLiteral("ID"));
+    for (int d = 1; d <= 2; ++d)
+        shift(v, QDate(2024, 3, d), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    for (const QDateTime& t : {At(1, 20, 0), At(2, 8, 0), At(2, 20, 0), At(3, 7, 59), At(3, 8, 4), At(3, 17, 0)})
+        punch(v, t);
+    const auto sheetAt = [&](qint64 unitId, const QString& post, qint64 memberId, bool dayShift) {
+        AttendanceSheet s = MatchingTest::sheetOf({v});
+        s.unitId = unitId;
+        s.dayShiftStart = QTime(8, 0);
+        s.dayShiftEnd = QTime(17, 0);
+        s.tolerances.lateMinutes = 0;
+        s.tolerances.earlyArrivalMinutes = 0;
+        s.lines[0].postCode = post;
+        s.lines[0].memberId = memberId;
+        s.lines[0].fixedHours = dayShift;
+        AssignLineDays(db(), s);
+        InitMonthRecords(db(), s);
+        return s;
+    };
+    // Either sheet first: each sees the other's shift of the neighbouring day.
+    for (const bool nightFirst : {true, false}) {
+        SCOPED_TRACE(nightFirst ? "night sheet first" : "day sheet first");
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+        AttendanceSheet nights = sheetAt(nightUnit, QStringLiteral("PN"), nightOf, false);
+        AttendanceSheet days = sheetAt(dayUnit, QStringLiteral("PD"), dayOf, true);
+        for (AttendanceSheet* s : nightFirst ? std::vector{&nights, &days} : std::vector{&days, &nights})
+            RunMatching(db(), *s, CurrentClerkUser(), MatchScope::All, today);
+        const auto night = LoadDayResult(db(), v, QDate(2024, 3, 2));
+        ASSERT_TRUE(night);
+        EXPECT_EQ(night->actualStart, At(2, 20, 0));
+        EXPECT_EQ(night->actualEnd, At(3, 7, 59));
+        EXPECT_EQ(night->status, kDayNormal);
+        const auto day = LoadDayResult(db(), v, QDate(2024, 3, 3));
+        ASSERT_TRUE(day);
+        EXPECT_EQ(day->actualStart, At(3, 8, 4));
+        EXPECT_EQ(day->actualEnd, At(3, 17, 0));
+        EXPECT_EQ(day->status, kDayLateOrEarly);
+        EXPECT_DOUBLE_EQ(day->overtimeHours, 0);
+        EXPECT_EQ(day->matchText, QStringLiteral("迟到：4 分钟 \n"));
+        EXPECT_EQ(days.lines[0].days[2].lateMinutes, 4);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryScope, MovedDayResultsTest,
                          ::testing::Values(MatchScope::All, MatchScope::Unmatched, MatchScope::Unprocessed),
                          [](const ::testing::TestParamInfo<MatchScope>& i) {
