@@ -170,6 +170,11 @@ QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStri
 
 const PunchTimes kNoPunches;
 
+// The automatic items a row matched for another line loses when this one takes it over, the remark to bind:
+// all but those of a slip issued, which stay with their slip.
+const QString kAutoItemsOfRow =
+    QStringLiteral("考勤机数据匹配信息详细 WHERE 情况说明 = ? AND (签发调休单 IS NULL OR 签发调休单 = 0)");
+
 // The last date a punch of the sheet's days may fall on.
 QDate PunchReadEnd(const AttendanceSheet& sheet)
 {
@@ -529,13 +534,13 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
             changedTest << QStringLiteral("NOT COALESCE(%1 = %2, %1 IS NULL AND %2 IS NULL)").arg(mine, theirs);
         }
         // A row taken over from another line starts unsettled there, without that line's automatic items
-        // (the clerk's own stay); a line without a membership row of its own keeps the row's.
+        // (the clerk's own stay, and so does a slip's item, shown with its slip for the clerk to deal with);
+        // a line without a membership row of its own keeps the row's.
         set << QStringLiteral("成员ID = COALESCE(s.成员ID, 考勤机数据匹配信息.成员ID)")
             << QStringLiteral("已处理 = CASE WHEN s.换线 = 1 THEN 0 ELSE 考勤机数据匹配信息.已处理 END");
         changedTest << QStringLiteral("s.换线 = 1")
                     << QStringLiteral("(s.成员ID IS NOT NULL AND 考勤机数据匹配信息.成员ID IS NULL)");
-        db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 情况说明 = ? AND 匹配ID IN "
-                               "(SELECT ID FROM 新匹配结果 WHERE 换线 = 1)"),
+        db.exec(QStringLiteral("DELETE FROM ") + kAutoItemsOfRow + QStringLiteral(" AND 匹配ID IN (SELECT ID FROM 新匹配结果 WHERE 换线 = 1)"),
                 {kAutoProcessedRemark});
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
                 QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID AND (") +
@@ -742,7 +747,7 @@ void StoreDayResults(Database& db, const QString& staffNo, qint64 memberId, std:
         }
         if (id != 0) {
             if (takenOver) {
-                db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? AND 情况说明 = ?"), {id, kAutoProcessedRemark});
+                db.exec(QStringLiteral("DELETE FROM ") + kAutoItemsOfRow + QStringLiteral(" AND 匹配ID = ?"), {kAutoProcessedRemark, id});
                 d->processed = false;
             }
             SqlParams v;

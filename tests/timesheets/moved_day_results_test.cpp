@@ -131,7 +131,10 @@ TEST_P(MovedDayResultsTest, DaysThatChangedLineAreMatchedAndSettledAgainOnTheirN
         EXPECT_EQ(stored(d)->memberId, dayRow) << d;
     }
     EXPECT_EQ(items(6), QStringLiteral("O1 1.92 自动处理"));
-    // The clerk's own item on the 6th.
+    // A slip the day line's processing issued for the 6th, and the clerk's own item there.
+    db().exec(QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明, 调休单编号) "
+                             "VALUES (?, '99', 1.92, '小时', 1, '自动处理', 'TX0001')"),
+              {stored(6)->resultId});
     item(stored(6)->resultId, QStringLiteral("H1"), 1);
 
     // ---- The move, and the night sheet opened: the 5th to the 7th have no result of this line yet.
@@ -199,7 +202,7 @@ TEST_P(MovedDayResultsTest, DaysThatChangedLineAreMatchedAndSettledAgainOnTheirN
         EXPECT_DOUBLE_EQ(stored(d)->overtimeHours, 0) << d;
         EXPECT_EQ(dayOf(nights, d).lateMinutes, 0) << d;
     }
-    EXPECT_EQ(items(6), QStringLiteral("H1 1 ")) << "the automatic item is gone, the clerk's stays";
+    EXPECT_EQ(items(6), QStringLiteral("99 1.92 自动处理,H1 1 ")) << "the automatic item is gone, the slip's and the clerk's stay";
     EXPECT_EQ(items(7), QString());
     EXPECT_EQ(UnsettledIrregularDays(db(), sheet), 2) << "the two nights";
 
@@ -212,7 +215,7 @@ TEST_P(MovedDayResultsTest, DaysThatChangedLineAreMatchedAndSettledAgainOnTheirN
     RunMatching(db(), nights, CurrentClerkUser(), scope, today);
     EXPECT_TRUE(stored(5)->processed);
     EXPECT_TRUE(stored(6)->processed);
-    EXPECT_EQ(items(6), QStringLiteral("H1 1 ,YB 1 自动处理"));
+    EXPECT_EQ(items(6), QStringLiteral("99 1.92 自动处理,H1 1 ,YB 1 自动处理"));
     EXPECT_DOUBLE_EQ(nights.lines[0].nightColumn(), 2);
 
     // ---- The day line now holds the 1st to the 4th: its own 4th stays settled with its lateness item.
