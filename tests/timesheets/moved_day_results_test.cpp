@@ -2,6 +2,12 @@
 // nights (20:00-08:00) in the night unit on the 5th. His 5th to 7th were matched and settled on the day
 // line first; on the night line they are matched again with the night's shift, settled again, and the day
 // line's automatic items stop counting there, while the clerk's own item stays.
+//
+// The readers of a day's 已处理, each checked below on those days: the matching run's scopes
+// (RunMatching), the sheet's day records (LoadDayResults, also behind the approval screen's overview),
+// one day's result as a line's day view reads it (LoadDayResult with the line's row), the confirmation
+// (ConfirmDays), automatic processing (RunAutomaticProcessing) and the submission's check
+// (UnsettledIrregularDays, FirstUnsettledIrregularDay); the hours sheet's days in hours_sheet_test.
 #include "matching_fixture.h"
 
 #include "timesheets/AutoProcessing.h"
@@ -154,7 +160,10 @@ TEST_P(MovedDayResultsTest, DaysThatChangedLineAreMatchedAndSettledAgainOnTheirN
     EXPECT_EQ(unscheduled[0].first, QDate(2024, 3, 7));
     EXPECT_EQ(unscheduled[0].last, QDate(2024, 3, 7));
 
-    // Each writer that settles days refuses, or leaves alone, a day matched for the day line.
+    // Each writer that settles days refuses, or leaves alone, a day matched for the day line; so does a
+    // manual change of its times.
+    EXPECT_THROW(ChangeDayTimes(db(), nights, CurrentClerkUser(), 0, 4, TimeChange::NoEnd, QDateTime(), today, QDateTime()),
+                 AppError);
     EXPECT_THROW(ConfirmDays(db(), nights, CurrentClerkUser(), stored(5)->resultId, {stored(6)->resultId}, today), AppError);
     AttendanceSheet stale = nights;
     for (int d = 5; d <= 6; ++d) {
@@ -226,6 +235,14 @@ TEST_P(MovedDayResultsTest, DaysThatChangedLineAreMatchedAndSettledAgainOnTheirN
     EXPECT_DOUBLE_EQ(quantity(back, "L1"), 5);
     EXPECT_DOUBLE_EQ(quantity(back, "O1"), 0);
     EXPECT_EQ(stored(6)->memberId, nightRow) << "a day of the night line is left to it";
+
+    // Times stored for the day on another row's line take its row over as matching does.
+    DayRecord changed = *stored(4);
+    StoreDayResults(db(), kW, nightRow, {&changed});
+    EXPECT_EQ(stored(4)->memberId, nightRow);
+    EXPECT_FALSE(stored(4)->processed);
+    EXPECT_FALSE(changed.processed);
+    EXPECT_EQ(items(4), QString());
 }
 
 // One punch, one shift across two sheets: V's night of the 2nd on the night unit's sheet ends at 08:00 of
