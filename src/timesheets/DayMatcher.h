@@ -20,6 +20,10 @@ struct DayMatchInput {
     QDateTime previousEnd;
     // For a night shift: the scheduled start of the day its end falls on, invalid when none.
     QDateTime nextStart;
+    // The outer ends of those neighbouring shifts: the start of the one ending at previousEnd, the end of
+    // the one starting at nextStart (invalid: not known). They tell the punches around a change of shift.
+    QDateTime previousStart;
+    QDateTime nextEnd;
     PunchTimes punches;         // this date's punches, ascending, one per minute
     PunchTimes endDatePunches;  // a night shift: the punches of the date its end falls on
     bool hasPunches = false;    // the employee has any punch in the period

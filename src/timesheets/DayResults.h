@@ -68,17 +68,21 @@ inline const QString kMatchedElsewhereMessage =
 MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, MatchScope scope,
                              const QDate& today);
 
-// Stores the days of one employee (after a manual change of times): insert or update each by its
-// employee and date, 已处理 untouched; sets each day's resultId. Runs inside the caller's transaction
-// when there is one, else in its own.
-void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days);
+// Stores the days of one employee's line built from membership row memberId (0: none known) after a
+// manual change of times: insert or update each by its employee and date, 已处理 untouched unless the
+// stored row was matched for another line (it becomes this line's, unsettled, without that line's automatic
+// items); sets each day's resultId. Runs inside the caller's transaction when there is one, else in its own.
+void StoreDayResults(Database& db, const QString& staffNo, qint64 memberId, std::vector<DayRecord*> days);
 
 // The stored result row of an employee and day: its ID (resultId), date, processed mark and every result
 // column; the sheet's own figures (lateness, quantities) are left at their defaults.
 struct DayResultRow : DayRecord {
     QString staffNo;
+    qint64 memberId = 0;  // the membership row it was matched for (成员ID), 0 when unknown
 };
 std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date);
+// The same as the line built from membership row lineMember sees it: none when it was matched for another.
+std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date, qint64 lineMember);
 
 // One day item row.
 struct DayItemRow {

@@ -35,6 +35,7 @@ struct DayResult {
     QString matchText;   // 匹配情况
     double overtimeHours = 0;
     bool processed = false;
+    qint64 memberId = 0;  // the membership row it was matched for (成员ID), 0 when unknown
 };
 // The day's result row; refuses with kNoResultMessage when there is none.
 DayResult RequireDayResult(Database& db, qint64 resultId);

@@ -38,6 +38,9 @@ inline constexpr int kDayOvertime = 2;
 inline constexpr int kDayAbsent = 3;
 inline constexpr int kDayIrregular = 4;
 
+// The 情况说明 of the day items automatic processing writes.
+inline const QString kAutoProcessedRemark = QStringLiteral("自动处理");
+
 // Overtime kinds (加班类型).
 inline const QString kOvertimeWorkday = QStringLiteral("平时加班");
 inline const QString kOvertimeWeekend = QStringLiteral("双休日加班");
@@ -146,6 +149,19 @@ Line* LineHoldingDay(const std::vector<Line*>& lines, const QDate& day)
         if (l->memberOn(day) && (!best || (l->mainPost && !best->mainPost)))
             best = l;
     return best;
+}
+
+// Whether a stored day result, matched for the membership row `resultMember` (its 成员ID, 0 when Null),
+// is the result of a line built from `lineMember` (0 for a stored line without one): on another row's
+// line the day has no result of its own, neither its settlement nor the automatic items it got there.
+inline bool ResultOfMember(qint64 resultMember, qint64 lineMember)
+{
+    return resultMember == 0 || lineMember == 0 || resultMember == lineMember;
+}
+// The 已处理 of such a row as that line reads it.
+inline bool ProcessedOnLine(bool processed, qint64 resultMember, qint64 lineMember)
+{
+    return processed && ResultOfMember(resultMember, lineMember);
 }
 
 struct ShiftTolerances {
@@ -279,7 +295,8 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored = true);
 // The SELECT of the period's day items summed by the engine per employee and code (the codes that add to
 // nothing left out), for the staff that staffMatch's text picks (what follows m.工号; it appends its own
-// values): rows of staff number, a Null day, code and sum.
+// values): rows of staff number, a Null day, code, sum and the membership row of automatic items (Null for
+// the clerk's), which count only on that row's line.
 QString ItemSumsSelect(const Database& db, const AttendancePeriod& period, QVariantList& params,
                        const std::function<QString(QVariantList&)>& staffMatch);
 // RecomputeAllLines's totals from the rows of reads the caller sends: the sums of ItemSumsSelect (those of an

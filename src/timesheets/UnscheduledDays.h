@@ -1,6 +1,6 @@
-// Days a sheet's scheduled lines hold without any row of the employee's schedule (a post left with the
-// box ticked keeps the month on the old sheet, but its schedule editor stops at the leaving day): told
-// before matching, which would take them as rest days.
+// Days a sheet's lines not on day-shift hours hold without any row of the employee's schedule (a post left
+// with the box ticked keeps the month on the old sheet, but its schedule editor stops at the leaving day; a
+// day-shift worker moved onto a scheduled post): told before matching, which would take them as rest days.
 #pragma once
 
 #include <QDate>

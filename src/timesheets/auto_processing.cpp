@@ -21,7 +21,6 @@ namespace {
 const QString kNightTitle = QStringLiteral("夜班处理");
 const QString kNightCount = QStringLiteral("夜班计数");
 const QString kNightItemsCount = QStringLiteral("考勤项目计数");
-const QString kAutoRemark = QStringLiteral("自动处理");
 const QString kUnitTimes = QStringLiteral("次数");
 
 // The order of the sections in the file, which is not the panel's.
@@ -298,6 +297,12 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
         return it == linesOf.cend() ||
                std::any_of(it->begin(), it->end(), [&](const SheetLine* l) { return l->memberOn(d.day); });
     };
+    // The membership row of the line holding the day: a result matched for another one is not settled here.
+    const auto memberOf = [&](const AutoDay& d) {
+        const auto it = linesOf.constFind(d.staffNo);
+        const SheetLine* l = it == linesOf.cend() ? nullptr : LineHoldingDay(*it, d.day);
+        return l ? l->memberId : qint64(0);
+    };
     std::vector<const AutoDay*> candidates;
     std::vector<qint64> ids;
     std::vector<StaffDay> touched;
@@ -325,15 +330,17 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
             continue;
         Transaction tx(db);
         RequireSheetWritable(db, sheet, clerk, today);
-        if (db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ? AND 已处理 = 0 AND 工号 = ?"),
-                    {d->resultId, d->staffNo}) != 1)
-            continue;  // settled meanwhile elsewhere, or gone
+        const qint64 member = memberOf(*d);
+        if (db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ? AND 已处理 = 0 AND 工号 = ? "
+                                   "AND (? = 0 OR 成员ID IS NULL OR 成员ID = ?)"),
+                    {d->resultId, d->staffNo, member, member}) != 1)
+            continue;  // settled meanwhile elsewhere, gone, or matched for another line since
         const bool onlyNormal = std::all_of(items.begin(), items.end(), [](const PendingItem& p) { return p.code == kItemNormal; });
         const QString insert = QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明, "
                                               "调休单编号) VALUES (?, ?, ?, ?, ?, ?, ?)");
         if (onlyNormal) {
             if (codes.isEmpty())
-                db.exec(insert, {d->resultId, kItemNormal, 1, QVariant(), 0, kAutoRemark, QVariant()});
+                db.exec(insert, {d->resultId, kItemNormal, 1, QVariant(), 0, kAutoProcessedRemark, QVariant()});
         } else {
             for (const PendingItem& p : items) {
                 if (p.code == kItemNormal)
@@ -342,7 +349,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
                 if (p.slip)
                     number = IssueAutomaticSlip(db, d->staffNo, d->overtimeHours, d->day, issuer, now).number;
                 db.exec(insert, {d->resultId, p.code, p.quantity, p.unit.isEmpty() ? QVariant() : QVariant(p.unit),
-                                 p.slip ? 1 : 0, kAutoRemark, number});
+                                 p.slip ? 1 : 0, kAutoProcessedRemark, number});
             }
         }
         tx.commit();

@@ -128,7 +128,7 @@ const DayItem* itemWithCode(const std::vector<DayItem>& items, const QString& co
 DayResult RequireDayResult(Database& db, qint64 resultId)
 {
     const auto r = resultId == 0 ? std::nullopt
-                                 : db.row(QStringLiteral("SELECT ID, 工号, 考勤日期, 匹配情况, 加班时数, 已处理 "
+                                 : db.row(QStringLiteral("SELECT ID, 工号, 考勤日期, 匹配情况, 加班时数, 已处理, 成员ID "
                                                          "FROM 考勤机数据匹配信息 WHERE ID = ?"),
                                           {resultId});
     if (!r)
@@ -140,6 +140,7 @@ DayResult RequireDayResult(Database& db, qint64 resultId)
     d.matchText = r->text(u"匹配情况");
     d.overtimeHours = r->number(u"加班时数");
     d.processed = r->integer(u"已处理") != 0;
+    d.memberId = r->integer(u"成员ID");
     return d;
 }
 
@@ -390,7 +391,7 @@ int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk,
     ClassifyDay(changed, sheet.tolerances);
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, today);
-    StoreDayResults(db, l.staffNo, {&changed});
+    StoreDayResults(db, l.staffNo, l.memberId, {&changed});
     tx.commit();
     l.days[static_cast<size_t>(target)] = changed;  // the record follows only what was stored
     return target;
@@ -431,17 +432,26 @@ std::map<qint64, DayResult> resultsOf(Database& db, const std::vector<qint64>& i
 {
     std::map<qint64, DayResult> out;
     forChunks(ids, [&](const QVariantList& params, const QString& marks) {
-        db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 加班时数 FROM 考勤机数据匹配信息 WHERE ID IN (") + marks + u')',
+        db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 加班时数, 成员ID FROM 考勤机数据匹配信息 WHERE ID IN (") + marks + u')',
                    params, [&](const SqlRow& r) {
                        DayResult d;
                        d.id = r.integer(u"ID");
                        d.staffNo = r.text(u"工号");
                        d.day = r.date(u"考勤日期");
                        d.overtimeHours = r.number(u"加班时数");
+                       d.memberId = r.integer(u"成员ID");
                        out[d.id] = d;
                    });
     });
     return out;
+}
+
+// Whether the result was matched for the line of the sheet holding its day (one of another sheet's days
+// is that sheet's business).
+bool ResultOfSheetLine(const AttendanceSheet& sheet, const DayResult& d)
+{
+    const int line = LineOfDay(sheet, d.staffNo, d.day);
+    return line < 0 || ResultOfMember(d.memberId, sheet.lines[static_cast<size_t>(line)].memberId);
 }
 
 std::vector<StaffDay> staffDaysOf(const std::map<qint64, DayResult>& results)
@@ -541,20 +551,25 @@ std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, cons
 {
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, today);
-    RequireDayResult(db, openResultId);
+    // A day matched for another line is settled only once it is matched on the line holding it here.
+    if (!ResultOfSheetLine(sheet, RequireDayResult(db, openResultId)))
+        refuse(kNoResultMessage);
     if (DayHasNoItem(db, openResultId))
         refuse(QStringLiteral("请确定考勤项目"));
     std::vector<qint64> marked = distinctIds(markedResultIds);
     std::vector<qint64> touched = marked;
     touched.push_back(openResultId);
-    RequireDaysOpen(db, staffDaysOf(resultsOf(db, touched)));
+    const std::map<qint64, DayResult> results = resultsOf(db, touched);
+    RequireDaysOpen(db, staffDaysOf(results));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, marked);
     std::vector<qint64> done;
     SqlStatement mark(db, QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"));
     for (qint64 id : marked) {
         const auto held = codes.find(id);
-        if (id == openResultId || held == codes.end() || held->second.isEmpty())
-            continue;  // a marked day without items stays open
+        const auto result = results.find(id);
+        if (id == openResultId || held == codes.end() || held->second.isEmpty() || result == results.end() ||
+            !ResultOfSheetLine(sheet, result->second))
+            continue;  // a marked day without items, or not matched here, stays open
         mark.exec({id});
         done.push_back(id);
     }

@@ -58,6 +58,44 @@ struct Choice {
     bool night = false;
 };
 
+// The two punches around a change of shift at `change`, one shift ending and the next starting: the punch
+// nearest it (the earlier on a tie) and the nearer of its neighbours, when that one lies nearer the change
+// than the start of the first shift (`before`) and the end of the second (`after`; an unknown end is no
+// bound). The earlier of them ends the first shift, the later starts the second.
+struct ChangePunches {
+    size_t earlier = 0;
+    size_t later = 0;
+    bool found = false;
+};
+ChangePunches PunchesAtChange(const PunchTimes& p, const QDateTime& change, const QDateTime& before, const QDateTime& after)
+{
+    ChangePunches out;
+    if (p.size() < 2)
+        return out;
+    const auto apart = [&](size_t i) { return std::abs(MinutesFrom(change, p[i])); };
+    size_t nearest = 0;
+    for (size_t i = 1; i < p.size(); ++i)
+        if (apart(i) < apart(nearest))
+            nearest = i;
+    const auto ofChange = [&](size_t i) {
+        return (!before.isValid() || apart(i) < std::abs(MinutesFrom(before, p[i]))) &&
+               (!after.isValid() || apart(i) < std::abs(MinutesFrom(after, p[i])));
+    };
+    const bool hasBefore = nearest > 0 && ofChange(nearest - 1);
+    const bool hasAfter = nearest + 1 < p.size() && ofChange(nearest + 1);
+    if (!hasBefore && !hasAfter)
+        return out;
+    out.found = true;
+    if (hasAfter && (!hasBefore || apart(nearest + 1) < apart(nearest - 1))) {
+        out.earlier = nearest;
+        out.later = nearest + 1;
+    } else {
+        out.earlier = nearest - 1;
+        out.later = nearest;
+    }
+    return out;
+}
+
 void ChooseScheduled(const DayMatchInput& in, Choice& c)
 {
     const PunchTimes& p = in.punches;
@@ -69,7 +107,12 @@ void ChooseScheduled(const DayMatchInput& in, Choice& c)
             c.sp = 1;
         } else {
             const QTime prevT = MinuteOf(in.previousEnd);
-            if (prevT == sT) {
+            const ChangePunches around = prevT == sT ? PunchesAtChange(p, in.previousEnd, in.previousStart, in.scheduledEnd)
+                                                     : ChangePunches{};
+            if (around.found) {
+                // One punch, one shift: the earlier ended the shift before, the later starts this one.
+                c.start = p[around.later];
+            } else if (prevT == sT) {
                 // Back to back: the punch nearest the change of shift, the earlier one on a tie.
                 int best = -1;
                 for (size_t i = 0; i < p.size(); ++i)
@@ -98,7 +141,14 @@ void ChooseScheduled(const DayMatchInput& in, Choice& c)
         nextStart = in.nextStart;
     }
     const PunchTimes& cand = *candidates;
-    if (nextStart.isValid()) {
+    const ChangePunches around = nextStart.isValid() && MinuteOf(nextStart) == eT
+                                     ? PunchesAtChange(cand, in.scheduledEnd, in.scheduledStart, in.nextEnd)
+                                     : ChangePunches{};
+    if (around.found) {
+        // Two punches at the change to the next shift: the earlier ends this one, the later starts that one.
+        c.end = cand[around.earlier];
+        c.ep = static_cast<int>(around.earlier) + 1;
+    } else if (nextStart.isValid()) {
         const QTime nT = MinuteOf(nextStart);
         for (size_t i = 0; i < cand.size(); ++i) {
             const QTime t = MinuteOf(cand[i]);

@@ -1,5 +1,6 @@
 #include "timesheets/DayResults.h"
 
+#include "timesheets/AttendanceSheets.h"
 #include "timesheets/DayMatcher.h"
 #include "timesheets/neighbour_shifts.h"
 
@@ -136,6 +137,7 @@ bool InSet(const DayResultColumn& c, DayResultColumnSet set)
 
 struct StoredKey {
     qint64 id = 0;
+    qint64 memberId = 0;  // the membership row it was matched for, 0 when unknown
     bool processed = false;
 };
 
@@ -152,7 +154,7 @@ QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStri
         p << first << last;
         QString staffNo;
         QHash<QDate, StoredKey>* days = nullptr;
-        db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+        db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理, 成员ID FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
                     BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
                 p, [&](const SqlRowView& r) {
                     const QString no = r.text(1, staffNo);
@@ -160,13 +162,18 @@ QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStri
                         staffNo = no;
                         days = &out[no];
                     }
-                    days->insert(r.date(2), StoredKey{r.integer(0), r.integer(3) != 0});
+                    days->insert(r.date(2), StoredKey{r.integer(0), r.integer(4), r.integer(3) != 0});
                 });
     }
     return out;
 }
 
 const PunchTimes kNoPunches;
+
+// The automatic items a row matched for another line loses when this one takes it over, the remark to bind:
+// all but those of a slip issued, which stay with their slip.
+const QString kAutoItemsOfRow =
+    QStringLiteral("考勤机数据匹配信息详细 WHERE 情况说明 = ? AND (签发调休单 IS NULL OR 签发调休单 = 0)");
 
 // The last date a punch of the sheet's days may fall on.
 QDate PunchReadEnd(const AttendanceSheet& sheet)
@@ -210,7 +217,8 @@ struct PendingWrite {
     int employee = 0;  // in MatchPlan::employees
     std::int16_t dayIndex = 0;
     std::uint8_t line = 0;   // in the employee's lines: the one holding the day
-    bool processed = false;  // of the stored row, which the write leaves alone
+    bool processed = false;  // of the stored row on this line, which the write leaves alone
+    bool takenOver = false;  // the stored row was matched for another line: it becomes this one's, unsettled
 };
 
 struct MatchPlan {
@@ -221,6 +229,7 @@ struct MatchPlan {
     std::vector<StaffDay> touched;  // the writes' days, for the guard of submitted sheets
 
     const QString& staffNo(const PendingWrite& w) const { return employees[size_t(w.employee)].line->staffNo; }
+    const SheetLine& line(const PendingWrite& w) const { return *employees[size_t(w.employee)].lines[w.line]; }
     DayRecord& day(const PendingWrite& w) const
     {
         return employees[size_t(w.employee)].lines[w.line]->days[size_t(w.dayIndex)];
@@ -260,13 +269,16 @@ MatchPlan PlanWrites(AttendanceSheet& sheet, const QHash<QString, QHash<QDate, S
             if (!holder || size_t(j) >= holder->days.size())
                 continue;  // a day another sheet holds
             const StoredKey key = storedDays.value(date);
-            if (scope == MatchScope::Unmatched && key.id != 0)
+            // A result matched for another line is none of this one's, for every scope.
+            const bool own = key.id != 0 && ResultOfMember(key.memberId, holder->memberId);
+            if (scope == MatchScope::Unmatched && own)
                 continue;
-            if (scope == MatchScope::Unprocessed && key.processed)
+            if (scope == MatchScope::Unprocessed && own && key.processed)
                 continue;
             const auto line = std::uint8_t(std::find(lines.begin(), lines.end(), holder) - lines.begin());
             (key.id != 0 ? storedWrites : newWrites)
-                .push_back(PendingWrite{key.id, int(employee), static_cast<std::int16_t>(j), line, key.processed});
+                .push_back(PendingWrite{key.id, int(employee), static_cast<std::int16_t>(j), line, own && key.processed,
+                                        key.id != 0 && !own});
         }
     }
     plan.stored = storedWrites.size();
@@ -301,16 +313,20 @@ public:
         in_.scheduledEnd = day.scheduledEnd;
         in_.holidayKind = day.holidayKind;
         // The neighbouring days as the line or sheet holding them has them.
-        in_.previousEnd = ShiftOfDay(sheet_, e.lines, neighbours_, day.date.addDays(-1)).end;
+        const NeighbourShift previous = ShiftOfDay(sheet_, e.lines, neighbours_, day.date.addDays(-1));
+        in_.previousEnd = previous.end;
+        in_.previousStart = previous.start;
         if (in_.previousEnd.isValid() && in_.previousEnd.date() != day.date)
-            in_.previousEnd = QDateTime();
+            in_.previousEnd = in_.previousStart = QDateTime();
         PunchesOn(*e.punches, day.date, in_.punches);
         in_.endDatePunches.clear();
-        in_.nextStart = QDateTime();
+        in_.nextStart = in_.nextEnd = QDateTime();
         if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
             const QDate endDate = day.scheduledEnd.date();
             PunchesOn(*e.punches, endDate, in_.endDatePunches);
-            in_.nextStart = ShiftOfDay(sheet_, e.lines, neighbours_, endDate).start;
+            const NeighbourShift next = ShiftOfDay(sheet_, e.lines, neighbours_, endDate);
+            in_.nextStart = next.start;
+            in_.nextEnd = next.end;
         }
         in_.hasPunches = e.hasPunches;
         in_.punchCountBefore = day.punchCount;
@@ -414,6 +430,9 @@ private:
                     else
                         row << newIds_[i - plan_.stored] << plan_.staffNo(w) << StoredText(d.date, nullptr);
                     AddResultValues(row, d);
+                    row << MemberIdValue(plan_.line(w).memberId);
+                    if (i < plan_.stored)
+                        row << (w.takenOver ? 1 : 0);
                 }
                 finish(run);
             }
@@ -492,14 +511,17 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
         QStringList scratch{QStringLiteral("ID INTEGER")};
         for (const DayResultColumn& c : kResultColumns)
             scratch << c.Name() + u' ' + c.sqlType.toString();
+        scratch << QStringLiteral("成员ID INTEGER") << QStringLiteral("换线 INTEGER");
         db.createScratchTable(QStringLiteral("新匹配结果"), scratch.join(QStringLiteral(", ")));
-        BulkInsert changed(db, QStringLiteral("新匹配结果"), QStringList{QStringLiteral("ID")} + values);
+        BulkInsert changed(db, QStringLiteral("新匹配结果"),
+                           QStringList{QStringLiteral("ID")} + values + QStringList{QStringLiteral("成员ID"), QStringLiteral("换线")});
         for (size_t i = 0; i < updates; ++i)
             changed.add(matched.row(i));
         changed.finish();
     }
     BulkInsert added(db, QStringLiteral("考勤机数据匹配信息"),
-                     QStringList{QStringLiteral("ID"), QStringLiteral("工号"), QStringLiteral("考勤日期")} + values);
+                     QStringList{QStringLiteral("ID"), QStringLiteral("工号"), QStringLiteral("考勤日期")} + values +
+                         QStringList{QStringLiteral("成员ID")});
     for (size_t i = updates; i < writes.size(); ++i)
         added.add(matched.row(i));
     stats.inserted += int(added.finish());
@@ -511,6 +533,15 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
             const QString mine = QStringLiteral("考勤机数据匹配信息.") + c, theirs = QStringLiteral("s.") + c;
             changedTest << QStringLiteral("NOT COALESCE(%1 = %2, %1 IS NULL AND %2 IS NULL)").arg(mine, theirs);
         }
+        // A row taken over from another line starts unsettled there, without that line's automatic items
+        // (the clerk's own stay, and so does a slip's item, shown with its slip for the clerk to deal with);
+        // a line without a membership row of its own keeps the row's.
+        set << QStringLiteral("成员ID = COALESCE(s.成员ID, 考勤机数据匹配信息.成员ID)")
+            << QStringLiteral("已处理 = CASE WHEN s.换线 = 1 THEN 0 ELSE 考勤机数据匹配信息.已处理 END");
+        changedTest << QStringLiteral("s.换线 = 1")
+                    << QStringLiteral("(s.成员ID IS NOT NULL AND 考勤机数据匹配信息.成员ID IS NULL)");
+        db.exec(QStringLiteral("DELETE FROM ") + kAutoItemsOfRow + QStringLiteral(" AND 匹配ID IN (SELECT ID FROM 新匹配结果 WHERE 换线 = 1)"),
+                {kAutoProcessedRemark});
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
                 QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID AND (") +
                 changedTest.join(QStringLiteral(" OR ")) + u')');
@@ -687,15 +718,17 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     return stats;
 }
 
-void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days)
+void StoreDayResults(Database& db, const QString& staffNo, qint64 memberId, std::vector<DayRecord*> days)
 {
+    // 成员ID and 已处理 last: a row matched for another line becomes this one's, unsettled.
     static const QString update = QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") +
                                   DayResultColumnNames(DayResultColumnSet::All).join(QStringLiteral(" = ?, ")) +
-                                  QStringLiteral(" = ? WHERE ID = ?");
+                                  QStringLiteral(" = ?, 成员ID = COALESCE(?, 成员ID), 已处理 = CASE WHEN ? = 1 THEN 0 ELSE 已处理 END "
+                                                 "WHERE ID = ?");
     static const QString insert = QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, ") +
                                   DayResultColumnNames(DayResultColumnSet::All).join(QStringLiteral(", ")) +
-                                  QStringLiteral(") VALUES (?, ?") + QStringLiteral(", ?").repeated(qsizetype(std::size(kResultColumns))) +
-                                  u')';
+                                  QStringLiteral(", 成员ID) VALUES (?, ?") +
+                                  QStringLiteral(", ?").repeated(qsizetype(std::size(kResultColumns)) + 1) + u')';
     Transaction tx(db);
     std::vector<StaffDay> touched;
     for (const DayRecord* d : days)
@@ -705,18 +738,25 @@ void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord
     for (DayRecord* d : days) {
         if (!d)
             continue;
-        qint64 id = d->resultId;
-        if (id == 0)
-            id = db.scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?"), {staffNo, d->date})
-                     .toLongLong();
+        qint64 id = 0;
+        bool takenOver = false;
+        if (const auto stored = db.row(QStringLiteral("SELECT ID, 成员ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?"),
+                                       {staffNo, d->date})) {
+            id = stored->integer(u"ID");
+            takenOver = !ResultOfMember(stored->integer(u"成员ID"), memberId);
+        }
         if (id != 0) {
+            if (takenOver) {
+                db.exec(QStringLiteral("DELETE FROM ") + kAutoItemsOfRow + QStringLiteral(" AND 匹配ID = ?"), {kAutoProcessedRemark, id});
+                d->processed = false;
+            }
             SqlParams v;
             AddResultValues(v, *d);
-            db.exec(update, v << id);
+            db.exec(update, v << MemberIdValue(memberId) << (takenOver ? 1 : 0) << id);
         } else {
             SqlParams v{staffNo, d->date};
             AddResultValues(v, *d);
-            id = db.insert(insert, v);
+            id = db.insert(insert, v << MemberIdValue(memberId));
         }
         d->resultId = id;
     }
@@ -725,7 +765,7 @@ void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord
 
 std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date)
 {
-    static const QString select = QStringLiteral("SELECT ID, 考勤日期, 已处理, ") +
+    static const QString select = QStringLiteral("SELECT ID, 考勤日期, 已处理, 成员ID, ") +
                                   DayResultColumnNames(DayResultColumnSet::All).join(QStringLiteral(", ")) +
                                   QStringLiteral(" FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?");
     std::optional<DayResultRow> out;
@@ -735,8 +775,17 @@ std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, 
         out->resultId = r.integer(0);
         out->date = r.date(1);
         out->processed = r.integer(2) != 0;
-        ReadDayResultColumns(*out, r, 3, DayResultColumnSet::All);
+        out->memberId = r.isNull(3) ? 0 : r.integer(3);
+        ReadDayResultColumns(*out, r, 4, DayResultColumnSet::All);
     });
+    return out;
+}
+
+std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date, qint64 lineMember)
+{
+    std::optional<DayResultRow> out = LoadDayResult(db, staffNo, date);
+    if (out && !ResultOfMember(out->memberId, lineMember))
+        out.reset();
     return out;
 }
 

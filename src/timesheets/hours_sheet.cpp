@@ -513,7 +513,7 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
         SqlParams p = ParamsOfList(part);
         p << sheet.period.first << sheet.period.last;
         QSet<QString> seen;
-        db.forEach(QStringLiteral("SELECT r.工号, r.考勤日期, r.已处理, i.考勤项目代号, i.数量, i.单位, i.情况说明 "
+        db.forEach(QStringLiteral("SELECT r.工号, r.考勤日期, r.已处理, r.成员ID, i.考勤项目代号, i.数量, i.单位, i.情况说明 "
                                   "FROM 考勤机数据匹配信息 r LEFT JOIN 考勤机数据匹配信息详细 i ON i.匹配ID = r.ID "
                                   "WHERE r.工号 IN (") +
                        BoundList(part.size()) +
@@ -537,7 +537,9 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
                            return;
                        if (!beside)
                            seen.insert(key);
-                       d.processed = r.integer(u"已处理") != 0;
+                       // Settled for another line's membership row, the day is not settled on this one.
+                       d.processed = ProcessedOnLine(r.integer(u"已处理") != 0, r.integer(u"成员ID"),
+                                                     sheet.lines[static_cast<size_t>(line)].memberId);
                        if (beside && !d.itemCode.isEmpty())
                            return;  // an earlier row beside the entry holds the place until the entry comes
                        d.itemCode = code;
@@ -695,12 +697,13 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
             old.emplace_back(was.code, was.quantity);
             drop.exec({id});
         }
-        db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {resultId});
+        db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1, 成员ID = COALESCE(?, 成员ID) WHERE ID = ?"),
+                {MemberIdValue(l.memberId), resultId});
     } else {
         if (!d.shownItems.empty())
             throw AppError(kHoursDayChangedMessage);
-        resultId = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月, 已处理) VALUES (?, ?, ?, 1)"),
-                             {l.staffNo, d.date, d.date.toString(QStringLiteral("yyyyMM"))});
+        resultId = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月, 已处理, 成员ID) VALUES (?, ?, ?, 1, ?)"),
+                             {l.staffNo, d.date, d.date.toString(QStringLiteral("yyyyMM")), MemberIdValue(l.memberId)});
     }
     db.exec(QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明) "
                            "VALUES (?, ?, ?, ?, 0, ?)"),

@@ -71,22 +71,32 @@ std::optional<StoredSheet> LoadStoredSheet(Database& db, qint64 sheetId)
 
 // The colours the matching grid gives an unsettled day: a status 1-4, or a night shift.
 const QString kUnsettledIrregular = QStringLiteral(
-    " AND M.考勤日期 >= ? AND M.考勤日期 <= ? AND M.已处理 = 0 "
-    "AND (M.考勤情况 IN (1, 2, 3, 4) OR (M.夜班 = 1 AND (M.考勤情况 = 0 OR M.考勤情况 IS NULL)))");
+    "M.已处理 = 0 AND (M.考勤情况 IN (1, 2, 3, 4) OR (M.夜班 = 1 AND (M.考勤情况 = 0 OR M.考勤情况 IS NULL)))");
 
 namespace {
 
 // The unsettled abnormal days of the sheet's staff in its period that the sheet's own lines hold (a day
-// another line of the employee holds is that sheet's), by day then staff number.
+// another line of the employee holds is that sheet's), by day then staff number. A day matched for another
+// membership row than the one holding it has to be matched and settled on its line here.
 std::vector<UnsettledDay> UnsettledIrregularDaysHeld(Database& db, const StoredSheet& sheet)
 {
     std::vector<UnsettledDay> candidates;
+    std::vector<std::pair<qint64, bool>> matchedFor;  // per candidate: 成员ID (0: Null), and unsettled as stored
     QStringList staff;
-    db.scan(QStringLiteral("SELECT M.工号, M.考勤日期, E.姓名 FROM 考勤机数据匹配信息 M LEFT JOIN 员工档案 E ON E.工号 = M.工号 "
-                           "WHERE M.工号 IN ") +
-                kLineStaff + kUnsettledIrregular + QStringLiteral(" ORDER BY M.考勤日期, M.工号"),
-            {sheet.number, sheet.period.first, sheet.period.last}, [&](const SqlRowView& r) {
+    // Besides those, a day matched for a membership row that may not be that of the line holding it here:
+    // none of the employee's lines on the sheet is of that row, or he has more than one.
+    db.scan(QStringLiteral("SELECT M.工号, M.考勤日期, E.姓名, M.成员ID, CASE WHEN ") + kUnsettledIrregular +
+                QStringLiteral(" THEN 1 ELSE 0 END FROM 考勤机数据匹配信息 M "
+                               "JOIN (SELECT 员工编号, COUNT(*) AS 行数 FROM 考勤表详细 WHERE 考勤表编号 = ? GROUP BY 员工编号) K "
+                               "ON K.员工编号 = M.工号 "
+                               "LEFT JOIN (SELECT DISTINCT 员工编号, 成员ID FROM 考勤表详细 WHERE 考勤表编号 = ? AND 成员ID IS NOT NULL) O "
+                               "ON O.员工编号 = M.工号 AND O.成员ID = M.成员ID LEFT JOIN 员工档案 E ON E.工号 = M.工号 "
+                               "WHERE M.考勤日期 >= ? AND M.考勤日期 <= ? AND ((") +
+                kUnsettledIrregular +
+                QStringLiteral(") OR (M.成员ID IS NOT NULL AND (O.成员ID IS NULL OR K.行数 > 1))) ORDER BY M.考勤日期, M.工号"),
+            {sheet.number, sheet.number, sheet.period.first, sheet.period.last}, [&](const SqlRowView& r) {
                 candidates.push_back(UnsettledDay{r.text(0), r.text(2), r.date(1)});
+                matchedFor.emplace_back(r.isNull(3) ? 0 : r.integer(3), r.integer(4) != 0);
                 staff << r.text(0);
             });
     if (candidates.empty())
@@ -97,7 +107,12 @@ std::vector<UnsettledDay> UnsettledIrregularDaysHeld(Database& db, const StoredS
         postsOf[r.text(u"员工编号")] << r.text(u"岗位编号");
     const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
     std::vector<UnsettledDay> out;
-    for (UnsettledDay& d : candidates) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        UnsettledDay& d = candidates[i];
+        const auto [member, unsettled] = matchedFor[i];
+        const AttendanceMember* owner = owners.ownerOn(d.staffNo, d.day);
+        if (!unsettled && (!owner || ResultOfMember(member, owner->id)))
+            continue;
         const QStringList posts = postsOf.value(d.staffNo);
         if (std::any_of(posts.begin(), posts.end(),
                         [&](const QString& post) { return owners.holds(sheet.unitId, d.staffNo, post, d.day); }))

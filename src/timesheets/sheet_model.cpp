@@ -365,7 +365,7 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
             SqlParams p = ParamsOf(part);
             p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
             // Read by position: a month of a large unit is hundreds of thousands of rows.
-            static const QString select = QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理, ") +
+            static const QString select = QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理, 成员ID, ") +
                                           DayResultColumnNames(DayResultColumnSet::Sheet).join(QStringLiteral(", ")) +
                                           QStringLiteral(" FROM 考勤机数据匹配信息 WHERE 工号 IN (");
             db.scan(select + BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
@@ -377,10 +377,17 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
                         if (lines == linesOf.cend())
                             return;
                         for (int li : *lines) {
-                            DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
+                            SheetLine& line = sheet.lines[static_cast<size_t>(li)];
+                            DayRecord& d = line.days[static_cast<size_t>(j)];
+                            // Matched for another line: this one has no result for the day until it is matched here.
+                            if (!ResultOfMember(r.integer(4), line.memberId)) {
+                                d.resultId = 0;
+                                d.processed = false;
+                                continue;
+                            }
                             d.resultId = r.integer(0);
                             d.processed = r.integer(3) != 0;
-                            ReadDayResultColumns(d, r, 4, DayResultColumnSet::Sheet);
+                            ReadDayResultColumns(d, r, 5, DayResultColumnSet::Sheet);
                             // Not stored: worked out again, as the matching did.
                             SetLateAndEarly(d, sheet.tolerances);
                         }
@@ -392,8 +399,12 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
 
 namespace {
 
-const QString kDayItemsOfPeriod = QStringLiteral(
-    "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
+// The membership row an automatic item was written for (Null for the clerk's own items): such an item counts
+// only on that row's line.
+const QString kAutoItemMember = QStringLiteral(", CASE WHEN d.情况说明 = ? THEN m.成员ID END");
+
+const QString kDayItemsOfPeriod = QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + kAutoItemMember + QStringLiteral(
+    " FROM 考勤机数据匹配信息详细 d "
     "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 ");
 
 // Item codes as the sheet's columns spell them, so a day item typed in another case lands in its column.
@@ -430,7 +441,8 @@ private:
 // The day items of the period per staff number, day and code; a result holds each code once, so every
 // row is one day's total. One statement whatever the number of staff: the numbers go as one value.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
-              const std::function<void(const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity)>& fn)
+              const std::function<void(const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity,
+                                       qint64 autoMember)>& fn)
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
@@ -439,9 +451,10 @@ void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& sta
     // looked up, in storage reused from row to row.
     QString staffNo, code;
     db.scan(kDayItemsOfPeriod + TextListMatch(db),
-            {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(db, staffNos)}, [&](const SqlRowView& r) {
+            {kAutoProcessedRemark, db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(db, staffNos)},
+            [&](const SqlRowView& r) {
                 staffNo = r.text(0, staffNo);
-                fn(staffNo, r.date(1), targets.of(r.textIn(2, code)), r.number(3));
+                fn(staffNo, r.date(1), targets.of(r.textIn(2, code)), r.number(3), r.isNull(4) ? 0 : r.integer(4));
             });
 }
 
@@ -543,10 +556,12 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
     const QString staffNo = sheet.lines[static_cast<size_t>(line)].staffNo;
     const std::vector<const SheetLine*> candidates = LinesByStaff(sheet).value(staffNo);
     LineQuantities q;
-    SumItems(db, sheet, QStringList{staffNo}, [&](const QString&, const QDate& day, const CodeTarget& target, double quantity) {
-        if (LineIndexOfDay(sheet, candidates, day) == line)
-            AddQuantity(q, target, quantity);
-    });
+    const qint64 member = sheet.lines[static_cast<size_t>(line)].memberId;
+    SumItems(db, sheet, QStringList{staffNo},
+             [&](const QString&, const QDate& day, const CodeTarget& target, double quantity, qint64 autoMember) {
+                 if (LineIndexOfDay(sheet, candidates, day) == line && ResultOfMember(autoMember, member))
+                     AddQuantity(q, target, quantity);
+             });
     Finish(sheet, line, std::move(q));
 }
 
@@ -584,8 +599,10 @@ QString DayItemsOfPeriod(const Database& db, const AttendancePeriod& period, Sql
 QString ItemSumsSelect(const Database& db, const AttendancePeriod& period, SqlParams& params,
                        const std::function<QString(SqlParams&)>& staffMatch)
 {
-    QString sql = QStringLiteral("SELECT m.工号, CAST(NULL AS DATE), d.考勤项目代号, SUM(d.数量)") + DayItemsOfPeriod(db, period, params);
-    return sql + staffMatch(params) + QStringLiteral(" GROUP BY m.工号, d.考勤项目代号");
+    params << kAutoProcessedRemark;
+    QString sql = QStringLiteral("SELECT m.工号, CAST(NULL AS DATE), d.考勤项目代号, SUM(d.数量)") + kAutoItemMember +
+                  DayItemsOfPeriod(db, period, params);
+    return sql + staffMatch(params) + QStringLiteral(" GROUP BY 1, 3, 5");
 }
 
 LineItemSums::LineItemSums(const AttendanceSheet& sheet) : sheet_(sheet), byStaff_(LinesByStaff(sheet)), sums_(sheet.lines.size())
@@ -624,7 +641,7 @@ void LineItemSums::add(const SqlRowView& r)
         targets_ = std::make_unique<Targets>(sheet_);
     const int li = day.isValid() ? LineIndexOfDay(sheet_, *lines_->lines, day)
                                  : static_cast<int>(lines_->lines->front() - sheet_.lines.data());
-    if (li >= 0)
+    if (li >= 0 && ResultOfMember(r.isNull(4) ? 0 : r.integer(4), sheet_.lines[static_cast<size_t>(li)].memberId))
         AddQuantity(sums_[static_cast<size_t>(li)], targets_->of.of(r.textIn(2, code_)), r.number(3));
 }
 
@@ -632,8 +649,9 @@ void LineItemSums::readDays(Database& db)
 {
     if (split_.isEmpty() || sheet_.dayCount() == 0)
         return;
-    SqlParams params;
-    QString sql = QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + DayItemsOfPeriod(db, sheet_.period, params);
+    SqlParams params{kAutoProcessedRemark};
+    QString sql = QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + kAutoItemMember +
+                  DayItemsOfPeriod(db, sheet_.period, params);
     sql += TextListIn(db, split_, params);
     db.scanWhole(sql, params, [&](const SqlRowView& r) { add(r); });
 }
@@ -663,7 +681,9 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
     });
     if (!sums.split().isEmpty()) {
         // (one after the other: each appends its values)
-        sql += QStringLiteral(" UNION ALL SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + DayItemsOfPeriod(db, sheet.period, params);
+        params << kAutoProcessedRemark;
+        sql += QStringLiteral(" UNION ALL SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + kAutoItemMember +
+               DayItemsOfPeriod(db, sheet.period, params);
         sql += TextListIn(db, sums.split(), params);
     }
     db.scanWhole(sql, params, [&](const SqlRowView& r) { sums.add(r); });

@@ -28,8 +28,9 @@ std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceS
 {
     std::vector<UnscheduledDays> out;
     QStringList staff;
+    // A line without any schedule row in the month (a day-shift worker moved onto a scheduled post) too.
     for (const SheetLine& l : sheet.lines)
-        if (!l.fixedHours && l.scheduled)
+        if (!l.fixedHours)
             staff << l.staffNo;
     staff.removeDuplicates();
     const QDate last = std::min(lastDay, sheet.period.last);
@@ -73,12 +74,12 @@ std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceS
     QSet<QString> seen;
     std::vector<const SheetLine*> lines;
     for (const SheetLine& l : sheet.lines) {
-        if (l.fixedHours || !l.scheduled || seen.contains(l.staffNo))
+        if (l.fixedHours || seen.contains(l.staffNo))
             continue;
         seen.insert(l.staffNo);
         lines.clear();
         for (const SheetLine& other : sheet.lines)
-            if (other.staffNo == l.staffNo && !other.fixedHours && other.scheduled)
+            if (other.staffNo == l.staffNo && !other.fixedHours)
                 lines.push_back(&other);
         const std::set<QDate>& rows = rowDays[l.staffNo];
         for (QDate d = sheet.period.first; d <= last; d = d.addDays(1)) {

@@ -520,6 +520,15 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     ReadHoursPunches(db(), s);
     EXPECT_TRUE(s.lines[0].days[4].processed);
     EXPECT_EQ(s.lines[0].days[4].quantity, 8);
+    // Settled for this line's membership row; a day settled for another row's line is not settled here,
+    // its entry still shown.
+    ASSERT_NE(s.lines[0].memberId, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'S1' AND 成员ID = ?"), {s.lines[0].memberId}), 2);
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 成员ID = ? WHERE ID = ?"), {s.lines[0].memberId + 100, resultId});
+    ReadHoursPunches(db(), s);
+    EXPECT_FALSE(s.lines[0].days[4].processed);
+    EXPECT_EQ(s.lines[0].days[4].quantity, 8);
+    EXPECT_TRUE(s.lines[0].days[6].processed);
 }
 
 TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)

@@ -380,7 +380,7 @@ TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
     d.actualStart = At(5, 8, 0);
     d.actualEnd = At(5, 17, 0);
     ClassifyDay(d, s.tolerances);
-    StoreDayResults(db(), QStringLiteral("A"), {&d});
+    StoreDayResults(db(), QStringLiteral("A"), 0, {&d});
     EXPECT_EQ(d.resultId, id);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
@@ -397,7 +397,7 @@ TEST_F(MatchingRunTest, EveryResultColumnIsStoredAndReadBack)
         SCOPED_TRACE(where);
         for (const DayResultColumn& c : DayResultColumns())
             ASSERT_NE(c.value(d), c.value(none)) << "each column needs a value of its own here: " << c.Name().toStdString();
-        StoreDayResults(db(), QStringLiteral("A"), {&d});
+        StoreDayResults(db(), QStringLiteral("A"), 0, {&d});
         const auto row = stored(QStringLiteral("A"), 4);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->resultId, d.resultId);

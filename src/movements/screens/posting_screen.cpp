@@ -208,6 +208,7 @@ void frm员工入岗::buildUi()
     TakeKeysAsDropDown(TreeView1, [this] { TreeView1->hide(); });
     connect(Option1, &QRadioButton::clicked, this, [this] { option1Clicked(); });
     connect(Option2, &QRadioButton::clicked, this, [this] { option2Clicked(); });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { showChosenPost(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { close(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
@@ -309,9 +310,24 @@ void frm员工入岗::nodeClicked(QTreeWidgetItem* node)
 void frm员工入岗::fillFreePosts()
 {
     Combo1->clear();
-    for (const FreePost& p : FreePostsOf(MainConnection(), Tag(txtBM)))
+    for (const FreePost& p : FreePostsOf(MainConnection(), Tag(txtBM))) {
         Combo1->addItem(p.text, p.code);
+        // Two posts of one name and duties read alike: the tip names which one it is.
+        const QString tip = QStringLiteral("岗位代号：%1，部门：%2").arg(p.code, txtBM->text());
+        Combo1->setItemData(Combo1->count() - 1, tip, Qt::ToolTipRole);
+        Combo1->setItemData(Combo1->count() - 1, tip, Qt::StatusTipRole);
+    }
     Combo1->setCurrentIndex(-1);
+    showChosenPost();
+}
+
+void frm员工入岗::showChosenPost()
+{
+    const QString tip = Combo1->currentData(Qt::ToolTipRole).toString();
+    Combo1->setToolTip(tip);
+    Combo1->setStatusTip(tip);
+    if (!tip.isEmpty())
+        ShowStatusNote(this, tip);
 }
 
 void frm员工入岗::showTransferBoxes(bool visible)

@@ -48,6 +48,8 @@ private:
     void nodeClicked(QTreeWidgetItem* node);
     // The chosen department's free posts, none chosen.
     void fillFreePosts();
+    // The chosen free post's code and department, as its tip and in the status bar.
+    void showChosenPost();
     void showTransferBoxes(bool visible);
     void option1Clicked();
     void option2Clicked();

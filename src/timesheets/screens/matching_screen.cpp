@@ -1145,7 +1145,7 @@ void frm考勤表::showDay(int row, int col)
                      QStringLiteral("  姓名 ") + l.name);
 
     Database& db = MainConnection();
-    const auto stored = LoadDayResult(db, l.staffNo, d.date);
+    const auto stored = LoadDayResult(db, l.staffNo, d.date, l.memberId);
     openResultId_ = stored ? stored->resultId : 0;
     SetTag(Text7, stored ? QString::number(stored->resultId) : QString());
     fillDayItems(openResultId_);

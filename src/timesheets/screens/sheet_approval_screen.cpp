@@ -1003,7 +1003,10 @@ void frm考勤表审批::考勤情况(const QString& staffNo, const QDate& day)
     Text2->clear();
     dayResultId_ = 0;
     Database& db = MainConnection();
-    const std::optional<DayResultRow> r = LoadDayResult(db, staffNo, day);
+    // The day as the line holding it was matched; a result matched for another line is none of its own.
+    const int line = LineOfDay(sheet_, staffNo, day);
+    const std::optional<DayResultRow> r =
+        LoadDayResult(db, staffNo, day, line < 0 ? 0 : sheet_.lines[static_cast<size_t>(line)].memberId);
     if (!r)
         return;
     if (!r->scheduledStart.isValid() && !r->scheduledEnd.isValid()) {

@@ -316,6 +316,39 @@ TEST_F(MovementScreensTest, APartTimePostTakenLeavesTheFreePostList)
     EXPECT_EQ(logRows(), log);
 }
 
+// Two free posts of one name and duties read alike in the list: each entry's tip, and once chosen the
+// box's tip and the status bar, name its code and department.
+TEST_F(MovementScreensTest, FreePostsOfOneNameAreToldApartByCodeAndDepartment)
+{
+    post("P8", "0103", "助理");
+    post("P9", "0103", "助理");
+    selectRow("$0102", "1001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    StandInMainWindow main;
+    chooseDepartment(form, "0103");
+    auto* posts = in<QComboBox>(form, "Combo1");
+    const int p8 = posts->findData(QStringLiteral("P8")), p9 = posts->findData(QStringLiteral("P9"));
+    ASSERT_GE(p8, 0);
+    ASSERT_GE(p9, 0);
+    EXPECT_EQ(posts->itemText(p8), QStringLiteral("助理(无)"));
+    EXPECT_EQ(posts->itemText(p9), QStringLiteral("助理(无)"));
+    const QString tip8 = QStringLiteral("岗位代号：P8，部门：0103 销售部"), tip9 = QStringLiteral("岗位代号：P9，部门：0103 销售部");
+    EXPECT_EQ(posts->itemData(p8, Qt::ToolTipRole).toString(), tip8);
+    EXPECT_EQ(posts->itemData(p8, Qt::StatusTipRole).toString(), tip8);
+    EXPECT_EQ(posts->itemData(p9, Qt::ToolTipRole).toString(), tip9);
+    EXPECT_EQ(posts->itemData(p9, Qt::StatusTipRole).toString(), tip9);
+    EXPECT_TRUE(posts->toolTip().isEmpty()) << "nothing chosen yet";
+    choosePost(form, "P9");
+    EXPECT_EQ(posts->toolTip(), tip9);
+    EXPECT_EQ(posts->statusTip(), tip9);
+    EXPECT_EQ(main.note(), tip9);
+    choosePost(form, "P8");
+    EXPECT_EQ(posts->toolTip(), tip8);
+    EXPECT_EQ(main.note(), tip8);
+}
+
 TEST_F(MovementScreensTest, LeavingTheMainPostAsksForANewMainPostFirst)
 {
     holdWithMemberships("P2", "1001", false, "0102");

@@ -295,6 +295,34 @@ TEST_F(MatchingScreenTest, DayPopUpShowsTheDayAndIsReadOnlyOnASubmittedSheet)
     EXPECT_EQ(form->openLine(), -1);
 }
 
+// A's 4th was matched for the line of membership row 7; on his line of row 8 the day opens as not matched
+// yet, and cannot be confirmed there.
+TEST_F(MatchingScreenTest, ADayMatchedForAnotherLineOpensAsNotMatched)
+{
+    shift(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    punch(QStringLiteral("A"), QDateTime(QDate(2024, 3, 4), QTime(8, 20)));
+    punch(QStringLiteral("A"), QDateTime(QDate(2024, 3, 4), QTime(18, 40)));
+    const auto sheetOfRow = [&](qint64 memberId) {
+        AttendanceSheet s = sheetOf({QStringLiteral("A")});
+        s.unitId = unitId;
+        s.lines[0].memberId = memberId;
+        InitMonthRecords(db(), s);
+        return s;
+    };
+    AttendanceSheet before = sheetOfRow(7);
+    RunMatching(db(), before, CurrentClerkUser(), MatchScope::All, today);
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1"));
+
+    form->setSheet(sheetOfRow(8));
+    QTest::mouseClick(control<QPushButton>(form.get(), "Command2"), Qt::LeftButton);
+    EXPECT_NE(colour(1, 4), Rgb(255, 128, 0)) << "not shown settled";
+    clickDay(1, 4);
+    EXPECT_TRUE(control<QWidget>(form.get(), "Picture5")->isVisible());
+    EXPECT_EQ(control<QLabel>(form.get(), "Label1_38")->text(), QStringLiteral("尚未匹配"));
+    EXPECT_EQ(form->openResultId(), 0);
+    EXPECT_FALSE(control<QPushButton>(form.get(), "Command7")->isVisible());
+}
+
 TEST_F(MatchingScreenTest, ArrowsMoveTheDayAndUnwiredCommandsSaySo)
 {
     open();
