@@ -153,7 +153,7 @@ TEST_F(PrivateFilesTest, AnExistingDataFolderOpenToOthersIsNarrowedAtStart)
 TEST_F(PrivateFilesTest, ASettingsFileOthersCanReadIsReportedOnceAndLeftAsItIs)
 {
     const QString settings = SettingsStore::FilePath();
-    writeFile(settings, "[DBConfig]\nPWD=geheim\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(settings, "[DBConfig]\nSvr=db\nPWD=geheim\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("PWD")), QStringLiteral("geheim"));
     EXPECT_FALSE(log().contains(QStringLiteral("设置文件")));
 
