@@ -128,7 +128,7 @@ qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, 
         throw AppError(QStringLiteral("请输入名称！"));
     if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ? WHERE 班组类别编号 = ? AND 修订号 = ?"),
                 {name.trimmed(), textOrNull(remark.trimmed()), code, openedRevision}) == 0)
-        throw AppError(LoadCategory(db, code) ? kCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
+        throw AppError(LoadCategory(db, code) ? kTeamCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
     return openedRevision + 1;
 }
 

@@ -63,7 +63,7 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
              return OpenedSave{[=](Database& on, int ws) { UpdateCategory(on, shown.code, shown.revision, names[ws], {}); },
                                {names[0], names[1]}};
          },
-         [&] { return LoadCategory(db(), QStringLiteral("C1"))->name; }, kCategoryChangedMessage},
+         [&] { return LoadCategory(db(), QStringLiteral("C1"))->name; }, kTeamCategoryChangedMessage},
         {"team",
          [&] {
              const Team shown = *LoadTeam(db(), teamA);
