@@ -83,7 +83,7 @@ std::vector<UnitListRow> LoadUnitList(Database& db, bool withEnded)
         u.start = r.date(u"开始日期");
         u.end = r.date(u"终止日期");
         u.cutOffDay = static_cast<int>(r.integer(u"考勤截止日期"));
-        u.revision = r.integer(u"修订号");
+        u.revision = r.revision();
         out.push_back(u);
     }
     return out;

@@ -20,7 +20,7 @@ QVariant textOrNull(const QString& s)
 
 TeamCategory categoryOf(const SqlRow& r)
 {
-    return {r.text(u"班组类别编号"), r.text(u"班组类别名称"), r.text(u"部门编号"), r.text(u"说明"), r.integer(u"修订号")};
+    return {r.text(u"班组类别编号"), r.text(u"班组类别名称"), r.text(u"部门编号"), r.text(u"说明"), r.revision()};
 }
 
 Team teamOf(const SqlRow& r)
@@ -37,7 +37,7 @@ Team teamOf(const SqlRow& r)
     t.start = r.date(u"起始日期");
     t.end = r.date(u"终止日期");
     t.remark = r.text(u"备注");
-    t.revision = r.integer(u"修订号");
+    t.revision = r.revision();
     return t;
 }
 
