@@ -427,6 +427,7 @@ TEST_F(DatabaseTest, ARevisionThatIsNoIntegerIsRefusedWhenRead)
         {"0", 0},
         {"2147483647", 2147483647},
         {"-3", -3},
+        {"CAST(5 AS BIGINT)", 5},
         {"3.0", 3},
         {"1.5", std::nullopt},
         {"'abc'", std::nullopt},

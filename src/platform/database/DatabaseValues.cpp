@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 
 namespace dbinternal {
 
@@ -232,6 +233,11 @@ qint64 RevisionOf(const QVariant& v)
     case QMetaType::Int:
     case QMetaType::LongLong:
         return v.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:  // PostgreSQL's BIGINT when not negative
+        if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return v.toLongLong();
+        break;
     case QMetaType::Double: {
         // SQLite keeps 3.0 as REAL; it still equals 3 where a save compares it. Past 2^53 a double holds
         // no exact integer.
