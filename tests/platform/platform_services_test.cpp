@@ -37,15 +37,18 @@ private:
     bool had_;
 };
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 TEST(SettingsStore, ReadsTheDbConfigSectionAndMissingKeysAreEmpty)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DBConfig]\nSvr=db.local:5433\nUID=hr\nPWD=\"p;w\"\nDBname=\xe4\xba\xba\xe4\xba\x8b\n");
-    }
+    writeFile(file, "[DBConfig]\nSvr=db.local:5433\nUID=hr\nPWD=\"p;w\"\nDBname=\xe4\xba\xba\xe4\xba\x8b\n");
     EnvGuard env("HR_SETTINGS_FILE", file);
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("db.local:5433"));
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("PWD")), QStringLiteral("p;w"));
@@ -60,13 +63,9 @@ TEST(SettingsStore, ValuesAsWritten)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xef\xbb\xbf; a comment line\r\n# another\r\n[Shell]\r\nSemicolon=ab;cd\r\nHash=ab#cd\r\n"
-                "Quoted=\"x;y \\\"z\\\" \"\r\nEmpty=\r\nBlank=   \r\nSpaced = v a l \r\nComma=a,b,c\r\n"
-                "[dbconfig]\r\nSvr=db\r\nPWD=\"p;w#1\"\r\n");
-    }
+    writeFile(file, "\xef\xbb\xbf; a comment line\r\n# another\r\n[Shell]\r\nSemicolon=ab;cd\r\nHash=ab#cd\r\n"
+                    "Quoted=\"x;y \\\"z\\\" \"\r\nEmpty=\r\nBlank=   \r\nSpaced = v a l \r\nComma=a,b,c\r\n"
+                    "[dbconfig]\r\nSvr=db\r\nPWD=\"p;w#1\"\r\n");
     EnvGuard env("HR_SETTINGS_FILE", file);
     const struct {
         const char* section;
@@ -100,11 +99,7 @@ TEST(SettingsStore, AnUnreadableFileIsNotAMissingOne)
 {
     QTemporaryDir dir;
     const QString notText = dir.path() + QStringLiteral("/bad.ini");
-    {
-        QFile f(notText);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Shell]\nSuperPassword=\xff\xfe\x80\n");
-    }
+    writeFile(notText, "[Shell]\nSuperPassword=\xff\xfe\x80\n");
     for (const QString& path : {notText, dir.path()}) {  // bytes that are no text; a folder
         EnvGuard env("HR_SETTINGS_FILE", path);
         EXPECT_THROW(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), AppError);
@@ -136,11 +131,7 @@ TEST(SettingsStore, AKeyGivenTwiceWithAnotherValueIsRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(c.ini);
-        }
+        writeFile(file, c.ini);
         if (c.badLine == 0) {
             EXPECT_EQ(SettingsStore::Problem(), std::nullopt);
             EXPECT_EQ(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("a;b"));
@@ -169,11 +160,7 @@ TEST(SettingsStore, APathThatCannotBeFollowedIsUnreadableNotAbsent)
 {
     QTemporaryDir dir;
     const QString plain = dir.path() + QStringLiteral("/plain.ini");
-    {
-        QFile f(plain);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Shell]\nSuperPassword=\n");
-    }
+    writeFile(plain, "[Shell]\nSuperPassword=\n");
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/loop"), dir.path() + QStringLiteral("/loop")));
     struct Case {
         const char* label;
@@ -235,11 +222,7 @@ TEST(SettingsStore, AServersUserWithoutAServerIsRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(c.ini);
-        }
+        writeFile(file, c.ini);
         const std::optional<QString> said = SettingsStore::Problem();
         if (c.badLine == 0) {
             EXPECT_EQ(said, std::nullopt);
