@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,6 +359,30 @@ void addEntry(zip_t* archive, const char* name, std::string& bytes)
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
 }
 
+// A workbook of stored entries: the parts under their names, then `extra` entries named by extraName, each
+// holding extraBytes. False when the archive could not be written.
+bool writeStored(const QString& path, const char* const* names, std::vector<std::string>& parts, int extra,
+                 const std::function<std::string(int)>& extraName, std::string& extraBytes)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (size_t i = 0; i < parts.size(); ++i)
+        addEntry(archive, names[i], parts[i]);
+    for (int i = 0; i < extra; ++i)
+        addEntry(archive, extraName(i).c_str(), extraBytes);
+    return zip_close(archive) == 0;
+}
+
+double megabytes(const std::vector<std::string>& parts)
+{
+    double mb = 0;
+    for (const std::string& part : parts)
+        mb += static_cast<double>(part.size()) / (1 << 20);
+    return mb;
+}
+
 qint64 residentKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -407,21 +432,11 @@ void BM_OutputOpenWorkbookAtItsBounds(benchmark::State& state)
     const char* names[] = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
     const QString path = folder().filePath(QStringLiteral("bounds.xlsx"));
     std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
-    {
-        int error = 0;
-        zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        for (size_t i = 0; i < parts.size(); ++i)
-            addEntry(archive, names[i], parts[i]);
-        for (int i = 1; i <= sheets; ++i)
-            addEntry(archive, ("xl/worksheets/sheet" + std::to_string(i) + ".xml").c_str(), sheet);
-        if (zip_close(archive) != 0) {
-            state.SkipWithError("the workbook could not be written");
-            return;
-        }
+    if (!writeStored(path, names, parts, sheets, [](int i) { return "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"; }, sheet)) {
+        state.SkipWithError("the workbook could not be written");
+        return;
     }
-    double partsMb = 0;
-    for (const std::string& part : parts)
-        partsMb += static_cast<double>(part.size()) / (1 << 20);
+    const double partsMb = megabytes(parts);
     parts.clear();
     parts.shrink_to_fit();
     types.clear();
@@ -451,5 +466,57 @@ void BM_OutputOpenWorkbookAtItsBounds(benchmark::State& state)
     state.counters["beyond_MB"] = peakMb - partsMb;
 }
 BENCHMARK(BM_OutputOpenWorkbookAtItsBounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The time of opening a workbook at the bounds on its tags and entries: a styles part of some 15 MB whose
+// every cell format carries 100 attributes (the most an element may), a tag of 64 KiB in the workbook part
+// and 20,000 entries in the archive (argument 1), beside one of as many bytes in formats of ten attributes,
+// five entries and short tags (argument 0). Reading is linear in a part's bytes when "ms_per_MB" of the two
+// stay close (Qt's reader compares an element's attributes pairwise: 200,000 of them took 108 s). At load
+// 18: 111 and 194 ms per MB.
+void BM_OutputOpenWorkbookAtItsTagBounds(benchmark::State& state)
+{
+    const bool atTheBounds = state.range(0) == 1;
+    std::string attributes;
+    for (int i = 0; i < (atTheBounds ? 100 : 10); ++i)
+        attributes += " a" + std::to_string(i) + "=\"0\"";
+    const std::string xf = "<xf" + attributes + "/>";
+    std::string xfs;
+    while (xfs.size() < (15u << 20))
+        xfs += xf;
+    const std::string longTag = "<fileVersion appName=\"" + std::string(atTheBounds ? 65536 - 25 : 10, 'x') + "\"/>";
+    std::vector<std::string> parts{
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/></Types>",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>",
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + longTag + "<sheets/></workbook>",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rS\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>",
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\"><font/></fonts>"
+        "<fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders><cellXfs>" + xfs + "</cellXfs></styleSheet>",
+    };
+    const char* names[] = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
+    const QString path = folder().filePath(QStringLiteral("tag-bounds-%1.xlsx").arg(state.range(0)));
+    std::string empty;
+    const int entries = atTheBounds ? 20000 - static_cast<int>(parts.size()) : 0;
+    if (!writeStored(path, names, parts, entries, [](int i) { return "customXml/item" + std::to_string(i) + ".xml"; }, empty)) {
+        state.SkipWithError("the workbook could not be written");
+        return;
+    }
+    const double partsMb = megabytes(parts);
+    double best = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        ExcelWorkbook book(path);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        best = best == 0 ? ms : std::min(best, ms);
+    }
+    state.counters["parts_MB"] = partsMb;
+    state.counters["ms_per_MB"] = best / partsMb;
+}
+BENCHMARK(BM_OutputOpenWorkbookAtItsTagBounds)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
 
 } // namespace

@@ -120,7 +120,8 @@ void UpdateClerk(Database& db, const ClerkRow& shown, const QString& postCode, c
 void EndClerk(Database& db, qint64 clerkId, const QDate& day);
 void DeleteClerk(Database& db, qint64 clerkId);
 
-struct PathStep {
+// One step of a unit's approval path, as the unit screen lists it.
+struct UnitApprovalStep {
     qint64 id = 0;
     int number = 0;
     QString deptCode, deptName, postCode, postName, holder;
@@ -129,13 +130,13 @@ struct PathStep {
     QString postText() const;
 };
 // Every step of the unit by 序号, also those whose department or post is gone.
-std::vector<PathStep> LoadApprovalPath(Database& db, qint64 unitId);
+std::vector<UnitApprovalStep> LoadApprovalPath(Database& db, qint64 unitId);
 // Appends a step numbered after the stored ones.
 qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, const QString& postCode);
 inline const QString kApprovalStepChangedMessage = ChangedByOtherMessage(QStringLiteral("审批环节"));
 // The step `shown` (as LoadApprovalPath read it) gets the department and post; kApprovalStepChangedMessage
 // when it no longer holds those read.
-void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode);
+void UpdateApprovalStep(Database& db, const UnitApprovalStep& shown, const QString& deptCode, const QString& postCode);
 // Deletes a step and numbers the unit's stored steps 1..n again.
 void DeleteApprovalStep(Database& db, qint64 unitId, qint64 stepId);
 // Moves a step one place earlier (-1) or later (+1) among the stored steps; false at either end.
@@ -230,8 +231,8 @@ void UpdateAttendanceItem(Database& db, const AttendanceItem& shown, const Atten
 // Refused while hand entries, day items, sheet records, the hours mapping or pay items use the code.
 void DeleteAttendanceItem(Database& db, const QString& code);
 void AddAttendanceCategory(Database& db, const AttendanceCategory& c);
-inline const QString kCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤类别"));
-// The same for a category (kCategoryChangedMessage).
+inline const QString kAttendanceCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("考勤类别"));
+// The same for a category (kAttendanceCategoryChangedMessage).
 void UpdateAttendanceCategory(Database& db, const AttendanceCategory& shown, const AttendanceCategory& c);
 // Refused while items belong to the category.
 void DeleteAttendanceCategory(Database& db, const QString& code, const QString& name);

@@ -267,7 +267,7 @@ std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberLis
         const SqlParams params(order.begin() + static_cast<qsizetype>(from), order.begin() + static_cast<qsizetype>(from + n));
         db.forEach(QStringLiteral("SELECT ID, 修订号 FROM 员工考勤部门设置 WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) +
                        QStringLiteral(") ORDER BY ID") + db.forUpdate(),
-                   params, [&](const SqlRow& r) { stored.insert(r.integer(u"ID"), r.integer(u"修订号")); });
+                   params, [&](const SqlRow& r) { stored.insert(r.integer(u"ID"), r.revision()); });
     }
     std::vector<MemberListRow> changed;
     for (const MemberListRow& m : shown)
@@ -287,7 +287,7 @@ std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberLis
         const size_t n = std::min(kIdChunk, ids.size() - from);
         const SqlParams params(ids.begin() + static_cast<qsizetype>(from), ids.begin() + static_cast<qsizetype>(from + n));
         db.forEach(QStringLiteral("SELECT ID, 修订号 FROM 员工考勤部门设置 WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) + u')',
-                   params, [&](const SqlRow& r) { revisions.insert(r.integer(u"ID"), r.integer(u"修订号")); });
+                   params, [&](const SqlRow& r) { revisions.insert(r.integer(u"ID"), r.revision()); });
     }
     tx.commit();
     std::vector<qint64> out;

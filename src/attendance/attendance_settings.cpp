@@ -83,7 +83,7 @@ std::vector<UnitListRow> LoadUnitList(Database& db, bool withEnded)
         u.start = r.date(u"开始日期");
         u.end = r.date(u"终止日期");
         u.cutOffDay = static_cast<int>(r.integer(u"考勤截止日期"));
-        u.revision = r.integer(u"修订号");
+        u.revision = r.revision();
         out.push_back(u);
     }
     return out;
@@ -369,21 +369,21 @@ void DeleteClerk(Database& db, qint64 clerkId)
 
 // ---------------------------------------------------------------- approval path
 
-QString PathStep::deptText() const
+QString UnitApprovalStep::deptText() const
 {
     return deptCode + u' ' + (deptGone ? QStringLiteral("(已不存在)") : deptName);
 }
 
-QString PathStep::postText() const
+QString UnitApprovalStep::postText() const
 {
     if (postGone)
         return postCode + QStringLiteral(" (已不存在)");
     return postCode + u' ' + postName + (holder.isEmpty() ? QString() : u'(' + holder + u')');
 }
 
-std::vector<PathStep> LoadApprovalPath(Database& db, qint64 unitId)
+std::vector<UnitApprovalStep> LoadApprovalPath(Database& db, qint64 unitId)
 {
-    std::vector<PathStep> out;
+    std::vector<UnitApprovalStep> out;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT s.ID, s.序号, s.部门编号, s.岗位编号, d.职能部门编号 AS 部门, d.职能部门名称, "
                                                   "p.岗位代号 AS 岗位, p.岗位名称, e.姓名 FROM 考勤表审批路径设置 s "
                                                   "LEFT JOIN 职能部门new d ON d.职能部门编号 = s.部门编号 "
@@ -391,7 +391,7 @@ std::vector<PathStep> LoadApprovalPath(Database& db, qint64 unitId)
                                                   "LEFT JOIN 员工档案 e ON e.工号 = p.工号 "
                                                   "WHERE s.考勤ID = ? ORDER BY s.序号, s.ID"),
                                    {unitId})) {
-        PathStep s;
+        UnitApprovalStep s;
         s.id = r.integer(u"ID");
         s.number = static_cast<int>(r.integer(u"序号"));
         s.deptCode = r.text(u"部门编号");
@@ -419,7 +419,7 @@ qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, con
     return id;
 }
 
-void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode)
+void UpdateApprovalStep(Database& db, const UnitApprovalStep& shown, const QString& deptCode, const QString& postCode)
 {
     SqlParams params{deptCode, postCode, shown.id};
     const QString unchanged =
@@ -565,7 +565,7 @@ void UpdateAttendanceCategory(Database& db, const AttendanceCategory& shown, con
                                      {shown.name, shown.deducts, shown.slips, shown.remark}, params);
     updateShown(db, QStringLiteral("UPDATE 考勤类别 SET 类别 = ?, 扣减 = ?, 调休单 = ?, 备注 = ? WHERE 考勤类别编号 = ? AND ") + holds,
                 params, QStringLiteral("SELECT 1 FROM 考勤类别 WHERE 考勤类别编号 = ?"), shown.code,
-                QStringLiteral("该考勤类别已被删除，无法修改！"), kCategoryChangedMessage);
+                QStringLiteral("该考勤类别已被删除，无法修改！"), kAttendanceCategoryChangedMessage);
 }
 
 void DeleteAttendanceCategory(Database& db, const QString& code, const QString& name)

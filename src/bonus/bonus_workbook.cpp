@@ -1,6 +1,7 @@
 #include "bonus/BonusWorkbook.h"
 
 #include "platform/AppError.h"
+#include "platform/AppPaths.h"
 #include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/TypedText.h"
 
@@ -34,7 +35,7 @@ QString WorkbookFolder()
     if (documents.isEmpty())
         documents = QDir::homePath();
     const QString folder = QDir(documents).filePath(QStringLiteral("奖金补贴单"));
-    if (!QDir().mkpath(folder))
+    if (!AppPaths::MakePrivateFolder(folder))
         throw AppError(QStringLiteral("无法建立文件夹：%1").arg(QDir::toNativeSeparators(folder)));
     return folder;
 }

@@ -338,7 +338,7 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
             if (members && alike && *members != copied) {
                 FlagsAgainstPost f;
                 f.rowId = mine.integer(u"ID");
-                f.revision = mine.integer(u"修订号");
+                f.revision = mine.revision();
                 f.staffNo = staffNo;
                 f.post = post;
                 f.copied = copied;
@@ -370,7 +370,7 @@ void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
                                                             "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
                                              {f.rowId});
     // Any save of the membership since the question was read (its unit, post or flags) refuses the answer.
-    if (!now || now->integer(u"修订号") != f.revision || flagsOf(*now) != f.copied)
+    if (!now || now->revision() != f.revision || flagsOf(*now) != f.copied)
         throw AppError(kMemberChangedMessage);
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 综合工时 = ?, 工时标准 = ? WHERE ID = ?"),
             {f.members.dayShift ? 1 : 0, f.members.flexible ? 1 : 0, f.members.standardHours, f.rowId});

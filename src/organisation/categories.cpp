@@ -85,7 +85,7 @@ std::optional<DepartmentCategory> LoadDepartmentCategory(Database& db, const QSt
     if (!r)
         return std::nullopt;
     return DepartmentCategory{r->text(u"部门类别代号"), r->text(u"部门类别名称"), r->date(u"起始日期"), r->text(u"备注"),
-                              r->integer(u"修订号")};
+                              r->revision()};
 }
 
 void AddDepartmentCategory(Database& db, const DepartmentCategory& c, const Stamp& stamp)
@@ -143,7 +143,7 @@ std::optional<PositionCategory> LoadPositionCategory(Database& db, const QString
     if (!r)
         return std::nullopt;
     return PositionCategory{r->text(u"岗位类别编号"), r->text(u"岗位类别名称"), r->text(u"备注"),
-                            r->integer(u"部门主管审批L") == 1, r->integer(u"部门主管审批X") == 1, r->integer(u"修订号")};
+                            r->integer(u"部门主管审批L") == 1, r->integer(u"部门主管审批X") == 1, r->revision()};
 }
 
 void AddPositionCategory(Database& db, const PositionCategory& c, const Stamp& stamp)
@@ -215,7 +215,7 @@ std::optional<EmployeeCategory> LoadEmployeeCategory(Database& db, const QString
     if (!r)
         return std::nullopt;
     return EmployeeCategory{r->text(u"类别编号"), r->text(u"类别名称"), r->text(u"备注"), r->integer(u"人事部门修改") == 1,
-                            r->integer(u"修订号")};
+                            r->revision()};
 }
 
 void AddEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp& stamp)
@@ -245,7 +245,7 @@ void UpdateEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp
         const auto row = db.row(QStringLiteral("SELECT 类别名称, 修订号 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {c.code});
         if (!row)
             throw AppError(QStringLiteral("员工类别编号为%1的信息已不存在，不能修改!").arg(c.code));
-        if (row->integer(u"修订号") != c.revision)
+        if (row->revision() != c.revision)
             throw AppError(ChangedByOtherMessage(QStringLiteral("员工类别")));
         const QString oldName = row->text(u"类别名称");
         if (oldName != c.name) {

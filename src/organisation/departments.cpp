@@ -65,7 +65,7 @@ std::optional<DepartmentRecord> LoadDepartment(Database& db, const QString& code
     d.remark = r->text(u"备注");
     d.position = r->integer(u"显示协调位置");
     d.endDate = r->dateTime(u"终止日期");
-    d.revision = r->integer(u"修订号");
+    d.revision = r->revision();
     return d;
 }
 

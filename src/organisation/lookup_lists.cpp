@@ -45,7 +45,7 @@ std::vector<LookupEntry> LookupEntries(Database& db, const QString& kind)
     std::vector<LookupEntry> out;
     db.forEach(QStringLiteral("SELECT ID, NewAdd_Text, 修订号 FROM 编辑列表信息 WHERE Index_Text = ? ORDER BY ID"), {kind},
                [&](const SqlRow& r) {
-                   out.push_back(LookupEntry{r.integer(u"ID"), r.text(u"NewAdd_Text"), r.integer(u"修订号")});
+                   out.push_back(LookupEntry{r.integer(u"ID"), r.text(u"NewAdd_Text"), r.revision()});
                });
     return out;
 }

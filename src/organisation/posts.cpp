@@ -242,7 +242,7 @@ std::optional<PostRecord> LoadPost(Database& db, const QString& code)
     p.level = r->isNull(u"层次") ? QStringLiteral("操作层") : r->text(u"层次");
     p.endDate = r->dateTime(u"终止日期");
     p.holder = r->text(u"工号");
-    p.revision = r->integer(u"修订号");
+    p.revision = r->revision();
     return p;
 }
 
@@ -285,7 +285,7 @@ void UpdatePost(Database& db, const QString& code, qint64 revision, const PostIn
                                 {code});
         if (!row)
             throw AppError(QStringLiteral("该岗位已不存在或已撤消，不能修改!"));
-        if (row->integer(u"修订号") != revision)
+        if (row->revision() != revision)
             throw AppError(ChangedByOtherMessage(QStringLiteral("岗位")));
         if (in.head && otherOpenHead(db, row->text(u"职能部门代号"), code))
             throw AppError(SecondHeadPostMessage());

@@ -55,7 +55,7 @@ void holdRule(Database& db, const StaffNumberRule& rule)
                             {rule.id});
     if (!row)
         throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
-    if (row->integer(u"修订号") != rule.revision || row->text(u"类别码") != rule.categoryCode)
+    if (row->revision() != rule.revision || row->text(u"类别码") != rule.categoryCode)
         throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则")));
 }
 
@@ -89,7 +89,7 @@ std::vector<StaffNumberRule> StaffNumberRules(Database& db)
                    rule.composition = static_cast<int>(r.integer(u"编码规则"));
                    if (!r.isNull(u"流水号位数"))
                        rule.mask = r.text(u"流水号位数");
-                   rule.revision = r.integer(u"修订号");
+                   rule.revision = r.revision();
                    out.push_back(rule);
                });
     return out;

@@ -258,7 +258,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     slip.说明 = head->text(u"说明");
     slip.提交审批日期 = head->date(u"提交审批日期");
     slip.作废日期 = head->date(u"作废日期");
-    slip.revision = int(head->integer(u"修订号"));
+    slip.revision = int(head->revision());
     if (!slip.提交审批日期.isValid())
         slip.state = kSlipUnsubmitted;
     else if (head->isNull(u"审批日期"))

@@ -197,7 +197,7 @@ void CheckStored(Database& db, const PayslipSheet& sheet)
         throw AppError(kVoidedMessage);
     if (!head->isNull(u"提交审批日期"))
         throw AppError(kSubmittedMessage);
-    if (head->integer(u"修订号") != sheet.revision)
+    if (head->revision() != sheet.revision)
         throw AppError(kStaleMessage);
 }
 

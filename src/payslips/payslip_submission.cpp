@@ -24,7 +24,7 @@ QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, 
         throw AppError(kNotClerkMessage);
     if (!head->isNull(u"提交审批日期"))
         throw AppError(kSlipSubmittedElsewhereMessage);
-    if (!head->isNull(u"作废日期") || head->integer(u"修订号") != revision)
+    if (!head->isNull(u"作废日期") || head->revision() != revision)
         throw AppError(kSlipChangedElsewhereMessage);
     return type;
 }

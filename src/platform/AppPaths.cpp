@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace AppPaths {
 
 namespace {
@@ -34,6 +38,25 @@ void MakePrivate(const QString& path)
         QFile::setPermissions(path, now & ~kOthers);
 }
 
+bool MakePrivateFolder(const QString& path)
+{
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString at = folder; !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    // mkdir with 0700 leaves nothing to the umask to widen, and no moment when others could enter.
+    for (const QString& dir : missing) {
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(folder).isDir();
+}
+
 QString DataFolder()
 {
     QString dir = qEnvironmentVariable("HR_DATA_DIR");
@@ -42,10 +65,7 @@ QString DataFolder()
     static QMutex mutex;
     static QString narrowed;
     const QMutexLocker lock(&mutex);
-    if (!QFileInfo::exists(dir)) {
-        QDir().mkpath(dir);
-        MakePrivate(dir);
-    }
+    MakePrivateFolder(dir);
     if (dir != narrowed) {
         makeTreePrivate(dir);
         narrowed = dir;

@@ -10,6 +10,10 @@ namespace AppPaths {
 QString DataFolder();
 // Takes every right of group and others from a file or folder (it holds salaries and passwords).
 void MakePrivate(const QString& path);
+// Creates the folder and every missing one above it, each readable by its owner alone (0700) from the
+// start, whatever the umask; folders already there keep the rights their owner gave them. False when it
+// could not be made.
+bool MakePrivateFolder(const QString& path);
 // The embedded database file.
 QString EmbeddedDatabaseFile();
 // A private folder for files extracted to be opened; removed when the program ends.

@@ -62,6 +62,9 @@ QDateTime DateTimeOf(const QVariant& v);
 double NumberOf(const QVariant& v);     // Null or empty reads 0
 qint64 IntegerOf(const QVariant& v);    // Null or empty reads 0; throws AppError beyond the 64-bit range
 QString TextOf(const QVariant& v);      // Null reads ""
+// A record's revision (修订号) as stored: an integer, or throws AppError saying that it is none (text or a
+// fraction typed into SQLite by hand), since a save compares it and would be refused for good.
+qint64 RevisionOf(const QVariant& v);
 
 // One result row; columns are found by name without regard to case (PostgreSQL folds ASCII letters).
 class SqlRow {
@@ -79,6 +82,7 @@ public:
     QString text(QStringView name) const { return TextOf(value(name)); }
     double number(QStringView name) const { return NumberOf(value(name)); }
     qint64 integer(QStringView name) const { return IntegerOf(value(name)); }
+    qint64 revision(QStringView name = u"修订号") const { return RevisionOf(value(name)); }
     QDate date(QStringView name) const { return DateOf(value(name)); }
     QDateTime dateTime(QStringView name) const { return DateTimeOf(value(name)); }
     QByteArray bytes(QStringView name) const { return value(name).toByteArray(); }

@@ -10,7 +10,10 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace SettingsStore {
 
@@ -18,6 +21,8 @@ namespace {
 
 // section (lower-cased) -> key (lower-cased) -> value
 using IniContents = std::map<QString, std::map<QString, QString>>;
+// (section, key), both lower-cased -> the line that first gave it
+using KeyLines = std::map<std::pair<QString, QString>, int>;
 
 // A value as written: a ';' or '#' inside it is part of it (passwords hold them); a value in double
 // quotes loses its quotes, and \" and \\ inside them stand for " and \.
@@ -77,6 +82,61 @@ std::optional<QString> sectionOf(QStringView line)
     return name.toString().toLower();
 }
 
+// Why the file could not be looked up, in words: error is an errno value other than ENOENT.
+QString lookupFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有进入其所在文件夹的权限");
+    case ENOTDIR: return QStringLiteral("路径中有一段不是文件夹");
+    case ELOOP: return QStringLiteral("路径中的符号链接过多或绕成了环");
+    case ENAMETOOLONG: return QStringLiteral("路径或其中的名称过长");
+    case EIO: return QStringLiteral("磁盘读写出错");
+    default: return QStringLiteral("系统错误%1").arg(error);
+    }
+}
+
+// Whether there is a file to read. Only ENOENT says there is none: the lookup then got through every
+// folder before the missing name. Any other failure (a folder the user may not enter, a file where a
+// folder should be) hides a file that may well be there, with a server or a disabled super user in it.
+bool fileIsThere(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return true;
+    const int error = errno;
+    if (error == ENOENT)
+        return false;
+    throw AppError(QStringLiteral("无法读取设置文件%1：%2").arg(path, lookupFailureReason(error)));
+}
+
+// A server's user, password or database with no server: the embedded database takes none of them, so the
+// file meant a server and lost its address. Naming the server line, or the first of the others.
+void refuseServerSettingsWithoutServer(const IniContents& contents, const KeyLines& givenAt)
+{
+    const QString section = QStringLiteral("dbconfig");
+    const auto s = contents.find(section);
+    if (s == contents.end())
+        return;
+    const auto filled = [&](const QString& key) {
+        const auto k = s->second.find(key);
+        return k != s->second.end() && !k->second.trimmed().isEmpty();
+    };
+    if (filled(QStringLiteral("svr")))
+        return;
+    for (const QString& key : {QStringLiteral("UID"), QStringLiteral("PWD"), QStringLiteral("DBname")}) {
+        if (!filled(key.toLower()))
+            continue;
+        const int keyLine = givenAt.at({section, key.toLower()});
+        const auto svr = givenAt.find({section, QStringLiteral("svr")});
+        if (svr == givenAt.end())
+            throw AppError(QStringLiteral("第%1行：给出了“%2”，却没有服务器地址“Svr”（使用本机数据库时UID、PWD和DBname须留空），无法读取设置文件%3")
+                               .arg(QString::number(keyLine), key, FilePath()));
+        throw AppError(QStringLiteral("第%1行：服务器地址“Svr”为空，第%2行却给出了“%3”（使用本机数据库时UID、PWD和DBname须留空），无法读取设置文件%4")
+                           .arg(QString::number(svr->second), QString::number(keyLine), key, FilePath()));
+    }
+}
+
 // nullopt when there is no file; throws when there is one that cannot be read. A line the reader cannot
 // place (a header with more after it, a key without "=", hidden characters in a name, a key its section
 // already gave another value) makes the whole file unreadable: its keys would otherwise land in the wrong
@@ -84,15 +144,15 @@ std::optional<QString> sectionOf(QStringView line)
 std::optional<IniContents> readFile()
 {
     QFile f(FilePath());
-    if (!f.exists())
+    if (!fileIsThere(f.fileName()))
         return std::nullopt;
     warnIfReadableByOthers(f);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法读取设置文件%1：%2").arg(FilePath(), f.errorString()));
     TextLineReader lines(f, QStringLiteral("设置文件") + FilePath());
     IniContents out;
-    // Where each key was first given, by section and key: a section may come under several headers.
-    std::map<std::pair<QString, QString>, int> givenAt;
+    // Where each key was first given: a section may come under several headers.
+    KeyLines givenAt;
     QString section;
     QString sectionAsWritten;
     QString text;
@@ -125,6 +185,7 @@ std::optional<IniContents> readFile()
                                                .arg(section.isEmpty() ? QString() : QStringLiteral("节[%1]中的").arg(sectionAsWritten),
                                                     QuotedField(key), QString::number(first->second), FilePath()));
     }
+    refuseServerSettingsWithoutServer(out, givenAt);
     return out;
 }
 

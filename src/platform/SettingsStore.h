@@ -14,8 +14,8 @@ QString Get(const QString& section, const QString& key);
 // the file exists but cannot be read, so that a setting with a default never silently takes it.
 std::optional<QString> Find(const QString& section, const QString& key);
 bool HasSection(const QString& section);
-// Why the file that exists cannot be read (naming the file and, for its contents, the line); nullopt when
-// it reads, or there is none.
+// Why the file cannot be read (naming the file and, for its contents, the line); nullopt when it reads,
+// or there is none. A file whose lookup fails for any reason but "no such file" is unreadable, not absent.
 std::optional<QString> Problem();
 // The INI file in use: $HR_SETTINGS_FILE, else the user's config folder.
 QString FilePath();

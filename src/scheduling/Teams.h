@@ -58,8 +58,8 @@ std::optional<TeamCategory> LoadCategory(Database& db, const QString& code);
 // Adds a category; refuses an empty department ("请选择部门！"), code ("请输入编号！") or name
 // ("请输入名称！") and a code in use ("编号已存在，请重新输入！").
 void AddCategory(Database& db, const TeamCategory& category);
-inline const QString kCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("班组类别"));
-// Changes name and remark of the category as read at `openedRevision` (kCategoryChangedMessage when saved
+inline const QString kTeamCategoryChangedMessage = ChangedByOtherMessage(QStringLiteral("班组类别"));
+// Changes name and remark of the category as read at `openedRevision` (kTeamCategoryChangedMessage when saved
 // since); the code and the department stay. Returns the revision after the save.
 qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, const QString& name, const QString& remark);
 // Deletes the category and its teams; refused once any of its teams had a member.

@@ -20,7 +20,7 @@ QVariant textOrNull(const QString& s)
 
 TeamCategory categoryOf(const SqlRow& r)
 {
-    return {r.text(u"班组类别编号"), r.text(u"班组类别名称"), r.text(u"部门编号"), r.text(u"说明"), r.integer(u"修订号")};
+    return {r.text(u"班组类别编号"), r.text(u"班组类别名称"), r.text(u"部门编号"), r.text(u"说明"), r.revision()};
 }
 
 Team teamOf(const SqlRow& r)
@@ -37,7 +37,7 @@ Team teamOf(const SqlRow& r)
     t.start = r.date(u"起始日期");
     t.end = r.date(u"终止日期");
     t.remark = r.text(u"备注");
-    t.revision = r.integer(u"修订号");
+    t.revision = r.revision();
     return t;
 }
 
@@ -128,7 +128,7 @@ qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, 
         throw AppError(QStringLiteral("请输入名称！"));
     if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ? WHERE 班组类别编号 = ? AND 修订号 = ?"),
                 {name.trimmed(), textOrNull(remark.trimmed()), code, openedRevision}) == 0)
-        throw AppError(LoadCategory(db, code) ? kCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
+        throw AppError(LoadCategory(db, code) ? kTeamCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
     return openedRevision + 1;
 }
 

@@ -21,7 +21,7 @@ TimeSlot slotOf(const SqlRow& r)
     s.to = r.dateTime(u"终止日期");
     s.shiftCode = r.text(u"班次代号");
     s.shiftName = r.text(u"班次名称");
-    s.revision = r.integer(u"修订号");
+    s.revision = r.revision();
     return s;
 }
 
@@ -39,7 +39,7 @@ Shift shiftOf(const SqlRow& r)
         s.colour = static_cast<std::uint32_t>(static_cast<qint32>(r.integer(u"颜色")));
     s.from = r.date(u"起始日期");
     s.to = r.date(u"终止日期");
-    s.revision = r.integer(u"修订号");
+    s.revision = r.revision();
     return s;
 }
 
@@ -188,7 +188,7 @@ qint64 UpdateShift(Database& db, const Shift& shift)
     const auto stored = db.row(QStringLiteral("SELECT 班次代号, 修订号 FROM 班次设置 WHERE ID = ?") + db.forUpdate(), {shift.id});
     if (!stored)
         throw AppError(QStringLiteral("该班次已经不存在！"));
-    if (stored->integer(u"修订号") != shift.revision)
+    if (stored->revision() != shift.revision)
         throw AppError(kShiftChangedMessage);
     const QString oldCode = stored->text(u"班次代号");
     if (shift.code.trimmed() != oldCode && ShiftCodeInUse(db, oldCode))

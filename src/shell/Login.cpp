@@ -232,7 +232,8 @@ QString SettingsConnectionString()
         throw AppError(*problem);
     const QString section = QStringLiteral("DBConfig");
     const QString svr = SettingsStore::Get(section, QStringLiteral("Svr"));
-    if (svr.isEmpty())
+    // Blanks name no server (the store refuses them beside a server's user, password or database).
+    if (svr.trimmed().isEmpty())
         return BuildSqliteConnectionString(AppPaths::EmbeddedDatabaseFile());
     return BuildServerConnectionString(svr, SettingsStore::Get(section, QStringLiteral("UID")),
                                        SettingsStore::Get(section, QStringLiteral("PWD")),

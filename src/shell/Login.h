@@ -80,7 +80,7 @@ std::optional<Handover> ParseHandover(const QString& commandLine);
 // database (not from the command line) and true is returned.
 bool TakeOverHandover(Database& db, const QStringList& claimed);
 
-// What the program says when the settings file exists but cannot be read: the file, the line and what
+// What the program says when the settings file cannot be read (or reached): the file, the line and what
 // follows (no database, no super user); nullopt when it reads.
 std::optional<QString> SettingsProblemMessage();
 // The connection string the settings store names: the embedded database without a server ("Svr").

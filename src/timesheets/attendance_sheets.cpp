@@ -35,7 +35,7 @@ SheetSummary SummaryOf(const SqlRow& r)
     s.decided = r.dateTime(u"审批日期");
     s.approved = r.integer(u"审批通过") != 0;
     s.hoursBased = r.integer(u"按小时") != 0;
-    s.revision = r.integer(u"修订号");
+    s.revision = r.revision();
     return s;
 }
 

@@ -196,7 +196,7 @@ TEST_F(AttendanceSettingsTest, PathNumberingCountsEveryStoredStep)
     DeleteApprovalStep(db(), u, s2);
     const auto numbers = [&] {
         QList<qint64> ids;
-        for (const PathStep& s : LoadApprovalPath(db(), u))
+        for (const UnitApprovalStep& s : LoadApprovalPath(db(), u))
             ids << s.id;
         return ids;
     };
@@ -264,7 +264,7 @@ TEST_F(AttendanceSettingsTest, SettingsSavesOverAnotherWorkstationsSaveAreRefuse
          [&] { return LoadClerks(db(), u, false).front().postCode; }, kClerkChangedMessage},
         {"attendance approval step",
          [&] {
-             const PathStep shown = LoadApprovalPath(db(), u).front();
+             const UnitApprovalStep shown = LoadApprovalPath(db(), u).front();
              const QStringList others = otherPosts(shown.postCode);
              return OpenedSave{[=](Database& on, int ws) { UpdateApprovalStep(on, shown, "D1", others[ws]); },
                            {others[0], others[1]}};
@@ -295,7 +295,7 @@ TEST_F(AttendanceSettingsTest, SettingsSavesOverAnotherWorkstationsSaveAreRefuse
                                },
                                {remark(0), remark(1)}};
          },
-         [&] { return LoadAttendanceCategories(db()).front().remark; }, kCategoryChangedMessage},
+         [&] { return LoadAttendanceCategories(db()).front().remark; }, kAttendanceCategoryChangedMessage},
         {"hours quantity mapping",
          [&] {
              const QuantityMapping shown = LoadQuantityMappings(db()).front();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -412,6 +413,43 @@ TEST(IntegerOf, ReadsIntegersAndRefusesWhatIsOutOfRange)
                                 QVariant(QStringLiteral("-1e23")), QVariant(QStringLiteral("inf")),
                                 QVariant(QStringLiteral("nan")), QVariant(1e19), QVariant(std::nan(""))})
         EXPECT_THROW(IntegerOf(bad), AppError) << bad.toString().toStdString();
+}
+
+// A revision is read as the integer it is, never as the nearest one: a save compares it, and text or a
+// fraction put in by hand would have every save of the record refused for good. Read through each engine.
+TEST_F(DatabaseTest, ARevisionThatIsNoIntegerIsRefusedWhenRead)
+{
+    const struct {
+        const char* expression;
+        std::optional<qint64> expected;  // nullopt: refused
+    } cases[] = {
+        {"7", 7},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-3", -3},
+        {"CAST(5 AS BIGINT)", 5},
+        {"3.0", 3},
+        {"1.5", std::nullopt},
+        {"'abc'", std::nullopt},
+        {"'7'", std::nullopt},
+        {"''", std::nullopt},
+        {"NULL", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const std::optional<SqlRow> row = db().row(QStringLiteral("SELECT %1 AS 修订号").arg(QString::fromUtf8(c.expression)));
+        ASSERT_TRUE(row.has_value());
+        if (c.expected) {
+            EXPECT_EQ(row->revision(), *c.expected);
+            continue;
+        }
+        try {
+            row->revision();
+            ADD_FAILURE() << "read as " << row->integer(u"修订号");
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("不是整数"))) << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(DatabaseTest, ServerDateComesFromTheDatabaseOrTheTestClock)

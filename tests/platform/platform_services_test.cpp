@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <vector>
+
 namespace {
 
 class EnvGuard {
@@ -33,15 +37,18 @@ private:
     bool had_;
 };
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 TEST(SettingsStore, ReadsTheDbConfigSectionAndMissingKeysAreEmpty)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DBConfig]\nSvr=db.local:5433\nUID=hr\nPWD=\"p;w\"\nDBname=\xe4\xba\xba\xe4\xba\x8b\n");
-    }
+    writeFile(file, "[DBConfig]\nSvr=db.local:5433\nUID=hr\nPWD=\"p;w\"\nDBname=\xe4\xba\xba\xe4\xba\x8b\n");
     EnvGuard env("HR_SETTINGS_FILE", file);
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("db.local:5433"));
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("PWD")), QStringLiteral("p;w"));
@@ -56,13 +63,9 @@ TEST(SettingsStore, ValuesAsWritten)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xef\xbb\xbf; a comment line\r\n# another\r\n[Shell]\r\nSemicolon=ab;cd\r\nHash=ab#cd\r\n"
-                "Quoted=\"x;y \\\"z\\\" \"\r\nEmpty=\r\nBlank=   \r\nSpaced = v a l \r\nComma=a,b,c\r\n"
-                "[dbconfig]\r\nPWD=\"p;w#1\"\r\n");
-    }
+    writeFile(file, "\xef\xbb\xbf; a comment line\r\n# another\r\n[Shell]\r\nSemicolon=ab;cd\r\nHash=ab#cd\r\n"
+                    "Quoted=\"x;y \\\"z\\\" \"\r\nEmpty=\r\nBlank=   \r\nSpaced = v a l \r\nComma=a,b,c\r\n"
+                    "[dbconfig]\r\nSvr=db\r\nPWD=\"p;w#1\"\r\n");
     EnvGuard env("HR_SETTINGS_FILE", file);
     const struct {
         const char* section;
@@ -96,11 +99,7 @@ TEST(SettingsStore, AnUnreadableFileIsNotAMissingOne)
 {
     QTemporaryDir dir;
     const QString notText = dir.path() + QStringLiteral("/bad.ini");
-    {
-        QFile f(notText);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Shell]\nSuperPassword=\xff\xfe\x80\n");
-    }
+    writeFile(notText, "[Shell]\nSuperPassword=\xff\xfe\x80\n");
     for (const QString& path : {notText, dir.path()}) {  // bytes that are no text; a folder
         EnvGuard env("HR_SETTINGS_FILE", path);
         EXPECT_THROW(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), AppError);
@@ -132,11 +131,7 @@ TEST(SettingsStore, AKeyGivenTwiceWithAnotherValueIsRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(c.ini);
-        }
+        writeFile(file, c.ini);
         if (c.badLine == 0) {
             EXPECT_EQ(SettingsStore::Problem(), std::nullopt);
             EXPECT_EQ(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("a;b"));
@@ -156,6 +151,90 @@ TEST(SettingsStore, NoFileReadsEmpty)
 {
     EnvGuard env("HR_SETTINGS_FILE", QStringLiteral("/nonexistent/禾川2011.ini"));
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QString());
+}
+
+// Only "no such file" is no file. A path the lookup cannot follow (a folder not entered, a file where a
+// folder should be, a loop, a name too long) may hide a file: it is unreadable, said naming the path.
+// The cases fail for the super user too, as tests run as root; a locked folder is added where they do not.
+TEST(SettingsStore, APathThatCannotBeFollowedIsUnreadableNotAbsent)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.path() + QStringLiteral("/plain.ini");
+    writeFile(plain, "[Shell]\nSuperPassword=\n");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/loop"), dir.path() + QStringLiteral("/loop")));
+    struct Case {
+        const char* label;
+        QString path;
+        bool absent;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a file in a folder that has none", dir.path() + QStringLiteral("/none.ini"), true, ""},
+        {"a folder that is not there", dir.path() + QStringLiteral("/gone/deeper/禾川2011.ini"), true, ""},
+        {"a file where a folder should be", plain + QStringLiteral("/禾川2011.ini"), false, "不是文件夹"},
+        {"a link to itself", dir.path() + QStringLiteral("/loop"), false, "符号链接"},
+        {"a name too long", dir.path() + u'/' + QString(300, u'x'), false, "过长"},
+    };
+    QTemporaryDir locked;
+    if (geteuid() != 0) {
+        QFile::copy(plain, locked.path() + QStringLiteral("/禾川2011.ini"));
+        ASSERT_TRUE(QFile::setPermissions(locked.path(), QFileDevice::ReadOwner));
+        cases.push_back({"a folder the user may not enter", locked.path() + QStringLiteral("/禾川2011.ini"), false, "权限"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EnvGuard env("HR_SETTINGS_FILE", c.path);
+        if (c.absent) {
+            EXPECT_EQ(SettingsStore::Problem(), std::nullopt);
+            EXPECT_EQ(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), std::nullopt);
+            continue;
+        }
+        EXPECT_THROW(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), AppError);
+        EXPECT_FALSE(SettingsStore::HasSection(QStringLiteral("Shell")));
+        const QString said = SettingsStore::Problem().value_or(QString());
+        EXPECT_TRUE(said.contains(c.path) && said.contains(QString::fromUtf8(c.reason))) << said.toStdString();
+    }
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A server's user, password or database with no server address names a server the file lost: the file is
+// refused naming the line, never read as the embedded database's. Blanks, quoted or not, are no address.
+TEST(SettingsStore, AServersUserWithoutAServerIsRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
+    EnvGuard env("HR_SETTINGS_FILE", file);
+    const struct {
+        const char* label;
+        QByteArray ini;
+        int badLine;  // 0: the file reads
+        const char* key;
+    } cases[] = {
+        {"an empty address", "[DBConfig]\nSvr=\nUID=hr\n", 2, "UID"},
+        {"quotes", "[DBConfig]\nDBname=hr\nSvr=\"\"\n", 3, "DBname"},
+        {"blanks in quotes", "[DBConfig]\nSvr=\"   \"\nPWD=secret\n", 2, "PWD"},
+        {"the ideographic blank", "[DBConfig]\nSvr=\"\xe3\x80\x80\"\nUID=hr\n", 2, "UID"},
+        {"no address line", "; x\n[DBConfig]\nPWD=secret\n", 3, "PWD"},
+        {"the section's name in other letters", "[dbconfig]\nSvr= \t\n[DBConfig]\nuid=hr\n", 2, "UID"},
+        {"the embedded database's keys left empty", "[DBConfig]\nSvr=\nUID=\nPWD=\"\"\nDBname= \n", 0, ""},
+        {"a server", "[DBConfig]\nSvr=db:5432\nUID=hr\n", 0, ""},
+        {"a user in another section", "[Shell]\nUID=hr\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(file, c.ini);
+        const std::optional<QString> said = SettingsStore::Problem();
+        if (c.badLine == 0) {
+            EXPECT_EQ(said, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(said.has_value());
+        EXPECT_TRUE(said->startsWith(QStringLiteral("第%1行：").arg(c.badLine))) << said->toStdString();
+        EXPECT_TRUE(said->contains(QStringLiteral("“%1”").arg(QString::fromUtf8(c.key))) && said->contains(file))
+            << said->toStdString();
+        EXPECT_FALSE(said->contains(QStringLiteral("secret")));
+        EXPECT_THROW(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), AppError);
+    }
 }
 
 class DeviceDatabases : public UiTest {};

@@ -63,7 +63,7 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
              return OpenedSave{[=](Database& on, int ws) { UpdateCategory(on, shown.code, shown.revision, names[ws], {}); },
                                {names[0], names[1]}};
          },
-         [&] { return LoadCategory(db(), QStringLiteral("C1"))->name; }, kCategoryChangedMessage},
+         [&] { return LoadCategory(db(), QStringLiteral("C1"))->name; }, kTeamCategoryChangedMessage},
         {"team",
          [&] {
              const Team shown = *LoadTeam(db(), teamA);
@@ -214,6 +214,26 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
          [&] { return QString::number(count(QStringLiteral("SELECT 公休天数 FROM 员工公休假设置 WHERE 年度 = 2024 AND 工号 = 'E1'"))); },
          kEntitlementChangedMessage},
     });
+}
+
+// A revision typed into SQLite by hand as text or a fraction is refused when the record is opened, saying
+// why, rather than read as a number no save could match.
+TEST_F(StaleSaveTest, ARevisionThatIsNoIntegerIsRefusedWhenTheRecordIsOpened)
+{
+    if (db().engine() != SqlEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL's INTEGER column holds no text or fraction";
+    for (const QVariant& stored : {QVariant(QStringLiteral("abc")), QVariant(1.5)}) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        db().exec(QStringLiteral("DELETE FROM 班组类别 WHERE 班组类别编号 = 'C9'"));
+        db().exec(QStringLiteral("INSERT INTO 班组类别 (班组类别编号, 班组类别名称, 部门编号, 修订号) VALUES ('C9', '类别C9', 'D1', ?)"),
+                  {stored});
+        try {
+            LoadCategory(db(), QStringLiteral("C9"));
+            ADD_FAILURE() << "opened";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("修订号“%1”不是整数").arg(stored.toString()))) << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace

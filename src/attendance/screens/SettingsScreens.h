@@ -91,7 +91,7 @@ private:
     QString clerkPost_;      // the clerk frame's chosen post
     QString pathDept_, pathPost_;
     std::vector<ClerkRow> clerks_;
-    std::vector<PathStep> steps_;
+    std::vector<UnitApprovalStep> steps_;
 
     QCheckBox* Check6 = nullptr;
     FlexGrid* MSFlexGrid3 = nullptr;

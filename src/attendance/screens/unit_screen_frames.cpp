@@ -314,7 +314,7 @@ void frm考勤部门及负责考勤部门范围设置::审批路径()
 {
     steps_ = LoadApprovalPath(MainConnection(), unitId_);
     ClearGrid(MSFlexGrid2);
-    for (const PathStep& s : steps_) {
+    for (const UnitApprovalStep& s : steps_) {
         const int row = AppendRow(MSFlexGrid2, {s.deptText(), s.postText(), QString::number(s.id)});
         MSFlexGrid2->setTextMatrix(row, 0, QString::number(s.number));
     }
@@ -434,7 +434,7 @@ void frm考勤部门及负责考勤部门范围设置::MSFlexGrid2_Click()
     const int row = MSFlexGrid2->Row();
     if (MSFlexGrid2->Rows() <= 1 || row < 1)
         return;
-    const PathStep& s = steps_[static_cast<size_t>(row - 1)];
+    const UnitApprovalStep& s = steps_[static_cast<size_t>(row - 1)];
     Text4->setText(MSFlexGrid2->TextMatrix(row, 1));
     Text5->setText(MSFlexGrid2->TextMatrix(row, 2));
     pathDept_ = s.deptCode;

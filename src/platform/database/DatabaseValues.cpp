@@ -3,12 +3,14 @@
 #include "platform/database/DatabaseInternal.h"
 
 #include "platform/AmountLimit.h"
+#include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
 
 #include <QSqlError>
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 
 namespace dbinternal {
 
@@ -223,6 +225,32 @@ qint64 IntegerOf(const QVariant& v)
     const double d = NumberOf(v);
     refuseOutOfRange(d);
     return static_cast<qint64>(d);
+}
+
+qint64 RevisionOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return v.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:  // PostgreSQL's BIGINT when not negative
+        if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return v.toLongLong();
+        break;
+    case QMetaType::Double: {
+        // SQLite keeps 3.0 as REAL; it still equals 3 where a save compares it. Past 2^53 a double holds
+        // no exact integer.
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) <= 9007199254740992.0)
+            return static_cast<qint64>(d);
+        break;
+    }
+    default:
+        break;
+    }
+    throw AppError(QStringLiteral("记录的修订号“%1”不是整数（可能被手工改动过），该记录无法打开和保存；请在数据库中把它改为整数（如0）后再试。")
+                       .arg(v.isNull() ? QStringLiteral("空") : EscapeHiddenCharacters(QuotedField(TextOf(v)))));
 }
 
 QString TextOf(const QVariant& v)

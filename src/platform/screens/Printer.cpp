@@ -107,7 +107,7 @@ QString newFallbackPdfPath()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QDir().mkpath(folder);
+    AppPaths::MakePrivateFolder(folder);
     const QString stem = folder + QStringLiteral("/打印-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = stem + QStringLiteral(".pdf");
     for (int i = 2; QFile::exists(path); ++i)

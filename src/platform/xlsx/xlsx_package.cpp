@@ -17,6 +17,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -43,6 +44,14 @@ constexpr int kMaxContentTypes = 10000;
 constexpr int kMaxNumberFormats = 4000;
 constexpr int kMaxStyleLists = 100;
 constexpr int kMaxOtherEntries = 1000;
+// Qt's reader compares an element's attributes pairwise, and a reader that meets a tag longer than any
+// real one has no end to look for: each is bounded before it sees the part, so that a part costs time in
+// proportion to its size. Excel writes a dozen attributes at most, namespaces included.
+constexpr int kMaxXmlAttributes = 100;
+constexpr qsizetype kMaxXmlTag = 64 * 1024;
+// Every part of a workbook is an entry of its zip archive: the sheets, their relationships and what they
+// hold. libzip holds the whole directory in memory, so its size is read from the archive's end first.
+constexpr quint64 kMaxZipEntries = 20000;
 const QString kOfficeDocumentType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kCalcChainType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
 const QString kPackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
@@ -249,6 +258,91 @@ private:
     qint64 units_ = 0;
 };
 
+// Why a part's tags could cost more than their bytes: the first tag with more attributes or bytes than
+// the bounds above, found in one pass. Comments, CDATA sections and processing instructions are stepped
+// over; what is malformed is left to the reader.
+std::optional<QString> tagProblem(const QByteArray& bytes)
+{
+    const auto skipTo = [&](qsizetype from, const char* end) {
+        const qsizetype at = bytes.indexOf(end, from);
+        return at < 0 ? bytes.size() : at + static_cast<qsizetype>(std::strlen(end));
+    };
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while ((i = bytes.indexOf('<', i)) >= 0) {
+        const QByteArrayView rest(p + i, n - i);
+        if (rest.startsWith("<!--")) {
+            i = skipTo(i + 4, "-->");
+            continue;
+        }
+        if (rest.startsWith("<![CDATA[")) {
+            i = skipTo(i + 9, "]]>");
+            continue;
+        }
+        if (rest.startsWith("<?")) {
+            i = skipTo(i + 2, "?>");
+            continue;
+        }
+        // To the tag's end outside quotes: each "=" there gives an attribute its value.
+        int attributes = 0;
+        char quote = 0;
+        qsizetype j = i + 1;
+        for (; j < n; ++j) {
+            const char c = p[j];
+            if (j - i >= kMaxXmlTag)
+                return QStringLiteral("有标签超过%1字节").arg(kMaxXmlTag);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > kMaxXmlAttributes)
+                    return QStringLiteral("有元素的属性超过%1个").arg(kMaxXmlAttributes);
+            } else if (c == '>') {
+                break;
+            }
+        }
+        i = j + 1;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t littleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    std::uint64_t value = 0;
+    for (int k = size - 1; k >= 0; --k)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + k));
+    return value;
+}
+
+// How many entries the archive's end record says it has (ZIP64's record when the plain one is full), read
+// before libzip loads the whole directory; nullopt without an end record, left for libzip to refuse.
+std::optional<std::uint64_t> declaredEntries(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The end record is 22 bytes and a comment of at most 65,535, with ZIP64's locator of 20 before it.
+    const qint64 tail = std::min<qint64>(f.size(), 22 + 65535 + 20);
+    if (!f.seek(f.size() - tail))
+        return std::nullopt;
+    const QByteArray bytes = f.read(tail);
+    const qsizetype end = bytes.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > bytes.size())
+        return std::nullopt;
+    std::uint64_t entries = littleEndian(bytes, end + 10, 2);
+    if (entries == 0xFFFF && end >= 20 && bytes.mid(end - 20, 4) == QByteArrayView("PK\x06\x07", 4)) {
+        if (f.seek(static_cast<qint64>(littleEndian(bytes, end - 20 + 8, 8)))) {
+            const QByteArray zip64 = f.read(56);
+            if (zip64.size() == 56 && zip64.startsWith(QByteArrayView("PK\x06\x06", 4)))
+                entries = littleEndian(zip64, 32, 8);
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
 struct Package::Impl {
@@ -318,6 +412,8 @@ struct Package::Impl {
         // UTF-8 throughout, as Excel writes it.
         if (!isUtf8(part.bytes))
             refuse(QStringLiteral("%1不是UTF-8编码").arg(entry));
+        if (const std::optional<QString> problem = tagProblem(part.bytes))
+            refuse(entry + QStringLiteral("中") + *problem);
 
         QBuffer device(&part.bytes);
         device.open(QIODevice::ReadOnly);
@@ -409,10 +505,15 @@ struct Package::Impl {
 
     void open(const QString& path)
     {
+        const QString tooMany = QStringLiteral("压缩包中的文件超过%1个").arg(kMaxZipEntries);
+        if (declaredEntries(path).value_or(0) > kMaxZipEntries)
+            refuse(tooMany);
         int error = 0;
         archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
         if (!archive)
             refuse(QStringLiteral("不是.xlsx格式的文件"));
+        if (zip_get_num_entries(archive, 0) > static_cast<zip_int64_t>(kMaxZipEntries))
+            refuse(tooMany);
         contentTypes = readXml(QStringLiteral("[Content_Types].xml"), {{nullptr, "Override", kMaxContentTypes, "内容类型", "PartName"},
                                                                        {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         typesNode = 0;

@@ -63,7 +63,7 @@ void FillLookupList(QListWidget* list, const QString& kind)
             [list](const SqlRow& r) {
                 auto* item = new QListWidgetItem(r.text(u"NewAdd_Text"), list);
                 item->setData(Qt::UserRole, r.integer(u"ID"));
-                item->setData(kLookupRevisionRole, r.integer(u"修订号"));
+                item->setData(kLookupRevisionRole, r.revision());
             });
     } catch (const AppError& e) {
         showError(e);

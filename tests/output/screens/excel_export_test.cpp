@@ -952,6 +952,7 @@ main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
 names, extraTypes, extraRels, head, encoding = ["工资", "Staff"], 0, 0, '<?xml version="1.0" encoding="UTF-8"?>\n', "utf-8"
+attributes, tag, entries = 2, 0, 0  # the root's attributes, the bytes of a tag before the sheets, the archive's entries
 if kind == "sheets": names = ["表%d" % i for i in range(4001)]
 elif kind == "same name": names = ["工资", "Staff", "工资"]
 elif kind == "other case": names = ["工资", "Staff", "STAFF"]
@@ -959,9 +960,14 @@ elif kind == "types": extraTypes = 10000
 elif kind == "relationships": extraRels = 10000
 elif kind == "latin-1": names, encoding = ["Café", "Staff"], "latin-1"
 elif kind == "kept": names, head = ["\U00020BB7野家", "Staff"], "\ufeff" + head + "\n"
+elif kind.startswith("attributes "): attributes = int(kind.split()[1])
+elif kind.startswith("tag "): tag = int(kind.split()[1])
+elif kind.startswith("entries "): entries = int(kind.split()[1])
 sheets = "".join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (n, i + 1, i + 1) for i, n in enumerate(names))
-workbook = (head + '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets><definedNames><definedName name="Area">'
-            "'%s'!$A$1</definedName></definedNames></workbook>" % (main, rel, sheets, names[0]))
+version = '<fileVersion appName="%s"/>' % ("x" * (tag - len('<fileVersion appName=""/>'))) if tag else ""
+workbook = (head + '<workbook xmlns="%s" xmlns:r="%s"%s>%s<sheets>%s</sheets><definedNames><definedName name="Area">'
+            "'%s'!$A$1</definedName></definedNames></workbook>"
+            % (main, rel, "".join(' a%d=""' % i for i in range(attributes - 2)), version, sheets, names[0]))
 rels = ('<Relationships xmlns="%s">' % pkg
         + "".join('<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (i + 1, rel, i + 1) for i in range(len(names)))
         + "".join('<Relationship Id="rX%d" Type="%s/customXml" Target="../customXml/item%d.xml"/>' % (i, rel, i) for i in range(extraRels))
@@ -983,6 +989,8 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("xl/_rels/workbook.xml.rels", rels)
     for i in range(min(len(names), 3)):
         z.writestr("xl/worksheets/sheet%d.xml" % (i + 1), '<worksheet xmlns="%s"><sheetData/></worksheet>' % main)
+    for i in range(entries - len(z.namelist())):
+        z.writestr("customXml/item%d.xml" % i, "")
 )";
 
 TEST(ExcelWorkbook, AWorkbookNoSpreadsheetProgramWouldWriteIsRefused)
@@ -998,6 +1006,8 @@ TEST(ExcelWorkbook, AWorkbookNoSpreadsheetProgramWouldWriteIsRefused)
         {"same name", QStringLiteral("有两个工作表都叫“工资”")},
         {"other case", QStringLiteral("工作表“Staff”与“STAFF”只差字母大小写")},
         {"latin-1", QStringLiteral("xl/workbook.xml不是UTF-8编码")},
+        // Qt's reader would compare these pairwise for minutes.
+        {"attributes 200000", QStringLiteral("xl/workbook.xml中有元素的属性超过100个")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -1019,6 +1029,36 @@ TEST(ExcelWorkbook, AWorkbookNoSpreadsheetProgramWouldWriteIsRefused)
         file.close();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), static_cast<qsizetype>(std::size(cases)));
+}
+
+// At each bound on what a part's tags and the archive hold, a workbook opens; one past it is refused naming
+// the bound.
+TEST(ExcelWorkbook, AWorkbookAtEachBoundOpensAndOnePastItIsRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* atTheBound;
+        const char* pastIt;
+        QString reason;
+    } cases[] = {
+        {"attributes 100", "attributes 101", QStringLiteral("xl/workbook.xml中有元素的属性超过100个")},
+        {"tag 65536", "tag 65537", QStringLiteral("xl/workbook.xml中有标签超过65536字节")},
+        {"entries 20000", "entries 20001", QStringLiteral("压缩包中的文件超过20000个")},
+    };
+    for (const auto& c : cases) {
+        for (const char* kind : {c.atTheBound, c.pastIt}) {
+            SCOPED_TRACE(kind);
+            const QString path = dir.filePath(QString::fromLatin1(kind) + QStringLiteral(".xlsx"));
+            ASSERT_TRUE(RunPython(QString::fromUtf8(kHandMadeWorkbook), {path, QString::fromLatin1(kind)}));
+            try {
+                ExcelWorkbook book(path);
+                EXPECT_STREQ(kind, c.atTheBound) << "accepted";
+            } catch (const AppError& e) {
+                EXPECT_STREQ(kind, c.pastIt) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(c.reason)) << e.message().toStdString();
+            }
+        }
+    }
 }
 
 // Edits land at the right bytes of a part whatever it holds before them: a byte-order mark, a line after

@@ -128,6 +128,39 @@ TEST_F(PrivateFilesTest, FilesTheProgramCreatesArePrivateWhateverTheUmask)
     EXPECT_EQ(modeOf(kept), 0644);
 }
 
+// Under umask 000 every folder the program creates (the data folder and those above it, the documents
+// folder a kept printout or a workbook goes to) is 0700 from the start; one already there keeps its rights.
+TEST_F(PrivateFilesTest, FoldersTheProgramCreatesArePrivateWhateverTheUmask)
+{
+    struct Umask {
+        mode_t old = ::umask(0);
+        ~Umask() { ::umask(old); }
+    } open;
+    const QString shared = root_.path() + QStringLiteral("/共享");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(modeOf(shared), 0777);
+    const QString documents = shared + QStringLiteral("/Documents/奖金补贴单");
+    ASSERT_TRUE(AppPaths::MakePrivateFolder(documents));
+    ASSERT_TRUE(AppPaths::MakePrivateFolder(documents));  // there already: nothing to do
+    const QString deep = root_.path() + QStringLiteral("/深/数据");
+    qputenv("HR_DATA_DIR", deep.toUtf8());
+    EXPECT_EQ(AppPaths::DataFolder(), deep);
+    const std::pair<QString, int> cases[] = {
+        {shared, 0777},
+        {shared + QStringLiteral("/Documents"), 0700},
+        {documents, 0700},
+        {root_.path() + QStringLiteral("/深"), 0700},
+        {deep, 0700},
+    };
+    for (const auto& [path, mode] : cases)
+        EXPECT_EQ(modeOf(path), mode) << path.toStdString();
+    // A file where a folder should be: no folder, and said so.
+    const QString file = root_.path() + QStringLiteral("/文件");
+    writeFile(file, "x", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(AppPaths::MakePrivateFolder(file));
+    EXPECT_FALSE(AppPaths::MakePrivateFolder(file + QStringLiteral("/下面")));
+}
+
 TEST_F(PrivateFilesTest, AnExistingDataFolderOpenToOthersIsNarrowedAtStart)
 {
     ASSERT_TRUE(QDir().mkpath(data_ + QStringLiteral("/附件")));
@@ -153,7 +186,7 @@ TEST_F(PrivateFilesTest, AnExistingDataFolderOpenToOthersIsNarrowedAtStart)
 TEST_F(PrivateFilesTest, ASettingsFileOthersCanReadIsReportedOnceAndLeftAsItIs)
 {
     const QString settings = SettingsStore::FilePath();
-    writeFile(settings, "[DBConfig]\nPWD=geheim\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(settings, "[DBConfig]\nSvr=db\nPWD=geheim\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("PWD")), QStringLiteral("geheim"));
     EXPECT_FALSE(log().contains(QStringLiteral("设置文件")));
 

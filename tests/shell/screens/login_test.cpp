@@ -573,42 +573,56 @@ TEST_F(LoginTest, HostileSettingsFilesNeverBringTheSuperUserBack)
 }
 
 // A workstation whose settings cannot be read never opens the embedded database in place of its server:
-// it says why and ends, and no empty database appears.
+// it says why and ends, and no empty database appears. The super user the file may disable stays off.
 TEST_F(LoginTest, AnUnreadableSettingsFileNeverFallsBackToTheEmbeddedDatabase)
 {
     QTemporaryDir data;
     const QByteArray oldData = qgetenv("HR_DATA_DIR");
     qputenv("HR_DATA_DIR", data.path().toUtf8());
+    const QByteArray oldSettings = qgetenv("HR_SETTINGS_FILE");
     const QByteArray server = "[DBConfig]\nSvr=db.example:5432\nUID=hr\nPWD=secret\nDBname=hr\n";
     const struct {
         const char* label;
         QByteArray ini;
-        int badLine;
+        int badLine;        // 0: no line, the path is said
+        bool behindTheFile; // named as a file in a "folder" that is this file: never reached, also by root
     } cases[] = {
-        {"a GBK comment", server + "; \xb7\xfe\xce\xf1\xc6\xf7\n", 6},
-        {"a line over the limit", server + QByteArray(70 * 1024, 'y') + "=1\n", 6},
-        {"a key without =", "[DBConfig]\nSvr\n", 2},
-        {"the server emptied under a second header", server + "[DBConfig]\nSvr=\n", 7},
+        {"a GBK comment", server + "; \xb7\xfe\xce\xf1\xc6\xf7\n", 6, false},
+        {"a line over the limit", server + QByteArray(70 * 1024, 'y') + "=1\n", 6, false},
+        {"a key without =", "[DBConfig]\nSvr\n", 2, false},
+        {"the server emptied under a second header", server + "[DBConfig]\nSvr=\n", 7, false},
+        {"a user with an empty server", "[DBConfig]\nSvr=\nUID=hr\n[Shell]\nSuperPassword=\n", 2, false},
+        {"a database with an ideographic blank for a server", "[DBConfig]\nSvr=\xe3\x80\x80\nDBname=hr\n", 2, false},
+        {"a file the lookup cannot reach", "[DBConfig]\nSvr=db.example:5432\n[Shell]\nSuperPassword=\n", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         settingsStore().writeBytes(c.ini);
+        const QString path = c.behindTheFile ? settingsStore().path() + QStringLiteral("/禾川2011.ini") : settingsStore().path();
+        qputenv("HR_SETTINGS_FILE", path.toUtf8());
         dialogs().clear();
         EXPECT_THROW(SettingsConnectionString(), AppError);
+        EXPECT_FALSE(IsSuperUserLogin(QStringLiteral("hc"), QStringLiteral("harbourlemon5837")));
         frmLogin login;
+        login.Load(QString());
+        ASSERT_EQ(dialogs().messages().size(), 1);
+        EXPECT_TRUE(dialogs().lastMessage().contains(path));
+        dialogs().clear();
         submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
         ASSERT_FALSE(dialogs().messages().isEmpty());
         const QString said = dialogs().lastMessage();
-        EXPECT_TRUE(said.contains(settingsStore().path()) && said.contains(QStringLiteral("第%1行").arg(c.badLine)))
-            << said.toStdString();
+        qputenv("HR_SETTINGS_FILE", oldSettings);
+        EXPECT_TRUE(said.contains(path)) << said.toStdString();
+        if (c.badLine != 0)
+            EXPECT_TRUE(said.contains(QStringLiteral("第%1行").arg(c.badLine))) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("不改用本机数据库"))) << said.toStdString();
         EXPECT_FALSE(IsLoaded<MDIForm1>());
         EXPECT_FALSE(QFile::exists(data.path() + QStringLiteral("/yuntai.db")));
         QFile log(data.path() + QStringLiteral("/yuntai.log"));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(settingsStore().path()));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(path));
     }
-    EXPECT_GE(programEnds(), 4);
+    EXPECT_GE(programEnds(), 7);
     qputenv("HR_DATA_DIR", oldData);
 }
 
