@@ -36,8 +36,7 @@ void ApplySchema(Database& db);
 //   make one line of the upgrade's report per row: "内容：员工 …，岗位 …，月份 …，说明".
 // - @NOW@ and @TODAY@ anywhere in a statement: the upgrade's local date and time (a TIMESTAMP column) and
 //   its date (a DATE column), bound as the program binds its own stamps.
-// A step with an INSERT, UPDATE or DELETE changes stored rows: on SQLite the database is copied before the
-// first such step of an upgrade runs.
+// On SQLite a database that holds data is copied before the first change of an upgrade, whatever it is.
 struct Step {
     int number = 0;
     QString name;
@@ -84,8 +83,8 @@ UpgradeReport PrepareSchema(Database& db);
 // Runs one step's statements as the upgrade does, at the given time, outside its record; returns the lines
 // it reported. The caller holds the transaction.
 QStringList RunStep(Database& db, const Step& step, const QDateTime& now);
-// Whether a step's statements change stored rows (an INSERT, UPDATE or DELETE).
-bool ChangesRows(const Step& step);
+// Whether the statements of a step that the engine runs change stored rows (an INSERT, UPDATE or DELETE).
+bool ChangesRows(const Step& step, const Database& db);
 // The report as a person reads it: where the copy went and at most maxLines lines, then how many more
 // there are and that the log holds them all.
 QString UpgradeReportText(const UpgradeReport& report, int maxLines);
