@@ -6,7 +6,12 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -167,6 +172,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     }
     Dialogs::WidenForTitle(box);
+    Dialogs::KeepOnScreen(box);
     const auto specs = buttonsOf(r.buttons);
     std::vector<QPushButton*> buttons;
     for (const auto& s : specs)
@@ -264,6 +270,29 @@ void WidenForTitle(QMessageBox& box)
     grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
+void KeepOnScreen(QMessageBox& box)
+{
+    // A text taller than half the screen scrolls inside the box, so that the box and its buttons stay on it.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QWidget* over = dialogParent();
+    const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!grid || !label || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int width = std::min(room.width() * 2 / 3, 40 * QFontMetrics(label->font()).horizontalAdvance(u'国'));
+    label->setWordWrap(true);
+    if (label->heightForWidth(width) <= room.height() / 2)
+        return;
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    delete grid->replaceWidget(label, area);
+    area->setWidget(label);
+    area->setFixedSize(width + area->verticalScrollBar()->sizeHint().width(), room.height() / 2);
+}
+
 void InstallDialogBoxes()
 {
     SetProgramBackend([] { return std::make_unique<WidgetBackend>(); });

@@ -11,6 +11,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -225,6 +229,51 @@ TEST(RealDialogs, AMessageBoxIsWideEnoughForItsTitle)
     // The room is the title's and a bar's icon and buttons: a longer title needs more.
     EXPECT_GT(Dialogs::TitleBarWidth(QStringLiteral("提示提示")), Dialogs::TitleBarWidth(QStringLiteral("提示")));
     EXPECT_GE(Dialogs::TitleBarWidth(QStringLiteral("提")), 8 * QFontMetrics(QApplication::font()).horizontalAdvance(u'国'));
+    Dialogs::SetBackend(std::move(previous));
+}
+
+// A report far taller than the screen: the box stays within the screen, its text scrolls to the last line,
+// and its button is on the screen to be clicked.
+TEST(RealDialogs, AMessageBoxTallerThanTheScreenStaysOnItWithItsButton)
+{
+    auto previous = Dialogs::SetBackend(nullptr);
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("第%1行：").arg(i) + QString(120, u'长');
+    const QString text = lines.join(u'\n');
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect shown, button;
+    bool scrolls = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            shown = box->frameGeometry();
+            QAbstractButton* ok = box->buttons().front();
+            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            auto* area = box->findChild<QScrollArea*>();
+            scrolls = area && area->verticalScrollBar()->maximum() > 0;
+            ok->click();
+        }
+    });
+    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库升级"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.height(), room.height());
+    EXPECT_LE(shown.width(), room.width());
+    EXPECT_TRUE(room.contains(button)) << button.y() << " " << room.height();
+    EXPECT_TRUE(scrolls);
+    // A short one is left as it was.
+    bool plain = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                plain = box->findChild<QScrollArea*>() == nullptr;
+                box->buttons().front()->click();
+            }
+    });
+    Dialogs::Message(QStringLiteral("好"), MsgButtons::Ok, MsgIcon::Information);
+    EXPECT_TRUE(plain);
     Dialogs::SetBackend(std::move(previous));
 }
 
