@@ -559,10 +559,16 @@ void recordStepLines(Database& db, const QStringList& lines)
 
 // The missing steps, each in its own transaction with its record, looked at again under the lock. Returns
 // how many this connection ran.
-int runSteps(Database& db, UpgradeReport& report)
+int runSteps(Database& db, UpgradeReport& report, const StepProgress& progress = {})
 {
     int ran = 0;
     QDateTime now;
+    int count = 0, number = 0;
+    if (progress) {
+        const std::map<QString, int> reached = recordedSteps(db);
+        for (std::string_view f : kSchemaFolders)
+            count += std::max(0, static_cast<int>(Steps(folderName(f)).size()) - stepOf(reached, folderName(f)));
+    }
     for (std::string_view f : kSchemaFolders) {
         const QString folder = folderName(f);
         for (const Step& step : Steps(folder)) {
@@ -576,6 +582,8 @@ int runSteps(Database& db, UpgradeReport& report)
                 continue;
             if (!now.isValid())
                 now = GetServerDate(db);
+            if (progress)
+                progress(folder + u'/' + step.name, std::min(++number, count), count);
             const QStringList lines = RunStep(db, step, now);
             db.exec(QStringLiteral("DELETE FROM SchemaStep WHERE Folder = ?"), {folder});
             db.exec(QStringLiteral("INSERT INTO SchemaStep (Folder, Step) VALUES (?, ?)"), {folder, step.number});
@@ -691,7 +699,7 @@ QString UpgradeReportText(const UpgradeReport& report, int maxLines)
     return out.join(u'\n');
 }
 
-SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
+SchemaChange UpdateSchema(Database& db, UpgradeReport* report, const StepProgress& progress)
 {
     UpgradeReport own;
     UpgradeReport& done = report ? *report : own;
@@ -766,7 +774,7 @@ SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
     if (!copied.isEmpty())
         WriteErrorLog(QStringLiteral("数据库升级前的副本：%1").arg(copied));
     try {
-        if (runSteps(db, done) > 0)
+        if (runSteps(db, done, progress) > 0)
             applied = true;
     } catch (const DbError& e) {
         if (e.nativeCode() == u"42501")
@@ -785,11 +793,11 @@ void ApplySteps(Database& db)
     runSteps(db, none);
 }
 
-UpgradeReport PrepareSchema(Database& db)
+UpgradeReport PrepareSchema(Database& db, const StepProgress& progress)
 {
     UpgradeReport report;
     if (CheckSchema(db) != SchemaState::Current)
-        UpdateSchema(db, &report);
+        UpdateSchema(db, &report, progress);
     return report;
 }
 

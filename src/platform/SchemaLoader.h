@@ -66,6 +66,9 @@ struct UpgradeReport {
     QStringList lines;
     bool isEmpty() const { return copyFile.isEmpty() && lines.isEmpty(); }
 };
+// Told before each step an upgrade runs: the step ("attendance/008-place-stored-lines.sql"), its place
+// among the steps this upgrade runs (from 1) and their count. It may be called from a thread of its own.
+using StepProgress = std::function<void(const QString& step, int number, int count)>;
 // Creates an empty database (tables, reference rows, digests) or applies what a database behind lacks,
 // in one transaction under a lock (an advisory lock on PostgreSQL, BEGIN IMMEDIATE on SQLite) and after
 // looking again inside it, so that two first starts never race; then runs each missing step, folder by
@@ -74,12 +77,12 @@ struct UpgradeReport {
 // when the database is ahead of the program (nothing is written then). On PostgreSQL one owner's update
 // holds a session lock throughout; an owner that finds the work done by another returns None.
 // Every report line is also written to the log. report, when given, receives what the steps did.
-SchemaChange UpdateSchema(Database& db, UpgradeReport* report = nullptr);
+SchemaChange UpdateSchema(Database& db, UpgradeReport* report = nullptr, const StepProgress& progress = {});
 // Runs the upgrade steps a database lacks (after ApplySchema, where no reference rows are wanted).
 void ApplySteps(Database& db);
 // At every connection: the role's rights on the tables (PostgreSQL) and one read when the schema is
 // current, else UpdateSchema; returns what an upgrade did.
-UpgradeReport PrepareSchema(Database& db);
+UpgradeReport PrepareSchema(Database& db, const StepProgress& progress = {});
 // Runs one step's statements as the upgrade does, at the given time, outside its record; returns the lines
 // it reported. The caller holds the transaction.
 QStringList RunStep(Database& db, const Step& step, const QDateTime& now);

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <exception>
+#include <thread>
+
 namespace {
 
 class EnvGuard {
@@ -226,7 +229,24 @@ TEST_F(MainConnectionTest, TheStartThatUpgradesTheEmbeddedDatabaseSaysWhatItDid)
                     {QDate(2024, 7, 1), QDate(2024, 5, 31)});
     }
     SetConnectionString(BuildSqliteConnectionString(file));
+    // The screens' runner: the upgrade on a connection of its own in another thread, telling its steps.
+    QStringList told;
+    SetUpgradeRunner([&](const std::function<void(const StepProgressFn&)>& upgrade) {
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                upgrade([&](const QString& step, int number, int count) { told << QStringLiteral("%1/%2 %3").arg(number).arg(count).arg(step); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    });
     ASSERT_TRUE(OpenMainConnection());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), QStringLiteral("1/%1 organisation/001-revisions.sql").arg(told.size()));
     ASSERT_EQ(dialogs().shown().size(), 1u);
     const QString said = dialogs().lastMessage();
     EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("数据库升级"));
@@ -240,6 +260,7 @@ TEST_F(MainConnectionTest, TheStartThatUpgradesTheEmbeddedDatabaseSaysWhatItDid)
 
     ASSERT_TRUE(OpenMainConnection());
     EXPECT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(told.size(), told.filter(QStringLiteral("/%1 ").arg(told.size())).size());
     SetMainConnection(nullptr);
 }
 

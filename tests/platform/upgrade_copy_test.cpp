@@ -211,8 +211,8 @@ TEST_F(UpgradeFromPreviousRelease, TheCopyOrTheDumpRestoredIsTheDatabaseAsItWas)
     EXPECT_EQ(SchemaLoader::UpdateSchema(old()), SchemaLoader::SchemaChange::Updated);
 }
 
-// A full disk during the copy, and a read-only data folder: the start says why and that nothing changed,
-// and nothing did; no file that looks like a copy is left.
+// A full disk during the copy, a copy target that cannot be written, a read-only data folder: the start
+// says why and that nothing changed, and nothing did; no file that looks like a copy is left.
 TEST_F(UpgradeFromPreviousRelease, AFailedCopyChangesNothing)
 {
     if (old().engine() != SqlEngine::SQLite)
@@ -237,6 +237,15 @@ TEST_F(UpgradeFromPreviousRelease, AFailedCopyChangesNothing)
     EXPECT_EQ(copies(), QStringList());
     EXPECT_EQ(contentsOf(old()), before_);
 
+    // A copy target that cannot be written (a folder holds its name).
+    ASSERT_TRUE(QDir(folder()).mkdir(previousName() + QStringLiteral(".part")));
+    const QString blocked = messageOf([&] { SchemaLoader::UpdateSchema(old()); });
+    QDir(folder()).rmdir(previousName() + QStringLiteral(".part"));
+    EXPECT_EQ(blocked, QStringLiteral("升级前无法复制数据库到“%1”：同名的文件夹已存在。数据库未升级，也未作任何改动。")
+                           .arg(folder() + u'/' + previousName()));
+    EXPECT_EQ(contentsOf(old()), before_);
+
+    // A data folder the program may not write (the super user writes any).
     if (geteuid() != 0) {
         ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const QString readOnly = messageOf([&] { SchemaLoader::UpdateSchema(old()); });

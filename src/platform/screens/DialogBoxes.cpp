@@ -1,8 +1,10 @@
 #include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
+#include "platform/Connections.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -17,6 +19,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -293,9 +298,47 @@ void KeepOnScreen(QMessageBox& box)
     area->setFixedSize(width + area->verticalScrollBar()->sizeHint().width(), room.height() / 2);
 }
 
+void RunUpgradeWithProgress(const std::function<void(const StepProgressFn& progress)>& upgrade)
+{
+    // The upgrade runs in a thread of its own, on its own connection; this one keeps the dialog drawn,
+    // shown once the upgrade has taken 2 s, naming the step under way.
+    QProgressDialog dialog(QStringLiteral("正在升级数据库……"), QString(), 0, 0, dialogParent());
+    dialog.setWindowTitle(QStringLiteral("数据库升级"));
+    dialog.setCancelButton(nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(2000);
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            upgrade([&dialog](const QString& step, int number, int count) {
+                QMetaObject::invokeMethod(
+                    &dialog,
+                    [&dialog, step, number, count] {
+                        dialog.setMaximum(count);
+                        dialog.setValue(number - 1);
+                        dialog.setLabelText(QStringLiteral("正在升级数据库：第 %1 步，共 %2 步\n%3").arg(number).arg(count).arg(step));
+                    },
+                    Qt::QueuedConnection);
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted after every step's news, so that the loop ends with the dialog up to date.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void InstallDialogBoxes()
 {
     SetProgramBackend([] { return std::make_unique<WidgetBackend>(); });
+    SetUpgradeRunner(RunUpgradeWithProgress);
 }
 
 void SetParentWidget(QWidget* parent)

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
 #include "support/DialogKeys.h"
+#include "support/DbFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,10 @@
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -275,6 +280,56 @@ TEST(RealDialogs, AMessageBoxTallerThanTheScreenStaysOnItWithItsButton)
     Dialogs::Message(QStringLiteral("好"), MsgButtons::Ok, MsgIcon::Information);
     EXPECT_TRUE(plain);
     Dialogs::SetBackend(std::move(previous));
+}
+
+// An upgrade that takes longer than 2 s shows a progress dialog naming its step, from 2 s on and not before;
+// the dialog goes with the upgrade, and what the upgrade throws reaches the caller. A quick one shows none.
+TEST(RealDialogs, ALongUpgradeShowsItsStepAfterTwoSeconds)
+{
+    const QString step = QStringLiteral("attendance/008-place-stored-lines.sql");
+    std::atomic<bool> seen{false};
+    qint64 seenAfter = -1;
+    QString label;
+    QElapsedTimer clock;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible() && d->labelText().contains(step) && !seen) {
+                seenAfter = clock.elapsed();
+                label = d->labelText();
+                seen = true;
+            }
+    });
+    poll->start(20);
+    clock.start();
+    Dialogs::RunUpgradeWithProgress([&](const StepProgressFn& progress) {
+        progress(QStringLiteral("organisation/001-revisions.sql"), 1, 3);
+        progress(step, 2, 3);
+        // The step lasts until the dialog has been seen naming it (a minute at most).
+        for (int i = 0; i < 3000 && !seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    delete poll;
+    ASSERT_TRUE(seen);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(seenAfter, 1900);
+    EXPECT_TRUE(label.contains(QStringLiteral("第 2 步，共 3 步"))) << label.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (qobject_cast<QProgressDialog*>(w) && w->isVisible());
+    });
+    const QString failure = messageOf([&] {
+        Dialogs::RunUpgradeWithProgress([&](const StepProgressFn& progress) {
+            progress(step, 1, 1);
+            throw AppError(QStringLiteral("升级失败"));
+        });
+    });
+    EXPECT_EQ(failure, QStringLiteral("升级失败"));
+    EXPECT_FALSE(shown);
 }
 
 } // namespace
