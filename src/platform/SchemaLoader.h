@@ -75,8 +75,11 @@ using StepProgress = std::function<void(const QString& step, int number, int cou
 // folder in order, each in its own transaction under the same lock. Throws AppError when the role may
 // not change the schema, when it may not read and write the tables there are (SchemaRightsMessage), and
 // when the database is ahead of the program (nothing is written then). On PostgreSQL one owner's update
-// holds a session lock throughout; an owner that finds the work done by another returns None.
-// Every report line is also written to the log. report, when given, receives what the steps did.
+// holds a session lock throughout, on SQLite a lock on the database's folder; an owner that finds the work
+// done by another returns None. An SQLite file that holds data is first copied whole (a copy that fails
+// throws, nothing written); an upgrade stopped half way is finished by the next one, whose report names
+// the copy taken before it began and the lines of every step. Every report line is also written to the
+// log. report, when given, receives what the steps did (also when a step fails: the steps before it).
 SchemaChange UpdateSchema(Database& db, UpgradeReport* report = nullptr, const StepProgress& progress = {});
 // Runs the upgrade steps a database lacks (after ApplySchema, where no reference rows are wanted).
 void ApplySteps(Database& db);
