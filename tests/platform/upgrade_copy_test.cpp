@@ -7,6 +7,7 @@
 #include "platform/Connections.h"
 #include "platform/SchemaLoader.h"
 #include "platform/TextLines.h"
+#include "SchemaFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -333,9 +334,9 @@ TEST_F(UpgradeFromPreviousRelease, AStartAfterAnUpgradeStoppedHalfWayNamesTheFir
 TEST_F(UpgradeFromPreviousRelease, SharedFunctionsAreDefinedOnceForNewAndUpgradedDatabases)
 {
     static const QRegularExpression defines(QStringLiteral("CREATE\\s+(OR\\s+REPLACE\\s+)?FUNCTION"), QRegularExpression::CaseInsensitiveOption);
-    for (const auto& [folder, reached] : kPreviousRelease)
-        for (const SchemaLoader::Step& step : embedded(folder))
-            EXPECT_FALSE(step.script.contains(defines)) << folder.toStdString() << "/" << step.name.toStdString();
+    for (std::string_view folder : kSchemaFolders)
+        for (const SchemaLoader::Step& step : embedded(QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()))))
+            EXPECT_FALSE(step.script.contains(defines)) << folder << "/" << step.name.toStdString();
     SchemaLoader::UpdateSchema(old());
     const QString definition = QStringLiteral("SELECT pg_get_functiondef('hr_raise_revision'::regproc)");
     if (old().engine() != SqlEngine::PostgreSQL) {
