@@ -170,6 +170,10 @@ protected:
         return status;
     }
 
+    // Stops an upgrade between payroll's two steps of the test (by a failing step, or by a kill as the second
+    // begins), starts again, and checks what the second start did and said.
+    void stopHalfWayThenFinish(bool byKill);
+
     ConnectionSettings old_;
     std::unique_ptr<Database> odb_;
     QStringList before_;
@@ -289,13 +293,11 @@ TEST_F(UpgradeFromPreviousRelease, AKillInsideTheCopyLeavesTheDatabaseAsItWas)
     EXPECT_EQ(contentsOf(*copy), before_);
 }
 
-// An upgrade that stops after some of its steps (a kill between two, or a step that fails): the next start
-// finishes it, names the copy taken before its first change and reports the lines of every step, those
-// committed before the stop included; nothing else is copied.
-TEST_F(UpgradeFromPreviousRelease, AStartAfterAnUpgradeStoppedHalfWayNamesTheFirstCopyAndEveryLine)
+// The program's steps and two more of payroll: one that marks every employee and says so, and a second
+// that fails while `fails` is set (a table it names is missing), else marks them again.
+void twoMoreSteps(const bool& fails)
 {
-    bool fails = true;
-    SchemaLoader::SetStepSource([&](const QString& folder) {
+    SchemaLoader::SetStepSource([&fails](const QString& folder) {
         auto steps = embedded(folder);
         if (folder == u"payroll") {
             const int n = static_cast<int>(steps.size());
@@ -308,8 +310,45 @@ TEST_F(UpgradeFromPreviousRelease, AStartAfterAnUpgradeStoppedHalfWayNamesTheFir
         }
         return steps;
     });
+}
+
+// An upgrade that stops after some of its steps (a kill inside the next one, or a step that fails): the
+// next start finishes it, names the copy taken before its first change and reports the lines of every
+// step, those committed before the stop included; nothing else is copied.
+void UpgradeFromPreviousRelease::stopHalfWayThenFinish(bool byKill)
+{
+    bool fails = !byKill;
+    twoMoreSteps(fails);
     SchemaLoader::UpgradeReport first;
-    EXPECT_THROW(SchemaLoader::UpdateSchema(old(), &first), AppError);
+    if (!byKill) {
+        EXPECT_THROW(SchemaLoader::UpdateSchema(old(), &first), AppError);
+    } else {
+        // The child tells the lines said so far and where the copy went, then is killed as the step begins.
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const int status = inChildWritingAtMost(off_t(1) << 40, true, [&] {
+            auto d = Database::open(old_);
+            SchemaLoader::UpgradeReport said;
+            SchemaLoader::UpdateSchema(*d, &said, [&](const QString& step, int, int) {
+                if (!step.endsWith(QStringLiteral("test-second.sql")))
+                    return;
+                const QByteArray text = (QStringList{said.copyFile} + said.lines).join(u'\n').toUtf8();
+                if (write(pipeFds[1], text.constData(), static_cast<size_t>(text.size())) == text.size())
+                    raise(SIGKILL);
+            });
+            return 0;
+        });
+        ::close(pipeFds[1]);
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, n);
+        ::close(pipeFds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const QStringList told = QString::fromUtf8(text).split(u'\n');
+        first.copyFile = told.first();
+        first.lines = told.mid(1);
+    }
     EXPECT_EQ(old().scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = '1001'")).toString(), QStringLiteral("张三*"));
     ASSERT_TRUE(first.lines.contains(QStringLiteral("标记员工：员工 1001 张三"))) << first.lines.join(u'\n').toStdString();
 
@@ -318,6 +357,7 @@ TEST_F(UpgradeFromPreviousRelease, AStartAfterAnUpgradeStoppedHalfWayNamesTheFir
     EXPECT_EQ(SchemaLoader::UpdateSchema(old(), &second), SchemaLoader::SchemaChange::Updated);
     EXPECT_EQ(second.lines, first.lines + QStringList{QStringLiteral("第二步")});
     EXPECT_EQ(second.copyFile, first.copyFile);
+    EXPECT_EQ(old().scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = '1001'")).toString(), QStringLiteral("张三*#"));
     EXPECT_FALSE(old().tableExists(QStringLiteral("SchemaUpgrade")));
     if (old().engine() == SqlEngine::SQLite) {
         EXPECT_EQ(first.copyFile, folder() + u'/' + previousName());
@@ -327,6 +367,16 @@ TEST_F(UpgradeFromPreviousRelease, AStartAfterAnUpgradeStoppedHalfWayNamesTheFir
         auto copy = Database::open(kept);
         EXPECT_EQ(contentsOf(*copy), before_);
     }
+}
+
+TEST_F(UpgradeFromPreviousRelease, AStartAfterAStepThatFailedNamesTheFirstCopyAndEveryLine)
+{
+    stopHalfWayThenFinish(false);
+}
+
+TEST_F(UpgradeFromPreviousRelease, AStartAfterAKillInsideAStepNamesTheFirstCopyAndEveryLine)
+{
+    stopHalfWayThenFinish(true);
 }
 
 // One definition of each shared function: no step defines one, a new database and an upgraded one hold
