@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<Database>& mainSlot()
@@ -56,23 +58,33 @@ void SetConnectionString(const QString& text)
 
 namespace {
 
-std::unique_ptr<Database> openEmbedded(const QString& file, SchemaLoader::UpgradeReport& upgraded)
+std::unique_ptr<Database> openEmbedded(const QString& file)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
     ConnectionSettings s;
     s.engine = SqlEngine::SQLite;
     s.file = file;
-    auto db = Database::open(s);
-    upgraded = SchemaLoader::PrepareSchema(*db);
-    return db;
+    return Database::open(s);
+}
+
+UpgradeRunner& upgradeRunner()
+{
+    static UpgradeRunner runner;
+    return runner;
 }
 
 } // namespace
 
+UpgradeRunner SetUpgradeRunner(UpgradeRunner runner)
+{
+    return std::exchange(upgradeRunner(), std::move(runner));
+}
+
 std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
 {
-    SchemaLoader::UpgradeReport upgraded;
-    return openEmbedded(file, upgraded);
+    auto db = openEmbedded(file);
+    SchemaLoader::PrepareSchema(*db);
+    return db;
 }
 
 bool OpenMainConnection()
@@ -85,10 +97,20 @@ MainConnectionOutcome OpenMainConnectionOutcome()
     mainSlot().reset();
     try {
         const ConnectionSettings settings = ParseConnectionString(ConnectionString());
+        auto db = settings.engine == SqlEngine::SQLite ? openEmbedded(settings.file) : Database::open(settings);
         SchemaLoader::UpgradeReport upgraded;
-        auto db = settings.engine == SqlEngine::SQLite ? openEmbedded(settings.file, upgraded) : Database::open(settings);
-        if (settings.engine != SqlEngine::SQLite)
-            upgraded = SchemaLoader::PrepareSchema(*db);
+        // An upgrade runs on a connection of its own while the screen shows how far it is.
+        if (upgradeRunner() && SchemaLoader::CheckSchema(*db) != SchemaLoader::SchemaState::Current) {
+            db.reset();
+            upgradeRunner()([&](const StepProgressFn& progress) {
+                auto own = Database::open(settings);
+                upgraded = SchemaLoader::PrepareSchema(*own, progress);
+            });
+            db = Database::open(settings);
+        }
+        const SchemaLoader::UpgradeReport here = SchemaLoader::PrepareSchema(*db);
+        if (upgraded.isEmpty())
+            upgraded = here;
         mainSlot() = std::move(db);
         // The start that upgraded the database says what the upgrade did (the log keeps every line).
         if (!upgraded.isEmpty())

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class Database;
@@ -21,6 +22,13 @@ enum class MainConnectionOutcome { Opened, Failed, SchemaRefused };
 // The same, telling a database refused until its owner acts (SchemaLoader::SchemaRefusal) from one that
 // could not be opened.
 MainConnectionOutcome OpenMainConnectionOutcome();
+// How the start that must upgrade the database runs the upgrade: `upgrade` opens a connection of its own,
+// so it may run in another thread while the screen shows how far it is (the screens set one that shows a
+// progress dialog past 2 s). It rethrows what `upgrade` throws. Without one it runs here. Returns the
+// previous one.
+using StepProgressFn = std::function<void(const QString& step, int number, int count)>;
+using UpgradeRunner = std::function<void(const std::function<void(const StepProgressFn& progress)>& upgrade)>;
+UpgradeRunner SetUpgradeRunner(UpgradeRunner runner);
 // The one shared connection to the main database; throws AppError when it is not open.
 Database& MainConnection();
 bool HasMainConnection();

@@ -1,4 +1,5 @@
-// Message boxes wide enough for their titles: a window manager cuts a title that its bar cannot hold.
+// Message boxes wide enough for their titles (a window manager cuts a title that its bar cannot hold) and
+// no larger than the screen.
 #pragma once
 
 #include <QString>
@@ -11,5 +12,7 @@ namespace Dialogs {
 int TitleBarWidth(const QString& title);
 // Keeps a message box (its title set) at least that wide.
 void WidenForTitle(QMessageBox& box);
+// Keeps a message box (its text set) within the screen: a long text scrolls inside it.
+void KeepOnScreen(QMessageBox& box);
 
 } // namespace Dialogs

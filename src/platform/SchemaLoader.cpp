@@ -3,6 +3,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
+#include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
 #include "SchemaFolders.h"
 
@@ -15,6 +17,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,11 +149,19 @@ void runScripts(Database& db, const QString& name)
 void ApplySchema(Database& db)
 {
     runScripts(db, QStringLiteral("schema.sql"));
+    db.execBatch(Statements(Script(QStringLiteral("platform"), QStringLiteral("functions.sql")), db));
 }
 
 namespace {
 
 const QString kSchemaFile = QStringLiteral("schema.sql");
+// The functions that steps' triggers call, defined once: applied before the steps and again wherever its
+// text changed, recorded among the base scripts' digests under its own name.
+const QString kFunctionsKey = QStringLiteral("functions");
+QString functionsScript()
+{
+    return Script(QStringLiteral("platform"), QStringLiteral("functions.sql"));
+}
 const QString kCreateStepTable =
     QStringLiteral("CREATE TABLE IF NOT EXISTS SchemaStep (Folder VARCHAR(50) PRIMARY KEY, Step INTEGER NOT NULL)");
 // Any fixed number: every workstation of the program takes the same advisory lock.
@@ -213,6 +226,9 @@ SchemaState stateOf(Database& db, const std::optional<std::map<QString, QString>
         if (it == recorded->end() || it->second != digestOf(script))
             behind = true;
     }
+    const auto functions = recorded->find(kFunctionsKey);
+    if (functions == recorded->end() || functions->second != digestOf(functionsScript()))
+        behind = true;
     return behind ? SchemaState::Behind : SchemaState::Current;
 }
 
@@ -223,12 +239,13 @@ void requireTableRights(Database& db)
 {
     if (db.engine() != SqlEngine::PostgreSQL)
         return;
-    // Every right on its own: has_table_privilege with a list answers whether any one of them is held.
+    // Every right on its own: has_table_privilege with a list answers whether any one of them is held. The
+    // record of an upgrade under way is the owner's alone.
     // nextval asks for USAGE (or UPDATE); kind 'S' rows are sequences, listed after the tables.
     const std::vector<SqlRow> rows = db.rows(QStringLiteral(
         "SELECT current_user AS role, CASE WHEN c.relkind = 'S' THEN 1 ELSE 0 END AS is_sequence, c.relname AS name FROM pg_class c "
         "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() "
-        "AND ((c.relkind IN ('r', 'p') AND NOT (has_table_privilege(c.oid, 'SELECT') AND has_table_privilege(c.oid, 'INSERT') "
+        "AND ((c.relkind IN ('r', 'p') AND c.relname <> 'schemaupgrade' AND NOT (has_table_privilege(c.oid, 'SELECT') AND has_table_privilege(c.oid, 'INSERT') "
         "AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))) "
         "OR (c.relkind = 'S' AND NOT has_sequence_privilege(c.oid, 'USAGE'))) "
         "UNION ALL SELECT current_user, 0, NULL WHERE current_schema() IS NULL ORDER BY 2, 3"));
@@ -279,6 +296,15 @@ bool applyFolders(Database& db, bool empty, const std::map<QString, QString>& re
         db.exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = ?"), {folder});
         db.exec(QStringLiteral("INSERT INTO SchemaVersion (Folder, Digest) VALUES (?, ?)"), {folder, digest});
     }
+    const QString functions = functionsScript();
+    const QString digest = digestOf(functions);
+    const auto it = recorded.find(kFunctionsKey);
+    if (empty || it == recorded.end() || it->second != digest) {
+        db.execBatch(Statements(functions, db));
+        db.exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = ?"), {kFunctionsKey});
+        db.exec(QStringLiteral("INSERT INTO SchemaVersion (Folder, Digest) VALUES (?, ?)"), {kFunctionsKey, digest});
+        applied = true;
+    }
     return applied;
 }
 
@@ -288,18 +314,27 @@ void lockSchema(Database& db)
         db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLockKey});
 }
 
-// Held by one owner's whole update, so that a second one waits and then finds nothing left to do.
+// Held by one owner's whole update, so that a second one waits and then finds nothing left to do: an
+// advisory lock on PostgreSQL; on SQLite a lock on the database's folder (the database file itself may not
+// be opened beside SQLite: closing it would drop SQLite's own locks).
 class SessionSchemaLock {
 public:
     explicit SessionSchemaLock(Database& db) : db_(db)
     {
-        if (db_.engine() != SqlEngine::PostgreSQL)
+        if (db_.engine() == SqlEngine::SQLite) {
+            const QByteArray folder = QFile::encodeName(QFileInfo(db_.settings().file).absolutePath());
+            folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            while (folder_ >= 0 && ::flock(folder_, LOCK_EX) != 0 && errno == EINTR) {
+            }
             return;
+        }
         db_.scalar(QStringLiteral("SELECT pg_advisory_lock(?)"), {kSchemaLockKey});
         held_ = true;
     }
     ~SessionSchemaLock()
     {
+        if (folder_ >= 0)
+            ::close(folder_);
         if (!held_)
             return;
         try {
@@ -314,11 +349,29 @@ public:
 private:
     Database& db_;
     bool held_ = false;
+    int folder_ = -1;
 };
 
 const QString kReportMark = QStringLiteral("@REPORT@");
 
-// A report row as a line: "内容：员工 …，岗位 …，月份 …，说明", the empty parts left out.
+// A field of a report row with each of its pieces between "，" and "；" cut as a message quotes a field: a
+// stored text inside it (a name may be of any length) is shortened, the facts beside it are kept.
+QString shortened(const QString& field)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= field.size(); ++i) {
+        if (i < field.size() && field[i] != u'，' && field[i] != u'；')
+            continue;
+        out += QuotedField(QStringView(field).sliced(from, i - from));
+        if (i < field.size())
+            out += field[i];
+        from = i + 1;
+    }
+    return out;
+}
+
+// A report row as a line: "内容：员工 …，岗位 …，月份 …，说明", the empty parts left out, each shortened.
 QString reportLine(const SqlRow& r)
 {
     const auto part = [&](const char16_t* column) {
@@ -329,7 +382,7 @@ QString reportLine(const SqlRow& r)
             return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         if (v.typeId() == QMetaType::QDateTime)
             return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return r.text(column).trimmed();
+        return shortened(r.text(column).trimmed());
     };
     QStringList parts;
     const struct {
@@ -359,52 +412,166 @@ QString versionName(const std::map<QString, int>& reached)
     return parts.join(u'-');
 }
 
-// A consistent copy of the SQLite file beside it (VACUUM INTO reads one snapshot; the file itself may be in
-// use), private from the start: the empty file is made 0600 first and VACUUM INTO writes into it.
+// Why the copy could not be made, and that nothing changed.
+[[noreturn]] void copyFailed(const QString& target, const QString& reason)
+{
+    throw AppError(QStringLiteral("升级前无法复制数据库到“%1”：%2。数据库未升级，也未作任何改动。")
+                       .arg(QDir::toNativeSeparators(target), reason));
+}
+
+// A consistent copy of the SQLite file beside it, named by the version it holds (VACUUM INTO reads one
+// snapshot; the file itself may be in use). It is written under a temporary name, private from the start,
+// synced, and only then renamed, so that a name without ".part" is always a whole copy. A temporary file
+// left by a killed copy is taken over (its lock went with its process); one another copy holds is passed by.
 QString copyDatabase(Database& db, const QString& version)
 {
     const QFileInfo source(db.settings().file);
-    const QString stem = source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral("-before-upgrade-") + version;
+    const QString folder = source.absolutePath();
+    const QString stem = folder + u'/' + source.completeBaseName() + QStringLiteral("-before-upgrade-") + version;
     for (int n = 1;; ++n) {
         const QString target = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".db");
-        const QByteArray path = QFile::encodeName(target);
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (QFileInfo::exists(target))
+            continue;
+        const QString partial = target + QStringLiteral(".part");
+        const QByteArray path = QFile::encodeName(partial);
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == EEXIST)
+            const int error = errno;
+            if (error == EACCES || error == EPERM || error == EROFS)
+                copyFailed(target, QStringLiteral("数据文件夹“%1”%2，本程序在其中既不能复制数据库也不能写日志，请让运行本程序的用户能写入该文件夹后再启动")
+                                       .arg(QDir::toNativeSeparators(folder), WriteFailureReason(error)));
+            copyFailed(target, WriteFailureReason(error));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // SQLite journals its writes into the copy: a killed copy's journal goes with it.
+        const QByteArray journal = QFile::encodeName(partial + QStringLiteral("-journal"));
+        const auto fail = [&](const QString& reason) {
+            ::unlink(path.constData());
+            ::unlink(journal.constData());
+            ::close(fd);
+            copyFailed(target, reason);
+        };
+        // VACUUM INTO writes only into an empty file.
+        if ((::unlink(journal.constData()) != 0 && errno != ENOENT) || ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)
+            fail(WriteFailureReason(errno));
+        try {
+            db.exec(QStringLiteral("VACUUM INTO ?"), {partial});
+        } catch (const DbError& e) {
+            // SQLite says SQLITE_FULL (13) for a full disk, an I/O error for any other failed write.
+            fail(e.nativeCode().toInt() % 256 == 13 ? WriteFailureReason(ENOSPC) : WriteFailureReason(EIO, e.detail()));
+        }
+        if (::fsync(fd) != 0)
+            fail(WriteFailureReason(errno));
+        const QByteArray finalPath = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, finalPath.constData(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            ::unlink(path.constData());
+            ::unlink(journal.constData());
+            ::close(fd);
+            if (error == EEXIST)
                 continue;
-            throw AppError(QStringLiteral("升级前无法复制数据库到“%1”：%2。数据库未升级。")
-                               .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+            copyFailed(target, WriteFailureReason(error));
         }
         ::close(fd);
-        try {
-            db.exec(QStringLiteral("VACUUM INTO ?"), {target});
-        } catch (const AppError& e) {
-            QFile::remove(target);
-            throw AppError(QStringLiteral("升级前无法复制数据库到“%1”：%2 数据库未升级。").arg(target, e.message()));
+        const QByteArray folderPath = QFile::encodeName(folder);
+        if (const int dir = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
         }
-        AppPaths::MakePrivate(target);
         return target;
     }
 }
 
-// The missing steps, each in its own transaction with its record, looked at again under the lock. On a
-// database that held data before (copyFirst) and is an SQLite file, the first step that changes stored rows
-// is preceded by a copy. Returns how many this connection ran.
-int runSteps(Database& db, bool copyFirst, UpgradeReport& report)
+// The version a database stands at, read again under the lock: the base scripts' digests and the steps.
+QString recordedVersion(Database& db)
+{
+    QStringList out;
+    for (const auto& [folder, digest] : recordedDigests(db).value_or(std::map<QString, QString>{}))
+        out << folder + u'=' + digest;
+    for (const auto& [folder, step] : recordedSteps(db))
+        out << folder + u':' + QString::number(step);
+    return out.join(u'\n');
+}
+
+bool stepsMissing(Database& db)
+{
+    const std::map<QString, int> reached = recordedSteps(db);
+    for (std::string_view f : kSchemaFolders) {
+        const QString folder = folderName(f);
+        if (stepOf(reached, folder) < static_cast<int>(Steps(folder).size()))
+            return true;
+    }
+    return false;
+}
+
+// An upgrade of a database holding data under way: row 0 names its copy (empty where none is taken), the
+// rows after it hold the lines of the steps committed so far, each written in its step's transaction. A
+// start after a killed upgrade so reports the copy taken before the first step and every line; the table
+// goes with the last step.
+const QString kUpgradeTable = QStringLiteral("SchemaUpgrade");
+
+struct PendingUpgrade {
+    bool underWay = false;
+    QString copyFile;
+    QStringList lines;
+};
+
+PendingUpgrade pendingUpgrade(Database& db)
+{
+    PendingUpgrade out;
+    if (!db.tableExists(kUpgradeTable))
+        return out;
+    out.underWay = true;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT Seq, Line FROM SchemaUpgrade ORDER BY Seq"))) {
+        if (r.integer(u"Seq") == 0)
+            out.copyFile = r.text(u"Line");
+        else
+            out.lines << r.text(u"Line");
+    }
+    return out;
+}
+
+void beginPendingUpgrade(Database& db, const QString& copyFile)
+{
+    db.execBatch({QStringLiteral("CREATE TABLE SchemaUpgrade (Seq INTEGER NOT NULL PRIMARY KEY, Line TEXT)")});
+    db.exec(QStringLiteral("INSERT INTO SchemaUpgrade (Seq, Line) VALUES (0, ?)"), {copyFile});
+}
+
+// Inside the step's transaction: its lines join the upgrade's record, which the last step drops.
+void recordStepLines(Database& db, const QStringList& lines)
+{
+    if (!db.tableExists(kUpgradeTable))
+        return;
+    if (!stepsMissing(db)) {
+        db.execBatch({QStringLiteral("DROP TABLE SchemaUpgrade")});
+        return;
+    }
+    qint64 seq = db.scalar(QStringLiteral("SELECT MAX(Seq) FROM SchemaUpgrade")).toLongLong();
+    SqlStatement insert(db, QStringLiteral("INSERT INTO SchemaUpgrade (Seq, Line) VALUES (?, ?)"));
+    for (const QString& line : lines)
+        insert.exec({++seq, line});
+}
+
+// The missing steps, each in its own transaction with its record, looked at again under the lock. Returns
+// how many this connection ran.
+int runSteps(Database& db, UpgradeReport& report, const StepProgress& progress = {})
 {
     int ran = 0;
     QDateTime now;
+    int count = 0, number = 0;
+    if (progress) {
+        const std::map<QString, int> reached = recordedSteps(db);
+        for (std::string_view f : kSchemaFolders)
+            count += std::max(0, static_cast<int>(Steps(folderName(f)).size()) - stepOf(reached, folderName(f)));
+    }
     for (std::string_view f : kSchemaFolders) {
         const QString folder = folderName(f);
         for (const Step& step : Steps(folder)) {
-            // VACUUM INTO runs outside a transaction: the copy is taken just before the step's own.
-            if (copyFirst && report.copyFile.isEmpty() && db.engine() == SqlEngine::SQLite && ChangesRows(step)) {
-                const std::map<QString, int> reached = recordedSteps(db);
-                if (stepOf(reached, folder) < step.number) {
-                    report.copyFile = copyDatabase(db, versionName(reached));
-                    WriteErrorLog(QStringLiteral("数据库升级前的副本：%1").arg(report.copyFile));
-                }
-            }
             Transaction t(db);
             lockSchema(db);
             db.execBatch({kCreateStepTable});
@@ -415,9 +582,12 @@ int runSteps(Database& db, bool copyFirst, UpgradeReport& report)
                 continue;
             if (!now.isValid())
                 now = GetServerDate(db);
+            if (progress)
+                progress(folder + u'/' + step.name, std::min(++number, count), count);
             const QStringList lines = RunStep(db, step, now);
             db.exec(QStringLiteral("DELETE FROM SchemaStep WHERE Folder = ?"), {folder});
             db.exec(QStringLiteral("INSERT INTO SchemaStep (Folder, Step) VALUES (?, ?)"), {folder, step.number});
+            recordStepLines(db, lines);
             t.commit();
             for (const QString& line : lines)
                 WriteErrorLog(QStringLiteral("数据库升级 %1/%2：%3").arg(folder, step.name, line));
@@ -502,17 +672,16 @@ QStringList RunStep(Database& db, const Step& step, const QDateTime& now)
     return lines;
 }
 
-bool ChangesRows(const Step& step)
+bool ChangesRows(const Step& step, const Database& db)
 {
     static const QRegularExpression writes(QStringLiteral("^(?:INSERT|UPDATE|DELETE|REPLACE|MERGE|WITH)\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression comments(QStringLiteral("^\\s*--[^\\n]*$"), QRegularExpression::MultilineOption);
-    QString script = step.script;
-    script.remove(comments);
-    for (const QString& stmt : script.split(u';'))
-        if (writes.match(stmt.trimmed()).hasMatch())
-            return true;
-    return false;
+    const QStringList statements = Statements(step.script, db);
+    return std::any_of(statements.begin(), statements.end(), [](const QString& stmt) {
+        if (stmt.startsWith(kReportMark))
+            return false;
+        return writes.match(stmt).hasMatch();
+    });
 }
 
 QString UpgradeReportText(const UpgradeReport& report, int maxLines)
@@ -530,41 +699,82 @@ QString UpgradeReportText(const UpgradeReport& report, int maxLines)
     return out.join(u'\n');
 }
 
-SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
+SchemaChange UpdateSchema(Database& db, UpgradeReport* report, const StepProgress& progress)
 {
     UpgradeReport own;
     UpgradeReport& done = report ? *report : own;
     const SessionSchemaLock whole(db);
     SchemaState state;
     bool applied = false;
-    {
-        Transaction t(db);
-        lockSchema(db);
-        requireTableRights(db);
-        // Looked at again under the lock: another workstation may have done the work meanwhile.
-        const auto recorded = recordedDigests(db);
-        state = stateOf(db, recorded);
-        if (state == SchemaState::Ahead)
-            throw SchemaRefusal(SchemaAheadMessage());
-        if (state == SchemaState::Current) {
-            t.commit();
-            return SchemaChange::None;
-        }
-        if (!mayChangeSchema(db))
-            throw SchemaRefusal(SchemaBehindMessage());
-        try {
-            applied = applyFolders(db, state == SchemaState::Empty, recorded.value_or(std::map<QString, QString>{}),
-                                   recorded.has_value());
-        } catch (const DbError& e) {
-            // Tables of another owner: "must be owner" and "permission denied" are both 42501.
-            if (e.nativeCode() == u"42501")
+    QString copied, copiedVersion;  // taken by this start, of the database at that version
+    const auto dropCopy = [&] {
+        if (!copied.isEmpty())
+            QFile::remove(copied);
+        copied.clear();
+    };
+    PendingUpgrade pending;
+    for (;;) {
+        QString version, name;
+        {
+            Transaction t(db);
+            lockSchema(db);
+            requireTableRights(db);
+            // Looked at again under the lock: another workstation may have done the work meanwhile.
+            const auto recorded = recordedDigests(db);
+            state = stateOf(db, recorded);
+            if (state == SchemaState::Ahead) {
+                dropCopy();
+                throw SchemaRefusal(SchemaAheadMessage());
+            }
+            if (state == SchemaState::Current) {
+                t.commit();
+                dropCopy();
+                return SchemaChange::None;
+            }
+            if (!mayChangeSchema(db)) {
+                dropCopy();
                 throw SchemaRefusal(SchemaBehindMessage());
-            throw;
+            }
+            pending = pendingUpgrade(db);
+            version = recordedVersion(db);
+            // The copy holds the database only if nothing changed it since.
+            if (version != copiedVersion)
+                dropCopy();
+            // An SQLite file that holds data is copied before anything in it changes (VACUUM INTO runs
+            // outside a transaction); an upgrade a kill interrupted keeps the copy taken before it began.
+            const bool copyFirst = state != SchemaState::Empty && !pending.underWay && db.engine() == SqlEngine::SQLite;
+            if (!copyFirst || !copied.isEmpty()) {
+                // Nothing of this start holds when its first change fails: the copy goes with it.
+                try {
+                    applied = applyFolders(db, state == SchemaState::Empty,
+                                           recorded.value_or(std::map<QString, QString>{}), recorded.has_value());
+                    if (state != SchemaState::Empty && !pending.underWay && stepsMissing(db))
+                        beginPendingUpgrade(db, copied);
+                    t.commit();
+                } catch (const DbError& e) {
+                    dropCopy();
+                    // Tables of another owner: "must be owner" and "permission denied" are both 42501.
+                    if (e.nativeCode() == u"42501")
+                        throw SchemaRefusal(SchemaBehindMessage());
+                    throw;
+                } catch (...) {
+                    dropCopy();
+                    throw;
+                }
+                break;
+            }
+            name = versionName(recordedSteps(db));
+            t.commit();
         }
-        t.commit();
+        copied = copyDatabase(db, name);
+        copiedVersion = version;
     }
+    done.copyFile = pending.underWay ? pending.copyFile : copied;
+    done.lines = pending.lines;
+    if (!copied.isEmpty())
+        WriteErrorLog(QStringLiteral("数据库升级前的副本：%1").arg(copied));
     try {
-        if (runSteps(db, state != SchemaState::Empty, done) > 0)
+        if (runSteps(db, done, progress) > 0)
             applied = true;
     } catch (const DbError& e) {
         if (e.nativeCode() == u"42501")
@@ -580,14 +790,14 @@ SchemaChange UpdateSchema(Database& db, UpgradeReport* report)
 void ApplySteps(Database& db)
 {
     UpgradeReport none;
-    runSteps(db, false, none);
+    runSteps(db, none);
 }
 
-UpgradeReport PrepareSchema(Database& db)
+UpgradeReport PrepareSchema(Database& db, const StepProgress& progress)
 {
     UpgradeReport report;
     if (CheckSchema(db) != SchemaState::Current)
-        UpdateSchema(db, &report);
+        UpdateSchema(db, &report, progress);
     return report;
 }
 

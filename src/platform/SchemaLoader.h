@@ -36,8 +36,7 @@ void ApplySchema(Database& db);
 //   make one line of the upgrade's report per row: "内容：员工 …，岗位 …，月份 …，说明".
 // - @NOW@ and @TODAY@ anywhere in a statement: the upgrade's local date and time (a TIMESTAMP column) and
 //   its date (a DATE column), bound as the program binds its own stamps.
-// A step with an INSERT, UPDATE or DELETE changes stored rows: on SQLite the database is copied before the
-// first such step of an upgrade runs.
+// On SQLite a database that holds data is copied before the first change of an upgrade, whatever it is.
 struct Step {
     int number = 0;
     QString name;
@@ -67,25 +66,31 @@ struct UpgradeReport {
     QStringList lines;
     bool isEmpty() const { return copyFile.isEmpty() && lines.isEmpty(); }
 };
+// Told before each step an upgrade runs: the step ("attendance/008-place-stored-lines.sql"), its place
+// among the steps this upgrade runs (from 1) and their count. It may be called from a thread of its own.
+using StepProgress = std::function<void(const QString& step, int number, int count)>;
 // Creates an empty database (tables, reference rows, digests) or applies what a database behind lacks,
 // in one transaction under a lock (an advisory lock on PostgreSQL, BEGIN IMMEDIATE on SQLite) and after
 // looking again inside it, so that two first starts never race; then runs each missing step, folder by
 // folder in order, each in its own transaction under the same lock. Throws AppError when the role may
 // not change the schema, when it may not read and write the tables there are (SchemaRightsMessage), and
 // when the database is ahead of the program (nothing is written then). On PostgreSQL one owner's update
-// holds a session lock throughout; an owner that finds the work done by another returns None.
-// Every report line is also written to the log. report, when given, receives what the steps did.
-SchemaChange UpdateSchema(Database& db, UpgradeReport* report = nullptr);
+// holds a session lock throughout, on SQLite a lock on the database's folder; an owner that finds the work
+// done by another returns None. An SQLite file that holds data is first copied whole (a copy that fails
+// throws, nothing written); an upgrade stopped half way is finished by the next one, whose report names
+// the copy taken before it began and the lines of every step. Every report line is also written to the
+// log. report, when given, receives what the steps did (also when a step fails: the steps before it).
+SchemaChange UpdateSchema(Database& db, UpgradeReport* report = nullptr, const StepProgress& progress = {});
 // Runs the upgrade steps a database lacks (after ApplySchema, where no reference rows are wanted).
 void ApplySteps(Database& db);
 // At every connection: the role's rights on the tables (PostgreSQL) and one read when the schema is
 // current, else UpdateSchema; returns what an upgrade did.
-UpgradeReport PrepareSchema(Database& db);
+UpgradeReport PrepareSchema(Database& db, const StepProgress& progress = {});
 // Runs one step's statements as the upgrade does, at the given time, outside its record; returns the lines
 // it reported. The caller holds the transaction.
 QStringList RunStep(Database& db, const Step& step, const QDateTime& now);
-// Whether a step's statements change stored rows (an INSERT, UPDATE or DELETE).
-bool ChangesRows(const Step& step);
+// Whether the statements of a step that the engine runs change stored rows (an INSERT, UPDATE or DELETE).
+bool ChangesRows(const Step& step, const Database& db);
 // The report as a person reads it: where the copy went and at most maxLines lines, then how many more
 // there are and that the log holds them all.
 QString UpgradeReportText(const UpgradeReport& report, int maxLines);

@@ -21,14 +21,18 @@ namespace {
 const QString kInitDatabase = QStringLiteral("--init-database");
 const QString kHashPassword = QStringLiteral("--hash-password");
 
-int initDatabase(QTextStream& out)
+int initDatabase(QTextStream& out, QTextStream& err)
 {
     const ConnectionSettings settings = ParseConnectionString(SettingsConnectionString());
     if (settings.engine == SqlEngine::SQLite)
         QDir().mkpath(QFileInfo(settings.file).absolutePath());
     auto db = Database::open(settings);
     SchemaLoader::UpgradeReport report;
-    switch (SchemaLoader::UpdateSchema(*db, &report)) {
+    // Where a long upgrade stands, as it goes.
+    const auto progress = [&err](const QString& step, int number, int count) {
+        err << QStringLiteral("正在运行升级步骤 %1/%2：%3").arg(number).arg(count).arg(step) << Qt::endl;
+    };
+    switch (SchemaLoader::UpdateSchema(*db, &report, progress)) {
     case SchemaLoader::SchemaChange::Created:
         out << QStringLiteral("数据库已创建。") << Qt::endl;
         break;
@@ -85,7 +89,7 @@ int RunCommandLineTool(const QStringList& arguments, QTextStream& in, QTextStrea
 {
     try {
         if (arguments.value(0) == kInitDatabase)
-            return initDatabase(out);
+            return initDatabase(out, err);
         if (arguments.value(0) == kHashPassword)
             return hashPassword(in, out, err);
         err << QStringLiteral("未知的参数：%1").arg(arguments.value(0)) << Qt::endl;

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -305,7 +307,24 @@ TEST_F(MainConnectionTest, TheStartThatUpgradesTheEmbeddedDatabaseSaysWhatItDid)
                     {QDate(2024, 7, 1), QDate(2024, 5, 31)});
     }
     SetConnectionString(BuildSqliteConnectionString(file));
+    // The screens' runner: the upgrade on a connection of its own in another thread, telling its steps.
+    QStringList told;
+    SetUpgradeRunner([&](const std::function<void(const StepProgressFn&)>& upgrade) {
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                upgrade([&](const QString& step, int number, int count) { told << QStringLiteral("%1/%2 %3").arg(number).arg(count).arg(step); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    });
     ASSERT_TRUE(OpenMainConnection());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), QStringLiteral("1/%1 organisation/001-revisions.sql").arg(told.size()));
     ASSERT_EQ(dialogs().shown().size(), 1u);
     const QString said = dialogs().lastMessage();
     EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("数据库升级"));
@@ -319,6 +338,7 @@ TEST_F(MainConnectionTest, TheStartThatUpgradesTheEmbeddedDatabaseSaysWhatItDid)
 
     ASSERT_TRUE(OpenMainConnection());
     EXPECT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(told.size(), told.filter(QStringLiteral("/%1 ").arg(told.size())).size());
     SetMainConnection(nullptr);
 }
 

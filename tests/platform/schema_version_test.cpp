@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <latch>
@@ -225,8 +226,8 @@ TEST_F(UpgradeStepTest, TwoOwnersUpgradingAtOnceReportOneUpdate)
 
 // Two steps of the next program: one adds columns (no stored row changes), the next fills them for one row
 // and says so. The report comes back with the upgrade, the stamps are the upgrade's local time, and on
-// SQLite a private copy of the database as it stood before the second step is kept beside it, named by the
-// version it holds.
+// SQLite a private copy of the database as it stood before the first of them is kept beside it, named by
+// the version it holds.
 TEST_F(UpgradeStepTest, AStepThatChangesRowsReportsThemAfterACopyOfTheDatabase)
 {
     const QDateTime now(QDate(2026, 3, 1), QTime(8, 30, 15));
@@ -247,8 +248,8 @@ TEST_F(UpgradeStepTest, AStepThatChangesRowsReportsThemAfterACopyOfTheDatabase)
         }
         return steps;
     });
-    EXPECT_FALSE(SchemaLoader::ChangesRows(SchemaLoader::Steps(QStringLiteral("payroll"))[static_cast<size_t>(known)]));
-    EXPECT_TRUE(SchemaLoader::ChangesRows(SchemaLoader::Steps(QStringLiteral("payroll"))[static_cast<size_t>(known + 1)]));
+    EXPECT_FALSE(SchemaLoader::ChangesRows(SchemaLoader::Steps(QStringLiteral("payroll"))[static_cast<size_t>(known)], db()));
+    EXPECT_TRUE(SchemaLoader::ChangesRows(SchemaLoader::Steps(QStringLiteral("payroll"))[static_cast<size_t>(known + 1)], db()));
 
     SchemaLoader::UpgradeReport report;
     EXPECT_EQ(SchemaLoader::UpdateSchema(db(), &report), SchemaLoader::SchemaChange::Updated);
@@ -267,7 +268,7 @@ TEST_F(UpgradeStepTest, AStepThatChangesRowsReportsThemAfterACopyOfTheDatabase)
     const QFileInfo copy(report.copyFile);
     ASSERT_TRUE(copy.exists()) << report.copyFile.toStdString();
     EXPECT_EQ(copy.absolutePath(), QFileInfo(settings().file).absolutePath());
-    EXPECT_TRUE(copy.fileName().contains(QStringLiteral("payroll%1").arg(known + 1))) << copy.fileName().toStdString();
+    EXPECT_TRUE(copy.fileName().contains(QRegularExpression(QStringLiteral("-payroll%1[-.]").arg(known)))) << copy.fileName().toStdString();
     EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                                      QFileDevice::WriteOther),
               QFileDevice::Permissions());
@@ -277,8 +278,8 @@ TEST_F(UpgradeStepTest, AStepThatChangesRowsReportsThemAfterACopyOfTheDatabase)
         kept.file = report.copyFile;
         auto before = Database::open(kept);
         EXPECT_EQ(before->scalar(QStringLiteral("SELECT Step FROM SchemaStep WHERE Folder = ?"), {QStringLiteral("payroll")}).toInt(),
-                  known + 1);
-        EXPECT_EQ(before->scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置表 WHERE 改于 IS NOT NULL")).toInt(), 0);
+                  known);
+        EXPECT_THROW(before->rows(QStringLiteral("SELECT 改于 FROM 系统设置表")), DbError);
         EXPECT_EQ(before->scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置表")).toInt(),
                   count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表")));
     }

@@ -63,6 +63,7 @@ TEST_F(CommandLineTest, InitDatabasePrintsWhatTheUpgradeChanged)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("数据库结构已更新。"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("清空设置：起征基数"))) << r.out.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("正在运行升级步骤 1/1：payroll/test-step.sql\n"));
     EXPECT_EQ(r.out.contains(QStringLiteral("升级前的数据库已复制到")), TestDb::Engine() == SqlEngine::SQLite) << r.out.toStdString();
 }
 

@@ -1,17 +1,27 @@
 #include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
+#include "platform/Connections.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -167,6 +177,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     }
     Dialogs::WidenForTitle(box);
+    Dialogs::KeepOnScreen(box);
     const auto specs = buttonsOf(r.buttons);
     std::vector<QPushButton*> buttons;
     for (const auto& s : specs)
@@ -264,9 +275,70 @@ void WidenForTitle(QMessageBox& box)
     grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
+void KeepOnScreen(QMessageBox& box)
+{
+    // A text taller than half the screen scrolls inside the box, so that the box and its buttons stay on it.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QWidget* over = dialogParent();
+    const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!grid || !label || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int width = std::min(room.width() * 2 / 3, 40 * QFontMetrics(label->font()).horizontalAdvance(u'国'));
+    label->setWordWrap(true);
+    if (label->heightForWidth(width) <= room.height() / 2)
+        return;
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    delete grid->replaceWidget(label, area);
+    area->setWidget(label);
+    area->setFixedSize(width + area->verticalScrollBar()->sizeHint().width(), room.height() / 2);
+}
+
+void RunUpgradeWithProgress(const std::function<void(const StepProgressFn& progress)>& upgrade)
+{
+    // The upgrade runs in a thread of its own, on its own connection; this one keeps the dialog drawn,
+    // shown once the upgrade has taken 2 s, naming the step under way.
+    QProgressDialog dialog(QStringLiteral("正在升级数据库……"), QString(), 0, 0, dialogParent());
+    dialog.setWindowTitle(QStringLiteral("数据库升级"));
+    dialog.setCancelButton(nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(2000);
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            upgrade([&dialog](const QString& step, int number, int count) {
+                QMetaObject::invokeMethod(
+                    &dialog,
+                    [&dialog, step, number, count] {
+                        dialog.setMaximum(count);
+                        dialog.setValue(number - 1);
+                        dialog.setLabelText(QStringLiteral("正在升级数据库：第 %1 步，共 %2 步\n%3").arg(number).arg(count).arg(step));
+                    },
+                    Qt::QueuedConnection);
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted after every step's news, so that the loop ends with the dialog up to date.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void InstallDialogBoxes()
 {
     SetProgramBackend([] { return std::make_unique<WidgetBackend>(); });
+    SetUpgradeRunner(RunUpgradeWithProgress);
 }
 
 void SetParentWidget(QWidget* parent)

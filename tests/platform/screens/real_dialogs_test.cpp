@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
 #include "support/DialogKeys.h"
+#include "support/DbFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -19,6 +24,10 @@
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -226,6 +235,101 @@ TEST(RealDialogs, AMessageBoxIsWideEnoughForItsTitle)
     EXPECT_GT(Dialogs::TitleBarWidth(QStringLiteral("提示提示")), Dialogs::TitleBarWidth(QStringLiteral("提示")));
     EXPECT_GE(Dialogs::TitleBarWidth(QStringLiteral("提")), 8 * QFontMetrics(QApplication::font()).horizontalAdvance(u'国'));
     Dialogs::SetBackend(std::move(previous));
+}
+
+// A report far taller than the screen: the box stays within the screen, its text scrolls to the last line,
+// and its button is on the screen to be clicked.
+TEST(RealDialogs, AMessageBoxTallerThanTheScreenStaysOnItWithItsButton)
+{
+    auto previous = Dialogs::SetBackend(nullptr);
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("第%1行：").arg(i) + QString(120, u'长');
+    const QString text = lines.join(u'\n');
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect shown, button;
+    bool scrolls = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            shown = box->frameGeometry();
+            QAbstractButton* ok = box->buttons().front();
+            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            auto* area = box->findChild<QScrollArea*>();
+            scrolls = area && area->verticalScrollBar()->maximum() > 0;
+            ok->click();
+        }
+    });
+    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库升级"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.height(), room.height());
+    EXPECT_LE(shown.width(), room.width());
+    EXPECT_TRUE(room.contains(button)) << button.y() << " " << room.height();
+    EXPECT_TRUE(scrolls);
+    // A short one is left as it was.
+    bool plain = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                plain = box->findChild<QScrollArea*>() == nullptr;
+                box->buttons().front()->click();
+            }
+    });
+    Dialogs::Message(QStringLiteral("好"), MsgButtons::Ok, MsgIcon::Information);
+    EXPECT_TRUE(plain);
+    Dialogs::SetBackend(std::move(previous));
+}
+
+// An upgrade that takes longer than 2 s shows a progress dialog naming its step, from 2 s on and not before;
+// the dialog goes with the upgrade, and what the upgrade throws reaches the caller. A quick one shows none.
+TEST(RealDialogs, ALongUpgradeShowsItsStepAfterTwoSeconds)
+{
+    const QString step = QStringLiteral("attendance/008-place-stored-lines.sql");
+    std::atomic<bool> seen{false};
+    qint64 seenAfter = -1;
+    QString label;
+    QElapsedTimer clock;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible() && d->labelText().contains(step) && !seen) {
+                seenAfter = clock.elapsed();
+                label = d->labelText();
+                seen = true;
+            }
+    });
+    poll->start(20);
+    clock.start();
+    Dialogs::RunUpgradeWithProgress([&](const StepProgressFn& progress) {
+        progress(QStringLiteral("organisation/001-revisions.sql"), 1, 3);
+        progress(step, 2, 3);
+        // The step lasts until the dialog has been seen naming it (a minute at most).
+        for (int i = 0; i < 3000 && !seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    delete poll;
+    ASSERT_TRUE(seen);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(seenAfter, 1900);
+    EXPECT_TRUE(label.contains(QStringLiteral("第 2 步，共 3 步"))) << label.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown = shown || (qobject_cast<QProgressDialog*>(w) && w->isVisible());
+    });
+    const QString failure = messageOf([&] {
+        Dialogs::RunUpgradeWithProgress([&](const StepProgressFn& progress) {
+            progress(step, 1, 1);
+            throw AppError(QStringLiteral("升级失败"));
+        });
+    });
+    EXPECT_EQ(failure, QStringLiteral("升级失败"));
+    EXPECT_FALSE(shown);
 }
 
 } // namespace
