@@ -5,7 +5,6 @@
 #include "organisation/Categories.h"
 #include "organisation/Departments.h"
 #include "organisation/LookupLists.h"
-#include "organisation/PostHoldings.h"
 #include "organisation/Posts.h"
 #include "organisation/StaffNumberRules.h"
 #include "platform/Revision.h"
@@ -144,16 +143,7 @@ TEST_F(OrgStaleSaveTest, AHolderTakenMeanwhileIsNoEditOfThePost)
     hold(QStringLiteral("000009"), QStringLiteral("V1"), true);
     auto a = openSecondConnection();
     const PostRecord opened = *LoadPost(db(), QStringLiteral("V3"));
-    {
-        PostHoldings::StartRequest into;
-        into.staffNo = QStringLiteral("000009");
-        into.post = QStringLiteral("V3");
-        into.main = true;
-        into.start = QDate(2024, 3, 1);
-        Transaction t(*a);
-        PostHoldings::Transfer(*a, PostHoldings::OpenHoldingsOfEmployee(*a, into.staffNo).front(), into, stamp());
-        t.commit();
-    }
+    moveInto(*a, QStringLiteral("000009"), QStringLiteral("V3"));
     ASSERT_NE(LoadPost(db(), QStringLiteral("V3"))->revision, opened.revision);
     PostInput typed = opened;
     typed.name = QStringLiteral("出纳");

@@ -1,7 +1,6 @@
 // The posts screen and its dialog: adding (single and batch), changing, deleting and closing posts.
 #include "OrgScreenFixture.h"
 
-#include "organisation/PostHoldings.h"
 #include "organisation/Posts.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "organisation/screens/PostScreens.h"
@@ -151,14 +150,7 @@ TEST_F(PostScreensTest, AHolderTakenWhileThePostIsEditedIsKeptAndAnEditRefused)
     ASSERT_EQ(grid(&form)->TextMatrix(2, 4), QStringLiteral("0003 空岗3"));
     WithModal([&] { click(&form, "cmdEdit"); },
               [&](QWidget* dialog) {
-                  PostHoldings::StartRequest into;
-                  into.staffNo = QStringLiteral("000009");
-                  into.post = QStringLiteral("0003");
-                  into.main = true;
-                  into.start = QDate(2024, 3, 1);
-                  Transaction t(*a);
-                  PostHoldings::Transfer(*a, PostHoldings::OpenHoldingsOfEmployee(*a, into.staffNo).front(), into, stamp());
-                  t.commit();
+                  moveInto(*a, QStringLiteral("000009"), QStringLiteral("0003"));
                   control<QLineEdit>(dialog, "Text4")->setText(QStringLiteral("出纳"));
                   control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("收付"));
                   click(dialog, "cmdOk");
