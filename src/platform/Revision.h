@@ -89,9 +89,9 @@ struct VersionedRow {
 std::optional<qint64> UpdateVersioned(Database& db, const VersionedRow& row, const SavedColumns& columns,
                                       const QString& what);
 
-// Marks an UPDATE of a versioned table that is no editor's save over what it opened (a holder taken, an end
-// date, an approval, a stamp of the payout): it changes state under its own guard, and the database
-// raises the row's revision all the same. Returns the statement as given.
+// Marks an UPDATE of a versioned table that is not the versioned save: a change of state (a holder taken,
+// an end date, an approval, a stamp of the payout) or a write to rows of a list checked row by row first,
+// each under its own guard; the database raises the row's revision all the same. Returns the statement.
 inline QString StateUpdate(QString sql)
 {
     return sql;
