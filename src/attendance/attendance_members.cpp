@@ -202,11 +202,11 @@ void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag
     LockClosedDays(db);
     RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
     if (flag == MemberFlag::DayShift)
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN ("), {on ? 1 : 0}, ids);
+        execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN (")), {on ? 1 : 0}, ids);
     else if (on)
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN ("), {}, ids);
+        execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN (")), {}, ids);
     else
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN ("), {}, ids);
+        execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN (")), {}, ids);
     tx.commit();
 }
 
@@ -215,7 +215,7 @@ void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours
     Transaction tx(db);
     LockClosedDays(db);
     RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
-    execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN ("), {hours}, ids);
+    execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN (")), {hours}, ids);
     tx.commit();
 }
 
@@ -237,7 +237,7 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDay
         throw AppError(QStringLiteral("开始考勤日期不能早于员工的入职日期") + hired.toString(QStringLiteral("yyyy-MM-dd")));
     // The days between the old start and the new one change lines.
     RequireClosedDaysAccepted(MemberStartClosedDays(db, id, start), consent);
-    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, id});
+    db.exec(StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?")), {start, id});
     tx.commit();
 }
 
@@ -420,7 +420,7 @@ int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end, c
             throw AppError(QStringLiteral("终止日期不能早于开始日期"));
     }
     int ended = 0;
-    SqlStatement set(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"));
+    SqlStatement set(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL")));
     for (qint64 id : ids)
         ended += set.exec({end, id});
     tx.commit();

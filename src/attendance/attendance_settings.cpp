@@ -1,7 +1,7 @@
 #include "attendance/AttendanceSettings.h"
 
 #include "platform/Database.h"
-#include "platform/StillHolds.h"
+#include "platform/Revision.h"
 #include "platform/TypedText.h"
 
 #include <algorithm>
@@ -123,31 +123,30 @@ void UpdateAttendanceUnit(Database& db, qint64 unitId, qint64 openedRevision, co
     if (f.deptCode.isEmpty() || f.deptCode == kNoPostEntry)
         refuse(QStringLiteral("请选择考勤部门！"));
     Transaction tx(db);
-    const int n = db.exec(QStringLiteral("UPDATE 考勤部门设置 SET 考勤类型名称 = ?, 考勤部门编号 = ?, 部门名称 = ?, 开始日期 = ?, "
-                                         "考勤截止日期 = ?, 部门主管审批 = ? "
-                                         "WHERE 考勤ID = ? AND 终止日期 IS NULL AND 修订号 = ?"),
-                          {f.name, f.deptCode, f.deptText, f.start, f.cutOffDay, f.headApproves ? 1 : 0, unitId,
-                           openedRevision});
-    if (n == 0) {
-        const bool live = !db.scalar(QStringLiteral("SELECT 考勤ID FROM 考勤部门设置 WHERE 考勤ID = ? AND 终止日期 IS NULL"),
-                                     {unitId}).isNull();
-        refuse(live ? kUnitChangedMessage : QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
-    }
+    const auto saved = UpdateVersioned(
+        db, {QStringLiteral("考勤部门设置"), QStringLiteral("考勤ID = ? AND 终止日期 IS NULL"), {unitId}, openedRevision},
+        {SavedColumn::unshown(QStringLiteral("考勤类型名称"), f.name), SavedColumn::unshown(QStringLiteral("考勤部门编号"), f.deptCode),
+         SavedColumn::unshown(QStringLiteral("部门名称"), f.deptText), SavedColumn::unshown(QStringLiteral("开始日期"), f.start),
+         SavedColumn::unshown(QStringLiteral("考勤截止日期"), f.cutOffDay),
+         SavedColumn::unshown(QStringLiteral("部门主管审批"), f.headApproves ? 1 : 0)},
+        QStringLiteral("考勤类型"));
+    if (!saved)
+        refuse(QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
     tx.commit();
 }
 
 bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day)
 {
-    return db.exec(QStringLiteral("UPDATE 考勤部门设置 SET 终止日期 = ? WHERE 考勤ID = ? AND 终止日期 IS NULL"), {day, unitId}) >
+    return db.exec(StateUpdate(QStringLiteral("UPDATE 考勤部门设置 SET 终止日期 = ? WHERE 考勤ID = ? AND 终止日期 IS NULL")), {day, unitId}) >
            0;
 }
 
 void SetUnitsCutOffDay(Database& db, const QHash<qint64, qint64>& shownRevisions, int day)
 {
     Transaction tx(db);
-    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ? WHERE 考勤ID = ? AND 修订号 = ?"));
     for (auto it = shownRevisions.cbegin(); it != shownRevisions.cend(); ++it)
-        if (set.exec({day, it.key(), it.value()}) == 0)
+        if (!UpdateVersioned(db, {QStringLiteral("考勤部门设置"), QStringLiteral("考勤ID = ?"), {it.key()}, it.value()},
+                             {SavedColumn::unshown(QStringLiteral("考勤截止日期"), day)}, QStringLiteral("考勤类型")))
             refuse(kUnitChangedMessage);
     tx.commit();
 }
@@ -421,11 +420,11 @@ qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, con
 
 void UpdateApprovalStep(Database& db, const UnitApprovalStep& shown, const QString& deptCode, const QString& postCode)
 {
-    SqlParams params{deptCode, postCode, shown.id};
-    const QString unchanged =
-        StillHolds({QStringLiteral("部门编号"), QStringLiteral("岗位编号")}, {shown.deptCode, shown.postCode}, params);
     Transaction tx(db);
-    if (db.exec(QStringLiteral("UPDATE 考勤表审批路径设置 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ? AND ") + unchanged, params) == 0) {
+    if (UpdateShownRow(db, QStringLiteral("考勤表审批路径设置"),
+                       {SavedColumn::shown(QStringLiteral("部门编号"), deptCode, shown.deptCode),
+                        SavedColumn::shown(QStringLiteral("岗位编号"), postCode, shown.postCode)},
+                       QStringLiteral("ID = ?"), {shown.id}) == 0) {
         if (db.scalar(QStringLiteral("SELECT ID FROM 考勤表审批路径设置 WHERE ID = ?"), {shown.id}).isNull())
             refuse(QStringLiteral("该审批环节已被删除！"));
         refuse(kApprovalStepChangedMessage);
@@ -496,11 +495,14 @@ bool codeTaken(Database& db, const QString& table, const QString& find, const QS
 
 // Runs a guarded update of one row; when it writes nothing, tells a row gone (`exists` finds no `key`)
 // from a row another workstation changed.
-void updateShown(Database& db, const QString& update, const SqlParams& params, const QString& exists,
-                 const QVariant& key, const QString& goneMessage, const QString& changedMessage)
+void updateShown(Database& db, const QString& table, const SavedColumns& columns, const QString& key, const QVariant& keyValue,
+                 const QString& goneMessage, const QString& changedMessage)
 {
-    if (db.exec(update, params) == 0)
-        refuse(db.scalar(exists, {key}).isNull() ? goneMessage : changedMessage);
+    if (UpdateShownRow(db, table, columns, key + QStringLiteral(" = ?"), {keyValue}) == 0)
+        refuse(db.scalar(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"), {keyValue})
+                       .isNull()
+                   ? goneMessage
+                   : changedMessage);
 }
 
 } // namespace
@@ -519,12 +521,12 @@ void AddAttendanceItem(Database& db, const AttendanceItem& item)
 
 void UpdateAttendanceItem(Database& db, const AttendanceItem& shown, const AttendanceItem& item)
 {
-    SqlParams params{item.name, item.measure, item.category, remarkValue(item.remark), shown.code};
-    const QString holds = StillHolds({QStringLiteral("考勤项目"), QStringLiteral("考勤方式"), QStringLiteral("考勤类别"), QStringLiteral("备注")},
-                                     {shown.name, shown.measure, shown.category, shown.remark}, params);
-    updateShown(db, QStringLiteral("UPDATE 考勤项目 SET 考勤项目 = ?, 考勤方式 = ?, 考勤类别 = ?, 备注 = ? WHERE 考勤项目编号 = ? AND ") + holds,
-                params, QStringLiteral("SELECT 1 FROM 考勤项目 WHERE 考勤项目编号 = ?"), shown.code,
-                QStringLiteral("该考勤项目已被删除，无法修改！"), kItemChangedMessage);
+    updateShown(db, QStringLiteral("考勤项目"),
+                {SavedColumn::shown(QStringLiteral("考勤项目"), item.name, shown.name),
+                 SavedColumn::shown(QStringLiteral("考勤方式"), item.measure, shown.measure),
+                 SavedColumn::shown(QStringLiteral("考勤类别"), item.category, shown.category),
+                 SavedColumn::shown(QStringLiteral("备注"), remarkValue(item.remark), shown.remark)},
+                QStringLiteral("考勤项目编号"), shown.code, QStringLiteral("该考勤项目已被删除，无法修改！"), kItemChangedMessage);
 }
 
 void DeleteAttendanceItem(Database& db, const QString& code)
@@ -560,12 +562,12 @@ void AddAttendanceCategory(Database& db, const AttendanceCategory& c)
 
 void UpdateAttendanceCategory(Database& db, const AttendanceCategory& shown, const AttendanceCategory& c)
 {
-    SqlParams params{c.name, c.deducts ? 1 : 0, c.slips ? 1 : 0, remarkValue(c.remark), shown.code};
-    const QString holds = StillHolds({QStringLiteral("类别"), QStringLiteral("扣减"), QStringLiteral("调休单"), QStringLiteral("备注")},
-                                     {shown.name, shown.deducts, shown.slips, shown.remark}, params);
-    updateShown(db, QStringLiteral("UPDATE 考勤类别 SET 类别 = ?, 扣减 = ?, 调休单 = ?, 备注 = ? WHERE 考勤类别编号 = ? AND ") + holds,
-                params, QStringLiteral("SELECT 1 FROM 考勤类别 WHERE 考勤类别编号 = ?"), shown.code,
-                QStringLiteral("该考勤类别已被删除，无法修改！"), kAttendanceCategoryChangedMessage);
+    updateShown(db, QStringLiteral("考勤类别"),
+                {SavedColumn::shown(QStringLiteral("类别"), c.name, shown.name),
+                 SavedColumn::shown(QStringLiteral("扣减"), c.deducts ? 1 : 0, shown.deducts),
+                 SavedColumn::shown(QStringLiteral("调休单"), c.slips ? 1 : 0, shown.slips),
+                 SavedColumn::shown(QStringLiteral("备注"), remarkValue(c.remark), shown.remark)},
+                QStringLiteral("考勤类别编号"), shown.code, QStringLiteral("该考勤类别已被删除，无法修改！"), kAttendanceCategoryChangedMessage);
 }
 
 void DeleteAttendanceCategory(Database& db, const QString& code, const QString& name)
@@ -687,10 +689,11 @@ bool AddQuantityMapping(Database& db, const QString& quantity, const QString& it
 bool UpdateQuantityMapping(Database& db, const QuantityMapping& shown, const QString& itemCode, const QString& remark,
                            const QString& operatorNo)
 {
-    SqlParams params{itemCode, remarkValue(remark), operatorNo, shown.quantity};
-    const QString holds = StillHolds({QStringLiteral("考勤项目编号"), QStringLiteral("备注")}, {shown.itemCode, shown.remark}, params);
-    if (db.exec(QStringLiteral("UPDATE 工时项目对应考勤项目设置 SET 考勤项目编号 = ?, 备注 = ?, CzyDH = ? WHERE 工时项目名称 = ? AND ") + holds,
-                params) > 0)
+    if (UpdateShownRow(db, QStringLiteral("工时项目对应考勤项目设置"),
+                       {SavedColumn::shown(QStringLiteral("考勤项目编号"), itemCode, shown.itemCode),
+                        SavedColumn::shown(QStringLiteral("备注"), remarkValue(remark), shown.remark),
+                        SavedColumn::stamp(QStringLiteral("CzyDH"), operatorNo)},
+                       QStringLiteral("工时项目名称 = ?"), {shown.quantity}) > 0)
         return true;
     if (db.scalar(QStringLiteral("SELECT ID FROM 工时项目对应考勤项目设置 WHERE 工时项目名称 = ?"), {shown.quantity}).isNull())
         return false;
@@ -763,11 +766,10 @@ qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& shown, const LateE
     if (id == 0) {
         id = db.insert(QStringLiteral("INSERT INTO 迟到早退期限表 (名称, 时限) VALUES (?, ?)"), {limit.name, limit.minutes});
     } else {
-        SqlParams params{limit.name, limit.minutes, id};
-        const QString holds = StillHolds({QStringLiteral("名称"), QStringLiteral("时限")}, {shown.name, shown.minutes}, params);
-        updateShown(db, QStringLiteral("UPDATE 迟到早退期限表 SET 名称 = ?, 时限 = ? WHERE ID = ? AND ") + holds, params,
-                    QStringLiteral("SELECT ID FROM 迟到早退期限表 WHERE ID = ?"), id,
-                    QStringLiteral("该记录已被删除！"), kLimitChangedMessage);
+        updateShown(db, QStringLiteral("迟到早退期限表"),
+                    {SavedColumn::shown(QStringLiteral("名称"), limit.name, shown.name),
+                     SavedColumn::shown(QStringLiteral("时限"), limit.minutes, shown.minutes)},
+                    QStringLiteral("ID"), id, QStringLiteral("该记录已被删除！"), kLimitChangedMessage);
     }
     tx.commit();
     return id;

@@ -1,6 +1,7 @@
 #include "attendance/AttendanceUnits.h"
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 std::optional<qint64> AttendanceUnitOfDepartment(Database& db, const QString& deptCode)
 {
@@ -29,7 +30,7 @@ int 终止员工考勤(Database& db, const QString& postCode, const QString& sta
     const int dropped = db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE 岗位编号 = ? AND 员工编号 = ? "
                                                "AND 终止日期 IS NULL AND 设置日期 > ?"),
                                 {post, staffNo, end});
-    return dropped + db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
-                                            "AND 终止日期 IS NULL"),
+    return dropped + db.exec(StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
+                                                        "AND 终止日期 IS NULL")),
                              {end, post, staffNo});
 }

@@ -2,7 +2,7 @@
 #include "bonus/BonusForms.h"
 
 #include "platform/Database.h"
-#include "platform/StillHolds.h"
+#include "platform/Revision.h"
 
 #include <QSet>
 
@@ -228,19 +228,18 @@ void UpdateForm(Database& db, const FormRow& opened, const HeaderFields& f)
         throw AppError(kFormChangedMessage);
     const QString number = before->text(u"编号");
     const bool budget = f.budget != BudgetChoice::None;
-    SqlParams params{f.title, f.item, textOrNull(f.budgetDept), budget ? 1 : 0,
-                     f.budget == BudgetChoice::EmployeeDepartment ? 1 : 0, textOrNull(f.budgetAccount),
-                     textOrNull(f.remarks), f.taxMethod, id};
     // The header the screen showed is the version it saves over.
-    const QString unchanged = StillHolds(
-        QStringLiteral("标题 奖金项目 预算部门 预算 所在部门预算 预算科目 说明 计税方式").split(u' '),
-        {opened.title, opened.item, opened.budgetDept, opened.budget, opened.employeeDepartment, opened.budgetAccount,
-         opened.remarks, opened.taxMethod},
-        params);
-    if (db.exec(QStringLiteral("UPDATE 奖金单 SET 标题 = ?, 奖金项目 = ?, 预算部门 = ?, 预算 = ?, 所在部门预算 = ?, 预算科目 = ?, "
-                               "说明 = ?, 计税方式 = ? WHERE ID = ? AND ") +
-                    kEditableCondition + QStringLiteral(" AND ") + unchanged,
-                params) != 1) {
+    if (UpdateShownRow(db, QStringLiteral("奖金单"),
+                       {SavedColumn::shown(QStringLiteral("标题"), f.title, opened.title),
+                        SavedColumn::shown(QStringLiteral("奖金项目"), f.item, opened.item),
+                        SavedColumn::shown(QStringLiteral("预算部门"), textOrNull(f.budgetDept), opened.budgetDept),
+                        SavedColumn::shown(QStringLiteral("预算"), budget ? 1 : 0, opened.budget),
+                        SavedColumn::shown(QStringLiteral("所在部门预算"), f.budget == BudgetChoice::EmployeeDepartment ? 1 : 0,
+                                           opened.employeeDepartment),
+                        SavedColumn::shown(QStringLiteral("预算科目"), textOrNull(f.budgetAccount), opened.budgetAccount),
+                        SavedColumn::shown(QStringLiteral("说明"), textOrNull(f.remarks), opened.remarks),
+                        SavedColumn::shown(QStringLiteral("计税方式"), f.taxMethod, opened.taxMethod)},
+                       QStringLiteral("ID = ? AND ") + kEditableCondition, {id}) != 1) {
         const bool editable =
             !db.scalar(QStringLiteral("SELECT ID FROM 奖金单 WHERE ID = ? AND ") + kEditableCondition, {id}).isNull();
         throw AppError(editable ? kFormEditedElsewhereMessage : kFormChangedMessage);

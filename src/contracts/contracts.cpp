@@ -1,11 +1,10 @@
 #include "contracts/Contracts.h"
 
 #include "platform/Database.h"
-#include "platform/StillHolds.h"
+#include "platform/Revision.h"
 
 namespace {
 
-const QString kChanged = QStringLiteral("该合同已被其他用户修改，请刷新后再试！");
 const QString kNotPending = QStringLiteral("该合同已不在您的待审批列表中（已被审批、退回或结束），请刷新后再试！");
 const QString kEarlierPending = QStringLiteral("在您前面审批人还没有完成审批，您暂时还不能审批");
 const QString kOnlyInForce = QStringLiteral("只能续签履行中的合同，请查看合同状态！");
@@ -125,23 +124,21 @@ void UpdateContract(Database& db, const Contract& opened, const ContractFields& 
     // By the loaded contract's key and employee, only while its terms may still change and are still those
     // the screen opened.
     const QString editable = QStringLiteral("ID = ? AND 员工编号 = ? AND (提交日期 IS NULL OR 退回日期 IS NOT NULL)");
-    SqlParams params{f.start, f.end, dateOrNull(f.probationStart), dateOrNull(f.probationEnd), f.signed_, f.type,
-                     textOrNull(f.clauses), now, operatorNo, opened.id, f.staffNo};
     const ContractFields& was = opened.fields;
-    const QString unchanged = StillHolds(
-        QStringLiteral("合同起始日期 合同终止日期 试用期起始日期 试用期结束日期 合同签订日期 劳动合同类型 主要条款").split(u' '),
-        {was.start, was.end, was.probationStart, was.probationEnd, was.signed_, was.type, was.clauses}, params);
     Transaction t(db);
-    const int n = db.exec(QStringLiteral("UPDATE 员工合同信息 SET 合同起始日期 = ?, 合同终止日期 = ?, 试用期起始日期 = ?, "
-                                         "试用期结束日期 = ?, 合同签订日期 = ?, 劳动合同类型 = ?, 主要条款 = ?, Updatedate = ?, "
-                                         "CzyDH = ? WHERE ") +
-                              editable + QStringLiteral(" AND ") + unchanged,
-                          params);
-    if (n != 1) {
-        const bool stillEditable =
-            !db.scalar(QStringLiteral("SELECT ID FROM 员工合同信息 WHERE ") + editable, {opened.id, f.staffNo}).isNull();
-        throw AppError(stillEditable ? kContractChangedMessage : kChanged);
-    }
+    const int n = UpdateShownRow(db, QStringLiteral("员工合同信息"),
+                                 {SavedColumn::shown(QStringLiteral("合同起始日期"), f.start, was.start),
+                                  SavedColumn::shown(QStringLiteral("合同终止日期"), f.end, was.end),
+                                  SavedColumn::shown(QStringLiteral("试用期起始日期"), dateOrNull(f.probationStart), was.probationStart),
+                                  SavedColumn::shown(QStringLiteral("试用期结束日期"), dateOrNull(f.probationEnd), was.probationEnd),
+                                  SavedColumn::shown(QStringLiteral("合同签订日期"), f.signed_, was.signed_),
+                                  SavedColumn::shown(QStringLiteral("劳动合同类型"), f.type, was.type),
+                                  SavedColumn::shown(QStringLiteral("主要条款"), textOrNull(f.clauses), was.clauses),
+                                  SavedColumn::stamp(QStringLiteral("Updatedate"), now),
+                                  SavedColumn::stamp(QStringLiteral("CzyDH"), operatorNo)},
+                                 editable, {opened.id, f.staffNo});
+    if (n != 1)
+        throw AppError(kContractChangedMessage);
     t.commit();
 }
 
@@ -182,7 +179,7 @@ void SubmitContract(Database& db, qint64 id, const ContractPath& path, const QDa
     Transaction t(db);
     const auto c = lockContract(db, id);
     if (!c || !c->isNull(u"提交日期"))
-        throw AppError(kChanged);
+        throw AppError(kContractChangedMessage);
     // A snapshot left by an earlier attempt is replaced, never doubled.
     db.exec(QStringLiteral("DELETE FROM 员工合同审批情况 WHERE 合同ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 员工合同审批路径 WHERE 合同ID = ?"), {id});
@@ -198,7 +195,7 @@ void SubmitContract(Database& db, qint64 id, const ContractPath& path, const QDa
         step.exec({id, first.number, first.dept, first.post});
     }
     requireOne(db.exec(QStringLiteral("UPDATE 员工合同信息 SET 提交日期 = ? WHERE ID = ? AND 提交日期 IS NULL"), {today, id}),
-               kChanged);
+               kContractChangedMessage);
     t.commit();
 }
 
@@ -208,7 +205,7 @@ void ResubmitContract(Database& db, qint64 id, const QDate& today)
     requireOne(db.exec(QStringLiteral("UPDATE 员工合同信息 SET 提交日期 = ?, 退回日期 = NULL WHERE ID = ? "
                                       "AND 退回日期 IS NOT NULL AND 流转结束日期 IS NULL"),
                        {today, id}),
-               kChanged);
+               kContractChangedMessage);
     db.exec(QStringLiteral("UPDATE 员工合同审批情况 SET 审批日期 = NULL, 审批人 = NULL WHERE 合同ID = ?"), {id});
     t.commit();
 }
@@ -218,7 +215,7 @@ void AutoApproveContract(Database& db, qint64 id, const QString& operatorNo, con
     requireOne(db.exec(QStringLiteral("UPDATE 员工合同信息 SET 提交日期 = ?, 流转结束日期 = ?, 通过 = 1, CzyDH = ?, "
                                       "Updatedate = ? WHERE ID = ? AND 提交日期 IS NULL"),
                        {today, now, operatorNo, now, id}),
-               kChanged);
+               kContractChangedMessage);
 }
 
 QString StampText(const QDateTime& t)
@@ -366,7 +363,7 @@ void endFlow(Database& db, qint64 id, bool passed, const QDateTime& now)
 {
     requireOne(db.exec(QStringLiteral("UPDATE 员工合同信息 SET 通过 = ?, 流转结束日期 = ? WHERE ID = ? AND 流转结束日期 IS NULL"),
                        {passed ? 1 : 0, now, id}),
-               kChanged);
+               kContractChangedMessage);
 }
 
 // 单级流转处理: the flow ends when no step is pending; passed when none was refused.
@@ -461,7 +458,7 @@ qint64 RenewContract(Database& db, qint64 id, const QString& staffNo, const QStr
         throw AppError(kOnlyInForce);
     requireOne(db.exec(QStringLiteral("UPDATE 员工合同信息 SET 合同中止日期 = ?, 中止原因 = ? WHERE ID = ? AND 合同中止日期 IS NULL"),
                        {today, QStringLiteral("合同续签"), id}),
-               kChanged);
+               kContractChangedMessage);
     const RenewalTerm term = RenewalTermOf(old->date(u"合同起始日期"), old->date(u"合同终止日期"));
     qint64 newId = 0;
     try {
@@ -509,7 +506,7 @@ void requireAttachmentsOpen(Database& db, qint64 contractId)
 {
     const auto c = lockContract(db, contractId);
     if (!c)
-        throw AppError(kChanged);
+        throw AppError(kContractChangedMessage);
     if (!c->isNull(u"提交日期") && c->isNull(u"退回日期"))
         throw AppError(kAttachmentsLocked);
 }

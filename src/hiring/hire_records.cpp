@@ -5,6 +5,7 @@
 
 #include "organisation/OrgCommon.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/ClerkUser.h"
 #include "shell/TextChecks.h"
 
@@ -61,12 +62,12 @@ void reservePost(Database& db, const QString& post, const QString& number)
 {
     if (post.isEmpty())
         return;
-    const int taken = db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = ? "
-                                             "WHERE 岗位代号 = ? AND 终止日期 IS NULL "
-                                             "AND (工号 IS NULL OR 工号 = ?) "
-                                             "AND (拟入岗员工编号 IS NULL OR 拟入岗员工编号 = ?) "
-                                             "AND NOT EXISTS (SELECT 1 FROM 岗位员工new H "
-                                             "WHERE H.岗位代号 = ? AND H.离岗日期 IS NULL)"),
+    const int taken = db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = ? "
+                                                         "WHERE 岗位代号 = ? AND 终止日期 IS NULL "
+                                                         "AND (工号 IS NULL OR 工号 = ?) "
+                                                         "AND (拟入岗员工编号 IS NULL OR 拟入岗员工编号 = ?) "
+                                                         "AND NOT EXISTS (SELECT 1 FROM 岗位员工new H "
+                                                         "WHERE H.岗位代号 = ? AND H.离岗日期 IS NULL)")),
                               {number, number, post, number, number, post});
     if (taken != 1)
         throw AppError(kPostTaken.arg(post));
@@ -76,8 +77,8 @@ void releasePosts(Database& db, const QString& number)
 {
     if (number.isEmpty())
         return;
-    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL "
-                           "WHERE 拟入岗员工编号 = ? OR 工号 = ?"),
+    db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL "
+                                       "WHERE 拟入岗员工编号 = ? OR 工号 = ?")),
             {number, number});
 }
 

@@ -6,6 +6,7 @@
 #include "payroll/PayItems.h"
 #include "payroll/PayslipTypes.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 #include <cmath>
 #include <optional>
@@ -227,7 +228,7 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     const QDate oldStart = old->date(u"设置日期");
     const int n = oldStart.isValid() && oldStart > end
                       ? db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ? AND 终止日期 IS NULL"), {old->integer(u"ID")})
-                      : db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
+                      : db.exec(StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL")),
                                 {end, old->integer(u"ID")});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(c.staffNo));
@@ -365,16 +366,13 @@ QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
 
 void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
 {
-    Transaction t(db);
-    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 "
-                                                            "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
-                                             {f.rowId});
     // Any save of the membership since the question was read (its unit, post or flags) refuses the answer.
-    if (!now || now->revision() != f.revision || flagsOf(*now) != f.copied)
+    if (!UpdateVersioned(db, {QStringLiteral("员工考勤部门设置"), QStringLiteral("ID = ? AND 终止日期 IS NULL"), {f.rowId}, f.revision},
+                         {SavedColumn::unshown(QStringLiteral("常日班"), f.members.dayShift ? 1 : 0),
+                          SavedColumn::unshown(QStringLiteral("综合工时"), f.members.flexible ? 1 : 0),
+                          SavedColumn::unshown(QStringLiteral("工时标准"), f.members.standardHours)},
+                         QStringLiteral("员工的考勤设置")))
         throw AppError(kMemberChangedMessage);
-    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 综合工时 = ?, 工时标准 = ? WHERE ID = ?"),
-            {f.members.dayShift ? 1 : 0, f.members.flexible ? 1 : 0, f.members.standardHours, f.rowId});
-    t.commit();
 }
 
 QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps)

@@ -91,6 +91,10 @@ struct PostRecord : PostInput {
     QDateTime endDate;     // invalid while open
     QString holder;        // 工号
     qint64 revision = 0;   // 修订号 as read
+    // 岗位类别代号 and 层次 as stored (the fields above show a category no longer there as none, a Null level
+    // as 操作层): what a save compares when another writer changed the row since.
+    QString storedCategoryCode;
+    QString storedLevel;
 };
 std::optional<PostRecord> LoadPost(Database& db, const QString& code);
 
@@ -102,9 +106,10 @@ QString PostCodeOf(qint64 serial);
 // count beyond the room its quota leaves (QuotaFullMessage when it is full), and a second head post.
 // Returns the codes taken.
 std::vector<QString> AddPosts(Database& db, const PostInput& input, int count, const Stamp& stamp);
-// Saves an open post opened at `revision` (its code and department stay); refuses a second head post of the
-// department, a post that was deleted or closed meanwhile and one changed since it was opened.
-void UpdatePost(Database& db, const QString& code, qint64 revision, const PostInput& input, const Stamp& stamp);
+// Saves an open post as `opened` read it (its code and department stay); refuses a second head post of the
+// department, a post that was deleted or closed meanwhile and one whose written columns changed since it was
+// opened (a holder taken or left meanwhile is no such change).
+void UpdatePost(Database& db, const PostRecord& opened, const PostInput& input, const Stamp& stamp);
 // Whether anybody ever held the post (an ended holding counts).
 bool PostEverHeld(Database& db, const QString& code);
 // Deletes a post nobody ever held and nobody has reserved.

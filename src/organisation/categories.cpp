@@ -108,14 +108,14 @@ void AddDepartmentCategory(Database& db, const DepartmentCategory& c, const Stam
 
 void UpdateDepartmentCategory(Database& db, const DepartmentCategory& c, const Stamp& stamp)
 {
-    const int n = db.exec(QStringLiteral("UPDATE 职能部门类别 SET 部门类别名称 = ?, 起始日期 = ?, 备注 = ?, CzyDH = ?, "
-                                         "Updatedate = ? WHERE 部门类别代号 = ? AND 修订号 = ?"),
-                          {c.name, c.setDate, c.remark, stamp.operatorNo, stamp.at, c.code, c.revision});
-    if (n != 1) {
-        if (db.row(QStringLiteral("SELECT 部门类别代号 FROM 职能部门类别 WHERE 部门类别代号 = ?"), {c.code}))
-            throw AppError(ChangedByOtherMessage(QStringLiteral("部门类别")));
+    const auto saved = UpdateVersioned(
+        db, {QStringLiteral("职能部门类别"), QStringLiteral("部门类别代号 = ?"), {c.code}, c.revision},
+        {SavedColumn::unshown(QStringLiteral("部门类别名称"), c.name), SavedColumn::unshown(QStringLiteral("起始日期"), c.setDate),
+         SavedColumn::unshown(QStringLiteral("备注"), c.remark), SavedColumn::stamp(QStringLiteral("CzyDH"), stamp.operatorNo),
+         SavedColumn::stamp(QStringLiteral("Updatedate"), stamp.at)},
+        QStringLiteral("部门类别"));
+    if (!saved)
         throw AppError(QStringLiteral("部门类别编号为%1的信息已不存在，不能修改!").arg(c.code));
-    }
 }
 
 void DeleteDepartmentCategory(Database& db, const QString& code)
@@ -173,15 +173,16 @@ void UpdatePositionCategory(Database& db, const PositionCategory& c, const Stamp
         Transaction t(db);
         if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别名称 = ? AND 岗位类别编号 <> ?"), {c.name, c.code}))
             throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
-        const int n = db.exec(QStringLiteral("UPDATE 岗位类别 SET 岗位类别名称 = ?, 备注 = ?, 部门主管审批L = ?, "
-                                             "部门主管审批X = ?, CzyDH = ?, Updatedate = ? WHERE 岗位类别编号 = ? AND 修订号 = ?"),
-                              {c.name, TextOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0,
-                               stamp.operatorNo, stamp.at, c.code, c.revision});
-        if (n != 1) {
-            if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别编号 = ?"), {c.code}))
-                throw AppError(ChangedByOtherMessage(QStringLiteral("岗位类别")));
+        const auto saved = UpdateVersioned(
+            db, {QStringLiteral("岗位类别"), QStringLiteral("岗位类别编号 = ?"), {c.code}, c.revision},
+            {SavedColumn::unshown(QStringLiteral("岗位类别名称"), c.name),
+             SavedColumn::unshown(QStringLiteral("备注"), TextOrNull(c.remark)),
+             SavedColumn::unshown(QStringLiteral("部门主管审批L"), c.headForHire ? 1 : 0),
+             SavedColumn::unshown(QStringLiteral("部门主管审批X"), c.headForChange ? 1 : 0),
+             SavedColumn::stamp(QStringLiteral("CzyDH"), stamp.operatorNo), SavedColumn::stamp(QStringLiteral("Updatedate"), stamp.at)},
+            QStringLiteral("岗位类别"));
+        if (!saved)
             throw AppError(QStringLiteral("岗位类别编号为%1的信息已不存在，不能修改!").arg(c.code));
-        }
         t.commit();
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
@@ -242,22 +243,24 @@ void UpdateEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp
 {
     try {
         Transaction t(db);
-        const auto row = db.row(QStringLiteral("SELECT 类别名称, 修订号 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {c.code});
+        const auto row = db.row(QStringLiteral("SELECT 类别名称 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {c.code});
         if (!row)
             throw AppError(QStringLiteral("员工类别编号为%1的信息已不存在，不能修改!").arg(c.code));
-        if (row->revision() != c.revision)
-            throw AppError(ChangedByOtherMessage(QStringLiteral("员工类别")));
+        // Written first, so that a rename is weighed against the name as opened; refused, nothing stays.
+        UpdateVersioned(db, {QStringLiteral("员工类别"), QStringLiteral("类别编号 = ?"), {c.code}, c.revision},
+                        {SavedColumn::unshown(QStringLiteral("类别名称"), c.name), SavedColumn::unshown(QStringLiteral("备注"), c.remark),
+                         SavedColumn::unshown(QStringLiteral("人事部门修改"), c.hrOnly ? 1 : 0),
+                         SavedColumn::stamp(QStringLiteral("CzyDH"), stamp.operatorNo),
+                         SavedColumn::stamp(QStringLiteral("Updatedate"), stamp.at)},
+                        QStringLiteral("员工类别"));
         const QString oldName = row->text(u"类别名称");
         if (oldName != c.name) {
-            if (db.row(QStringLiteral("SELECT ID FROM 员工类别 WHERE 类别名称 = ?"), {c.name}))
+            if (db.row(QStringLiteral("SELECT ID FROM 员工类别 WHERE 类别名称 = ? AND 类别编号 <> ?"), {c.name, c.code}))
                 throw AppError(QStringLiteral("员工类别名称已经存在,请重新输入!"));
             const QStringList uses = usesOf(db, kEmployeeCategoryNameUses, oldName);
             if (!uses.isEmpty())
                 refuseInUse(QStringLiteral("员工类别“%1”").arg(oldName), QStringLiteral("修改名称"), uses);
         }
-        db.exec(QStringLiteral("UPDATE 员工类别 SET 类别名称 = ?, 备注 = ?, 人事部门修改 = ?, CzyDH = ?, Updatedate = ? "
-                               "WHERE 类别编号 = ?"),
-                {c.name, c.remark, c.hrOnly ? 1 : 0, stamp.operatorNo, stamp.at, c.code});
         t.commit();
     } catch (const DbError& e) {
         if (e.isUniqueViolation())

@@ -155,18 +155,19 @@ void AddDepartment(Database& db, const DepartmentRecord& d, const QString& super
 
 qint64 UpdateDepartment(Database& db, const DepartmentRecord& d, const Stamp& stamp)
 {
-    const int n = db.exec(QStringLiteral("UPDATE 职能部门new SET 职能部门类别代号 = ?, 职能部门名称 = ?, 办公地点 = ?, 电话 = ?, "
-                                         "编制人数 = ?, 起始日期 = ?, 主要职责 = ?, 发票领用 = ?, 备注 = ?, CzyDH = ?, "
-                                         "Updatedate = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL AND 修订号 = ?"),
-                          {d.categoryCode, d.name, d.address, d.phone, d.quotaSet ? QVariant(d.quota) : QVariant(),
-                           d.startDate, d.duties, d.invoices ? 1 : 0, d.remark, stamp.operatorNo, stamp.at, d.code,
-                           d.revision});
-    if (n != 1) {
-        if (db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门编号 = ? AND 终止日期 IS NULL"), {d.code}))
-            throw AppError(ChangedByOtherMessage(QStringLiteral("部门")));
+    const auto revision = UpdateVersioned(
+        db, {QStringLiteral("职能部门new"), QStringLiteral("职能部门编号 = ? AND 终止日期 IS NULL"), {d.code}, d.revision},
+        {SavedColumn::unshown(QStringLiteral("职能部门类别代号"), d.categoryCode),
+         SavedColumn::unshown(QStringLiteral("职能部门名称"), d.name), SavedColumn::unshown(QStringLiteral("办公地点"), d.address),
+         SavedColumn::unshown(QStringLiteral("电话"), d.phone),
+         SavedColumn::unshown(QStringLiteral("编制人数"), d.quotaSet ? QVariant(d.quota) : QVariant()),
+         SavedColumn::unshown(QStringLiteral("起始日期"), d.startDate), SavedColumn::unshown(QStringLiteral("主要职责"), d.duties),
+         SavedColumn::unshown(QStringLiteral("发票领用"), d.invoices ? 1 : 0), SavedColumn::unshown(QStringLiteral("备注"), d.remark),
+         SavedColumn::stamp(QStringLiteral("CzyDH"), stamp.operatorNo), SavedColumn::stamp(QStringLiteral("Updatedate"), stamp.at)},
+        QStringLiteral("部门"));
+    if (!revision)
         goneOrCancelled();
-    }
-    return NextRevision(d.revision);
+    return *revision;
 }
 
 bool DepartmentEverHadPosts(Database& db, const QString& code)
@@ -227,7 +228,7 @@ void MoveDepartment(Database& db, const QString& code, const QString& superior, 
             {code, NotNull(superior), start, reason, QStringLiteral(""), stamp.operatorNo, stamp.at});
 
     // The department and everything below it take their level from the new place.
-    SqlStatement setLevel(db, QStringLiteral("UPDATE 职能部门new SET 级别 = ? WHERE 职能部门编号 = ?"));
+    SqlStatement setLevel(db, StateUpdate(QStringLiteral("UPDATE 职能部门new SET 级别 = ? WHERE 职能部门编号 = ?")));
     std::vector<std::pair<QString, int>> pending{{code, level}};
     QSet<QString> done;
     while (!pending.empty()) {
@@ -248,8 +249,8 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 {
     const qint64 target = after ? siblingPosition + 1 : siblingPosition;
     Transaction t(db);
-    db.exec(QStringLiteral("UPDATE 职能部门new SET 显示协调位置 = 显示协调位置 + 1 WHERE 显示协调位置 >= ?"), {target});
-    if (db.exec(QStringLiteral("UPDATE 职能部门new SET 显示协调位置 = ? WHERE 职能部门编号 = ?"), {target, code}) != 1)
+    db.exec(StateUpdate(QStringLiteral("UPDATE 职能部门new SET 显示协调位置 = 显示协调位置 + 1 WHERE 显示协调位置 >= ?")), {target});
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 职能部门new SET 显示协调位置 = ? WHERE 职能部门编号 = ?")), {target, code}) != 1)
         goneOrCancelled();
     t.commit();
 }
@@ -264,7 +265,7 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     Transaction t(db);
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
-    if (db.exec(QStringLiteral("UPDATE 职能部门new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 职能部门new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL")),
                 {date, reason, code}) != 1)
         goneOrCancelled();
 
@@ -278,7 +279,7 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     for (const PostHoldings::Holding& h : PostHoldings::OpenHoldingsOfDepartment(db, code))
         PostHoldings::EndHolding(db, h, day, QStringLiteral("因部门岗位被撤销"), stamp);
 
-    db.exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门代号 = ? AND 终止日期 IS NULL"),
+    db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门代号 = ? AND 终止日期 IS NULL")),
             {date, QStringLiteral("因职能部门被撤销"), code});
 
     // Those who leave the company keep no post anywhere.

@@ -70,8 +70,9 @@ void UpdateLookupEntry(Database& db, qint64 id, qint64 revision, const QString& 
     try {
         Transaction t(db);
         const QString v = checkedValue(db, kind, value);
-        if (db.exec(QStringLiteral("UPDATE 编辑列表信息 SET NewAdd_Text = ?, Index_Text = ? WHERE ID = ? AND 修订号 = ?"),
-                    {v, kind, id, revision}) != 1)
+        if (!UpdateVersioned(db, {QStringLiteral("编辑列表信息"), QStringLiteral("ID = ?"), {id}, revision},
+                             {SavedColumn::unshown(QStringLiteral("NewAdd_Text"), v), SavedColumn::unshown(QStringLiteral("Index_Text"), kind)},
+                             QStringLiteral("信息")))
             refuseStale(db, id);
         t.commit();
     } catch (const DbError& e) {

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "shell/MovementLog.h"
 
 namespace PostHoldings {
@@ -51,8 +52,8 @@ void closeRow(Database& db, const Holding& h, const QDate& end, const QString& e
     if (n != 1)
         throw AppError(QStringLiteral("员工%1在岗位%2的任职已被其他用户处理，请刷新后重试。").arg(h.staffNo, h.post));
     // A post another workstation has meanwhile given to someone else keeps its holder.
-    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = ? "
-                           "AND (工号 IS NULL OR 工号 = ?)"),
+    db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = ? "
+                                       "AND (工号 IS NULL OR 工号 = ?)")),
             {h.post, h.staffNo});
 }
 
@@ -71,12 +72,12 @@ qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)
         throw AppError(QStringLiteral("员工%1已有主要岗位!").arg(r.staffNo));
     // The post must be open and free (or held for this hire); the guard also stops a second workstation.
     const QString reservation = r.reservedFor.isEmpty() ? r.staffNo : r.reservedFor;
-    const int taken = db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = NULL "
-                                             "WHERE 岗位代号 = ? AND 终止日期 IS NULL "
-                                             "AND (工号 IS NULL OR 工号 = ? OR 工号 = ?) "
-                                             "AND (拟入岗员工编号 IS NULL OR 拟入岗员工编号 = ? OR 拟入岗员工编号 = ?) "
-                                             "AND NOT EXISTS (SELECT 1 FROM 岗位员工new "
-                                             "WHERE 岗位代号 = ? AND 离岗日期 IS NULL)"),
+    const int taken = db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = NULL "
+                                                         "WHERE 岗位代号 = ? AND 终止日期 IS NULL "
+                                                         "AND (工号 IS NULL OR 工号 = ? OR 工号 = ?) "
+                                                         "AND (拟入岗员工编号 IS NULL OR 拟入岗员工编号 = ? OR 拟入岗员工编号 = ?) "
+                                                         "AND NOT EXISTS (SELECT 1 FROM 岗位员工new "
+                                                         "WHERE 岗位代号 = ? AND 离岗日期 IS NULL)")),
                               {r.staffNo, r.post, r.staffNo, reservation, r.staffNo, reservation, r.post});
     if (taken != 1)
         throw AppError(QStringLiteral("岗位%1已撤消或已有人员，不能入岗!").arg(r.post));

@@ -243,6 +243,8 @@ std::optional<PostRecord> LoadPost(Database& db, const QString& code)
     p.endDate = r->dateTime(u"终止日期");
     p.holder = r->text(u"工号");
     p.revision = r->revision();
+    p.storedCategoryCode = r->text(u"岗位类别代号");
+    p.storedLevel = r->text(u"层次");
     return p;
 }
 
@@ -276,23 +278,29 @@ std::vector<QString> AddPosts(Database& db, const PostInput& input, int count, c
     }
 }
 
-void UpdatePost(Database& db, const QString& code, qint64 revision, const PostInput& in, const Stamp& stamp)
+void UpdatePost(Database& db, const PostRecord& opened, const PostInput& in, const Stamp& stamp)
 {
+    const QString& code = opened.code;
     try {
         Transaction t(db);
-        const auto row = db.row(QStringLiteral("SELECT 职能部门代号, 修订号 FROM 岗位信息new WHERE 岗位代号 = ? AND 终止日期 IS NULL") +
+        const auto row = db.row(QStringLiteral("SELECT 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ? AND 终止日期 IS NULL") +
                                     db.forUpdate(),
                                 {code});
         if (!row)
             throw AppError(QStringLiteral("该岗位已不存在或已撤消，不能修改!"));
-        if (row->revision() != revision)
-            throw AppError(ChangedByOtherMessage(QStringLiteral("岗位")));
         if (in.head && otherOpenHead(db, row->text(u"职能部门代号"), code))
             throw AppError(SecondHeadPostMessage());
-        db.exec(QStringLiteral("UPDATE 岗位信息new SET 岗位名称 = ?, 岗位类别代号 = ?, 主要职责 = ?, 起始日期 = ?, 备注 = ?, "
-                               "部门主管 = ?, 层次 = ?, CzyDH = ?, Updatedate = ? WHERE 岗位代号 = ?"),
-                {in.name, TextOrNull(in.categoryCode), in.duties, in.startDate, in.remark, in.head ? 1 : 0, in.level,
-                 stamp.operatorNo, stamp.at, code});
+        UpdateVersioned(db, {QStringLiteral("岗位信息new"), QStringLiteral("岗位代号 = ?"), {code}, opened.revision},
+                        {SavedColumn::shown(QStringLiteral("岗位名称"), in.name, opened.name),
+                         SavedColumn::shown(QStringLiteral("岗位类别代号"), TextOrNull(in.categoryCode), opened.storedCategoryCode),
+                         SavedColumn::shown(QStringLiteral("主要职责"), in.duties, opened.duties),
+                         SavedColumn::shown(QStringLiteral("起始日期"), in.startDate, opened.startDate),
+                         SavedColumn::shown(QStringLiteral("备注"), in.remark, opened.remark),
+                         SavedColumn::shown(QStringLiteral("部门主管"), in.head ? 1 : 0, opened.head ? 1 : 0),
+                         SavedColumn::shown(QStringLiteral("层次"), in.level, opened.storedLevel),
+                         SavedColumn::stamp(QStringLiteral("CzyDH"), stamp.operatorNo),
+                         SavedColumn::stamp(QStringLiteral("Updatedate"), stamp.at)},
+                        QStringLiteral("岗位"));
         t.commit();
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
@@ -338,7 +346,7 @@ void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const 
     const QDate start = row->date(u"起始日期");
     if (start.isValid() && date.date() < start)
         throw AppError(QStringLiteral("撤消日期必须大于设置日期!"));
-    db.exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 岗位代号 = ?"), {date, reason, code});
+    db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 岗位代号 = ?")), {date, reason, code});
     PostHoldings::EndHoldingsOfPost(db, code, date.date(), QStringLiteral("因部门岗位被撤销"), Stamp{clerk.staffNo, now});
     t.commit();
 }

@@ -32,18 +32,12 @@ void ensureSingleRow(Database& db, const QString& categoryCode)
         db.exec(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码) VALUES (?)"), {categoryCode});
 }
 
-enum class RuleColumns { CompositionAndMask, Composition };
-
 // Writes the rule's columns while it still stands at the revision read; returns the new revision.
-qint64 updateRule(Database& db, qint64 id, qint64 revision, RuleColumns columns, const SqlParams& values)
+qint64 updateRule(Database& db, qint64 id, qint64 revision, const SavedColumns& columns)
 {
-    const QString sql = columns == RuleColumns::CompositionAndMask
-                            ? QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ?, 流水号位数 = ? WHERE ID = ? AND 修订号 = ?")
-                            : QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ? WHERE ID = ? AND 修订号 = ?");
-    if (db.exec(sql, values + SqlParams{id, revision}) == 1)
-        return NextRevision(revision);
-    if (db.row(QStringLiteral("SELECT ID FROM 员工工号编码规则名称 WHERE ID = ?"), {id}))
-        throw AppError(ChangedByOtherMessage(QStringLiteral("编码规则")));
+    if (const auto saved = UpdateVersioned(db, {QStringLiteral("员工工号编码规则名称"), QStringLiteral("ID = ?"), {id}, revision},
+                                           columns, QStringLiteral("编码规则")))
+        return *saved;
     throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
 }
 
@@ -128,14 +122,15 @@ qint64 SaveStaffNumberRule(Database& db, qint64 id, qint64 revision, int composi
 {
     checkMask(mask);
     checkComposition(composition);
-    return updateRule(db, id, revision, RuleColumns::CompositionAndMask, {composition, mask});
+    return updateRule(db, id, revision,
+                      {SavedColumn::unshown(QStringLiteral("编码规则"), composition), SavedColumn::unshown(QStringLiteral("流水号位数"), mask)});
 }
 
 qint64 ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition)
 {
     checkComposition(composition);
     Transaction t(db);
-    const qint64 revision = updateRule(db, rule.id, rule.revision, RuleColumns::Composition, {composition});
+    const qint64 revision = updateRule(db, rule.id, rule.revision, {SavedColumn::unshown(QStringLiteral("编码规则"), composition)});
     if (composition <= 1)
         ensureSingleRow(db, rule.categoryCode);
     t.commit();
@@ -149,7 +144,7 @@ qint64 ChangeStaffNumberCompositionDeletingDetails(Database& db, const StaffNumb
     Transaction t(db);
     // The rule first: its row lock keeps out the detail writers, which take it too, while the rows are
     // compared with the list and go.
-    const qint64 revision = updateRule(db, rule.id, rule.revision, RuleColumns::Composition, {composition});
+    const qint64 revision = updateRule(db, rule.id, rule.revision, {SavedColumn::unshown(QStringLiteral("编码规则"), composition)});
     for (const StaffNumberDetail& stored : StaffNumberDetails(db, rule.categoryCode)) {
         const bool asListed = std::any_of(listed.begin(), listed.end(), [&](const StaffNumberDetail& d) {
             return d.id == stored.id && d.dept == stored.dept && d.deptNumberCode == stored.deptNumberCode &&
@@ -176,7 +171,7 @@ void DeleteStaffNumberRule(Database& db, qint64 id)
     const QString code = rule->text(u"类别码");
     // Another rule with the same code cannot exist (unique), so the code names this rule's rows alone.
     if (!code.isEmpty()) {
-        db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别码 = ?"), {code});
+        db.exec(StateUpdate(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别码 = ?")), {code});
         db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {code});
     }
     db.exec(QStringLiteral("DELETE FROM 员工工号编码规则名称 WHERE ID = ?"), {id});
@@ -280,7 +275,7 @@ void AssignCategoryToRule(Database& db, const QString& employeeCategory, const S
         throw AppError(QStringLiteral("请输入类别代码"));
     Transaction t(db);
     holdRule(db, rule);
-    if (db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = ? WHERE 类别编号 = ? AND 类别码 IS NULL"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 员工类别 SET 类别码 = ? WHERE 类别编号 = ? AND 类别码 IS NULL")),
                 {rule.categoryCode, employeeCategory}) != 1)
         throw AppError(QStringLiteral("员工类别%1已被删除或已设置了编码规则!").arg(employeeCategory));
     t.commit();
@@ -291,7 +286,7 @@ void DetachCategoryFromRule(Database& db, const QString& employeeCategory, const
     Transaction t(db);
     holdRule(db, rule);
     // Only the tie this rule's screen listed goes; one another workstation untied or moved meanwhile stays.
-    if (db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别编号 = ? AND 类别码 = ?"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别编号 = ? AND 类别码 = ?")),
                 {employeeCategory, rule.categoryCode}) != 1) {
         if (!db.row(QStringLiteral("SELECT 类别编号 FROM 员工类别 WHERE 类别编号 = ?"), {employeeCategory}))
             throw AppError(QStringLiteral("员工类别%1已被删除!").arg(employeeCategory));

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/TypedText.h"
 #include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
@@ -147,8 +148,8 @@ QString StorePayment(Database& db, const PaymentLists& lists, const ClerkUser& c
                                                         "划账金额) VALUES (?, ?, ?, ?, ?, ?)"),
                                          {number, r.staffNo, r.name, r.company, r.account, double(r.cents) / 100.0}));
     for (const QString& slip : lists.slips)
-        if (db.exec(QStringLiteral("UPDATE 工资单 SET 财务处理 = 1, 财务处理日期 = ?, 支付表编号 = ? WHERE 工资单编号 = ? "
-                                   "AND 财务处理 = 0 AND 提交财务日期 IS NOT NULL"),
+        if (db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 财务处理 = 1, 财务处理日期 = ?, 支付表编号 = ? WHERE 工资单编号 = ? "
+                                               "AND 财务处理 = 0 AND 提交财务日期 IS NOT NULL")),
                     {today, number, slip}) != 1)
             throw AppError(QStringLiteral("工资单%1已由其他用户支付，本次支付没有保存").arg(slip));
     tx.commit();

@@ -8,6 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/TypedText.h"
 
 #include <QHash>
@@ -536,8 +537,8 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     // until this transaction ends): the untaxed income is what it counted, and needs no check.
     const bool unchanged = !run.unchanged.isEmpty() && db.unchangedSince() == run.unchanged;
     // Holds off other settlements of the payslip until this one ends.
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
-                               "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
+                                           "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL")),
                 {run.totalNet, now, run.slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1的个人所得税已经保存，或已发放确认，本次计算没有保存").arg(run.slipNo));
 
@@ -633,7 +634,7 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     // The payslips read for untaxed pay that hold none now are passed over from here on: only their lines
     // the stamp did not take are looked at, the others have every taxable row stamped. Only a submitted
     // payslip is marked: it takes no new rows.
-    db.exec(QStringLiteral("UPDATE 工资单 SET 计税完毕 = 1 WHERE ") + kUntaxedSlipCondition +
+    db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 计税完毕 = 1 WHERE ")) + kUntaxedSlipCondition +
                 QStringLiteral(" AND 提交审批日期 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM 工资单明细 d JOIN 工资单项目明细 i ON i.明细ID = d.明细ID "
                                "WHERE d.工资单编号 = 工资单.工资单编号 AND i.计税项 = 1 AND i.计税日期 IS NULL "
                                "AND NOT EXISTS (SELECT 1 FROM 计税盖章明细 c WHERE c.明细ID = d.明细ID AND c.盖章 = 1))"),
@@ -792,8 +793,8 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk, today);
     // Locks the payslip's row: a confirmation cannot slip in between.
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = NULL WHERE 工资单编号 = ? AND 审批通过 = 1 "
-                               "AND 提交财务日期 IS NULL"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = NULL WHERE 工资单编号 = ? AND 审批通过 = 1 "
+                                           "AND 提交财务日期 IS NULL")),
                 {slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
     // The lines' and roster entries' new card data in scratch tables, each joined by one UPDATE (a row
@@ -830,8 +831,8 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
 {
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk, now.date());
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = ? WHERE 工资单编号 = ? AND 审批通过 = 1 "
-                               "AND 审批日期 IS NOT NULL AND 提交财务日期 IS NULL"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = ? WHERE 工资单编号 = ? AND 审批通过 = 1 "
+                                           "AND 审批日期 IS NOT NULL AND 提交财务日期 IS NULL")),
                 {now, slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1已发放确认，或已不是审批通过的工资单").arg(slipNo));
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));

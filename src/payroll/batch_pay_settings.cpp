@@ -7,7 +7,6 @@
 
 #include "platform/Database.h"
 #include "platform/Revision.h"
-#include "platform/StillHolds.h"
 #include "platform/TypedText.h"
 
 #include <QHash>
@@ -608,9 +607,9 @@ static BatchOutcome RunDailyWageListed(Database& db, const std::vector<BatchMemb
 
 void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& shown, const QString& formula)
 {
-    SqlParams params{formula.isEmpty() ? QVariant() : QVariant(formula), structureId};
-    const QString unchanged = StillHolds({QStringLiteral("日工资计算公式")}, {shown}, params);
-    if (db.exec(QStringLiteral("UPDATE 工资结构 SET 日工资计算公式 = ? WHERE ID = ? AND ") + unchanged, params) == 1)
+    if (UpdateShownRow(db, QStringLiteral("工资结构"),
+                       {SavedColumn::shown(QStringLiteral("日工资计算公式"), formula.isEmpty() ? QVariant() : QVariant(formula), shown)},
+                       QStringLiteral("ID = ?"), {structureId}) == 1)
         return;
     if (db.scalar(QStringLiteral("SELECT ID FROM 工资结构 WHERE ID = ?"), {structureId}).isNull())
         throw AppError(QStringLiteral("该工资结构已不存在，公式未保存。"));

@@ -1,6 +1,7 @@
 #include "payroll/PayrollApproval.h"
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 const ApprovalFlowTables& PayrollApprovalFlow()
 {
@@ -33,7 +34,7 @@ ApproverStep SubmitPayslipForApproval(Database& db, const QString& slipNo, const
     if (!first)
         throw AppError(kNoPayrollPathMessage);
     InsertApprovalStep(db, PayrollApprovalFlow(), slipNo, *first);
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交审批日期 = ? WHERE 工资单编号 = ? AND 提交审批日期 IS NULL"), {today, slipNo}) != 1)
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 提交审批日期 = ? WHERE 工资单编号 = ? AND 提交审批日期 IS NULL")), {today, slipNo}) != 1)
         throw AppError(kStateChangedMessage);
     tx.commit();
     return *first;
@@ -44,8 +45,8 @@ namespace {
 void EndApproval(Database& db, const QString& slipNo, bool passed, const QDate& on)
 {
     // A payslip whose approval ended meanwhile is not marked twice.
-    const int changed = db.exec(QStringLiteral("UPDATE 工资单 SET 审批日期 = ?, 审批通过 = ? WHERE 工资单编号 = ? "
-                                               "AND 审批日期 IS NULL"),
+    const int changed = db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 审批日期 = ?, 审批通过 = ? WHERE 工资单编号 = ? "
+                                                           "AND 审批日期 IS NULL")),
                                 {QDateTime(on, QTime(0, 0)), passed ? 1 : 0, slipNo});
     if (changed != 1)
         throw AppError(kStateChangedMessage);

@@ -1,11 +1,10 @@
 #include "payroll/PayslipTypeSetup.h"
 
 #include "platform/Database.h"
-#include "platform/StillHolds.h"
+#include "platform/Revision.h"
 
 namespace {
 
-const QString kTypeGoneMessage = QStringLiteral("该工资单类型已被其他用户修改，请刷新后再试！");
 const QString kStepGoneMessage = QStringLiteral("该审批环节已被其他用户修改或删除，请刷新后再试！");
 
 PayslipType TypeOf(const SqlRow& r)
@@ -19,7 +18,7 @@ PayslipType ReadType(Database& db, qint64 id)
     const std::optional<SqlRow> r =
         db.row(QStringLiteral("SELECT ID, 类型编号, 类型名称, 说明, 开始日期, 终止日期 FROM 工资单类型 WHERE ID = ?"), {id});
     if (!r)
-        throw AppError(kTypeGoneMessage);
+        throw AppError(kPayslipTypeChangedMessage);
     return TypeOf(*r);
 }
 
@@ -89,16 +88,13 @@ PayslipType UpdatePayslipType(Database& db, const PayslipType& opened, const QSt
     if (name.isEmpty())
         throw AppError(QStringLiteral("请输入名称"));
     // The values the screen showed are the version it saves over.
-    SqlParams params{name, NullWhenEmpty(remark), start, opened.id};
-    const QString unchanged = StillHolds({QStringLiteral("类型名称"), QStringLiteral("说明"), QStringLiteral("开始日期")},
-                                         {opened.name, opened.remark, opened.start}, params);
     Transaction tx(db);
-    if (db.exec(QStringLiteral("UPDATE 工资单类型 SET 类型名称 = ?, 说明 = ?, 开始日期 = ? WHERE ID = ? AND 终止日期 IS NULL AND ") +
-                    unchanged,
-                params) != 1) {
-        const bool live = !db.scalar(QStringLiteral("SELECT ID FROM 工资单类型 WHERE ID = ? AND 终止日期 IS NULL"), {opened.id}).isNull();
-        throw AppError(live ? kPayslipTypeChangedMessage : kTypeGoneMessage);
-    }
+    if (UpdateShownRow(db, QStringLiteral("工资单类型"),
+                       {SavedColumn::shown(QStringLiteral("类型名称"), name, opened.name),
+                        SavedColumn::shown(QStringLiteral("说明"), NullWhenEmpty(remark), opened.remark),
+                        SavedColumn::shown(QStringLiteral("开始日期"), start, opened.start)},
+                       QStringLiteral("ID = ? AND 终止日期 IS NULL"), {opened.id}) != 1)
+        throw AppError(kPayslipTypeChangedMessage);
     tx.commit();
     return ReadType(db, opened.id);
 }
@@ -112,7 +108,7 @@ void EndPayslipType(Database& db, qint64 id, const QDate& today)
 {
     if (db.exec(QStringLiteral("UPDATE 工资单类型 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {today, id}) != 1) {
         const QVariant code = db.scalar(QStringLiteral("SELECT 类型编号 FROM 工资单类型 WHERE ID = ?"), {id});
-        throw AppError(code.isNull() ? kTypeGoneMessage : PayslipTypeEndedMessage(TextOf(code)));
+        throw AppError(code.isNull() ? kPayslipTypeChangedMessage : PayslipTypeEndedMessage(TextOf(code)));
     }
 }
 
@@ -143,7 +139,7 @@ void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTy
     Transaction tx(db);
     // The type's rows stand for its scopes: two saves of them take turns.
     if (db.rows(QStringLiteral("SELECT ID FROM 工资单类型 WHERE 类型编号 = ?") + db.forUpdate(), {typeCode}).empty())
-        throw AppError(kTypeGoneMessage);
+        throw AppError(kPayslipTypeChangedMessage);
     const auto sorted = [](QStringList l) {
         l.sort();
         return l;
@@ -222,13 +218,11 @@ qint64 AddPayrollPathStep(Database& db, const QString& typeCode, const QString& 
 void ChangePayrollPathStep(Database& db, const PayrollPathStep& opened, const QString& deptCode, const QString& postCode)
 {
     RequireStepPlace(deptCode, postCode);
-    SqlParams params{deptCode, postCode, opened.id};
-    const QString unchanged =
-        StillHolds({QStringLiteral("部门代号"), QStringLiteral("岗位代号")}, {opened.deptCode, opened.postCode}, params);
     Transaction tx(db);
-    if (db.exec(QStringLiteral("UPDATE 工资审批路径 SET 部门代号 = ?, 岗位代号 = ? WHERE ID = ? AND 终止日期 IS NULL AND ") +
-                    unchanged,
-                params) != 1) {
+    if (UpdateShownRow(db, QStringLiteral("工资审批路径"),
+                       {SavedColumn::shown(QStringLiteral("部门代号"), deptCode, opened.deptCode),
+                        SavedColumn::shown(QStringLiteral("岗位代号"), postCode, opened.postCode)},
+                       QStringLiteral("ID = ? AND 终止日期 IS NULL"), {opened.id}) != 1) {
         const bool there = !db.scalar(QStringLiteral("SELECT ID FROM 工资审批路径 WHERE ID = ? AND 终止日期 IS NULL"),
                                       {opened.id}).isNull();
         throw AppError(there ? kPayrollPathStepChangedMessage : kStepGoneMessage);

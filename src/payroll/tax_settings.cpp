@@ -1,7 +1,7 @@
 #include "payroll/TaxSettings.h"
 
 #include "platform/Database.h"
-#include "platform/StillHolds.h"
+#include "platform/Revision.h"
 #include "platform/TypedText.h"
 
 #include <algorithm>
@@ -38,9 +38,8 @@ void WriteSystemSetting(Database& db, const QString& name, const std::optional<Q
 {
     Transaction t(db);
     if (shown) {
-        SqlParams params{value, name};
-        const QString unchanged = StillHolds({QStringLiteral("值")}, {*shown}, params);
-        if (db.exec(QStringLiteral("UPDATE 系统设置表 SET 值 = ? WHERE 名称 = ? AND ") + unchanged, params) != 1)
+        if (UpdateShownRow(db, QStringLiteral("系统设置表"), {SavedColumn::shown(QStringLiteral("值"), value, *shown)},
+                           QStringLiteral("名称 = ?"), {name}) != 1)
             throw AppError(changed);
     } else {
         try {

@@ -6,12 +6,14 @@
 
 #include "payroll/PayrollClerks.h"
 #include "payslips/PayslipComputation.h"
+#include "platform/Revision.h"
 
 class Database;
 
 inline const QString kNotClerkMessage = QStringLiteral("您不是该工资单类型的工资事务处理人，不能保存工资单");
 inline const QString kSubmittedMessage = QStringLiteral("该工资单已经提交审批，不能再保存");
-inline const QString kStaleMessage = QStringLiteral("该工资单已被其他工作站修改或删除，请重新打开后再保存");
+inline const QString kStaleMessage = QStringLiteral("该工资单已被其他工作站修改或删除，请重新打开后再保存");  // gone
+inline const QString kSlipChangedMessage = ChangedByOtherMessage(QStringLiteral("工资单"));
 inline const QString kVoidedMessage = QStringLiteral("该工资单已作废，不能保存");
 inline const QString kEmptySheetMessage = QStringLiteral("工资单中没有员工，不能保存");
 

@@ -22,11 +22,11 @@ QString DeletePayslipQuestion(const QString& nodeText);
 // `today` (the server's date). Refuses, before writing anything, a payslip whose stored tax is not what
 // 计算所得税 gives for its stored lines now (kTaxFirstMessage: rebuilt or corrected since the last tax
 // run), a type without path (kNoPayrollPathMessage), a user who is no clerk of the type, a payslip
-// submitted, voided, changed or deleted meanwhile.
+// submitted, voided or deleted meanwhile, and one saved since the revision opened (kSlipChangedMessage).
 ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk,
                            const QDate& today);
 
 // Removes the payslip with its lines and their item rows. Refuses a user who is no clerk of the type, a
-// payslip submitted meanwhile (kSlipSubmittedElsewhereMessage), one voided, changed or deleted meanwhile
-// (kSlipChangedElsewhereMessage); then nothing is removed. The clerk is one of the type on `today`.
+// payslip submitted meanwhile (kSlipSubmittedElsewhereMessage), one voided or deleted meanwhile
+// (kSlipChangedElsewhereMessage), one saved since `revision` (kSlipChangedMessage); then nothing is removed. The clerk is one of the type on `today`.
 void DeletePayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today);

@@ -197,8 +197,9 @@ void CheckStored(Database& db, const PayslipSheet& sheet)
         throw AppError(kVoidedMessage);
     if (!head->isNull(u"提交审批日期"))
         throw AppError(kSubmittedMessage);
-    if (head->revision() != sheet.revision)
-        throw AppError(kStaleMessage);
+    // The head's own column before the lines, so that a payslip saved elsewhere since is refused first.
+    UpdateVersioned(db, {QStringLiteral("工资单"), QStringLiteral("工资单编号 = ?"), {sheet.slipNo}, sheet.revision},
+                    {SavedColumn::unshown(QStringLiteral("说明"), TextOrNull(sheet.remark))}, QStringLiteral("工资单"));
 }
 
 void Totals(const PayslipSheet& sheet, double& gross, double& net)
@@ -247,16 +248,10 @@ QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUse
     }
 }
 
-// A stored payslip's totals and remark (refused when changed since; the database raises 修订号).
-void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& slipNo, double gross, double net)
+// A stored payslip's totals, under the lock CheckStored took over the revision opened.
+void FinishPayslipSave(Database& db, const QString& slipNo, double gross, double net)
 {
-    if (sheet.mode == PayslipSaveMode::AddNew) {
-        db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ? WHERE 工资单编号 = ?"), {gross, net, slipNo});
-        return;
-    }
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),
-                {gross, net, TextOrNull(sheet.remark), slipNo, sheet.revision}) != 1)
-        throw AppError(kStaleMessage);
+    db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ? WHERE 工资单编号 = ?")), {gross, net, slipNo});
 }
 
 } // namespace
@@ -281,7 +276,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
         return false;
     }
     if (sheet.mode != PayslipSaveMode::AddNew)
-        FinishPayslipSave(db, sheet, slipNo, gross, net);
+        FinishPayslipSave(db, slipNo, gross, net);
     const int revision = static_cast<int>(IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo})));
     tx.commit();
 

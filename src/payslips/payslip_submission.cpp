@@ -11,10 +11,11 @@
 
 namespace {
 
-// Locks the payslip's row and checks the clerk and the state the screen saw; returns the type.
+// Locks the payslip's row and checks the clerk and the state the screen saw (the revision by the versioned
+// update, which raises it); returns the type.
 QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today)
 {
-    const auto head = db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期, 作废日期, 修订号 FROM 工资单 WHERE 工资单编号 = ?") +
+    const auto head = db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期, 作废日期 FROM 工资单 WHERE 工资单编号 = ?") +
                                  db.forUpdate(),
                              {slipNo});
     if (!head)
@@ -24,8 +25,9 @@ QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, 
         throw AppError(kNotClerkMessage);
     if (!head->isNull(u"提交审批日期"))
         throw AppError(kSlipSubmittedElsewhereMessage);
-    if (!head->isNull(u"作废日期") || head->revision() != revision)
+    if (!head->isNull(u"作废日期"))
         throw AppError(kSlipChangedElsewhereMessage);
+    UpdateVersioned(db, {QStringLiteral("工资单"), QStringLiteral("工资单编号 = ?"), {slipNo}, revision}, {}, QStringLiteral("工资单"));
     return type;
 }
 
@@ -80,11 +82,6 @@ void DeletePayslip(Database& db, const QString& slipNo, int revision, const Cler
 {
     Transaction tx(db);
     CheckSlipUnsubmitted(db, slipNo, revision, clerk, today);
-    // The guard again in the statement itself: a submission that got in first leaves the row alone.
-    if (db.exec(QStringLiteral("UPDATE 工资单 SET 修订号 = 修订号 WHERE 工资单编号 = ? AND 修订号 = ? "
-                               "AND 提交审批日期 IS NULL AND 作废日期 IS NULL"),
-                {slipNo, revision}) != 1)
-        throw AppError(kSlipChangedElsewhereMessage);
     db.exec(QStringLiteral("DELETE FROM 工资单项目明细 WHERE 明细ID IN (SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ?)"), {slipNo});
     db.exec(QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo});
     db.exec(QStringLiteral("DELETE FROM 工资单 WHERE 工资单编号 = ?"), {slipNo});

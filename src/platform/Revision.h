@@ -2,8 +2,15 @@
 // raises on every UPDATE of the row (a trigger added with the column), whoever writes it.
 #pragma once
 
+#include "platform/Database.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Past this the revision starts again at 0, so it stays an integer on both engines (PostgreSQL's INTEGER);
 // saves compare it for equality only. A stored value above it (SQLite holds 64 bits) goes to 0 as well.
@@ -31,6 +38,63 @@ inline QString ListedRowsChangedMessage(const QString& head, QStringList rows)
     if (rows.size() > kShown)
         text += QStringLiteral("\n……另有%1人").arg(rows.size() - kShown);
     return text;
+}
+
+// One column a save writes, with what the editor showed of it when it opened the record. The SET clause
+// and the columns compared are both built from one list of these, so neither can leave a column out.
+struct SavedColumn {
+    enum class Kind {
+        Shown,    // the editor showed `opened` and writes `value`: compared with the stored row
+        Stamp,    // who saved and when: written, never compared
+        Unshown,  // written, but what the editor opened is not known: a save over a changed row refuses
+    };
+    QString name;  // a fixed name of the caller's own
+    QVariant value;
+    QVariant opened;
+    Kind kind = Kind::Shown;
+
+    static SavedColumn shown(QString name, QVariant value, QVariant opened)
+    {
+        return {std::move(name), std::move(value), std::move(opened), Kind::Shown};
+    }
+    static SavedColumn stamp(QString name, QVariant value) { return {std::move(name), std::move(value), {}, Kind::Stamp}; }
+    static SavedColumn unshown(QString name, QVariant value)
+    {
+        return {std::move(name), std::move(value), {}, Kind::Unshown};
+    }
+};
+using SavedColumns = std::vector<SavedColumn>;
+
+// "UPDATE table SET a = ?, b = ? WHERE <key> AND <the shown columns still hold what the editor opened>",
+// the key's values bound after the written ones: the rows written (0 when the row is gone or changed).
+// For rows without a revision: Shown and Stamp columns only.
+int UpdateShownRow(Database& db, const QString& table, const SavedColumns& columns, const QString& key,
+                   const SqlParams& keyParams);
+
+// A versioned row as an editor opened it: its key ("ID = ?", fixed text of the caller's own) and 修订号.
+struct VersionedRow {
+    QString table;
+    QString key;
+    SqlParams keyParams;
+    qint64 revision = 0;
+};
+
+// The one save of a versioned row an editor opened. It writes the columns while the row's revision is the
+// one opened; when another writer raised it since, the row is written only if, under its lock, every column
+// this save writes but its stamps still holds what the editor opened (another writer's change of other
+// columns, a post's holder, is no edit of this one and is kept as stored). Refuses a row changed since with
+// ChangedByOtherMessage(what); nothing when no row matches the key (the caller says it is gone). Returns
+// the row's new revision. With no columns it only raises the revision: a save of rows that hang under the
+// record (a sheet's lines) over the revision the record was opened at.
+std::optional<qint64> UpdateVersioned(Database& db, const VersionedRow& row, const SavedColumns& columns,
+                                      const QString& what);
+
+// Marks an UPDATE of a versioned table that is not the versioned save: a change of state (a holder taken,
+// an end date, an approval, a stamp of the payout) or a write to rows of a list checked row by row first,
+// each under its own guard; the database raises the row's revision all the same. Returns the statement.
+inline QString StateUpdate(QString sql)
+{
+    return sql;
 }
 
 // The tables whose rows carry a revision raised by the database.

@@ -3,6 +3,7 @@
 #include "scheduling/ClosedScheduleDays.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 #include "platform/TextList.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/SchedulingScope.h"
@@ -326,8 +327,8 @@ void EndLegendSlot(Database& db, const SchedulingScope& scope, const QString& ca
                    const QDate& today)
 {
     RequireDepartmentInScope(scope, DepartmentOfCategory(db, categoryCode));
-    if (db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 终止日期 = ? WHERE ID = ? AND 班组类别编号 = ? "
-                               "AND (终止日期 IS NULL OR 终止日期 >= ?)"),
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 班组时间段设置 SET 终止日期 = ? WHERE ID = ? AND 班组类别编号 = ? "
+                                           "AND (终止日期 IS NULL OR 终止日期 >= ?)")),
                 {today.startOfDay(), slotId, categoryCode, today.addDays(1).startOfDay()}) == 0)
         throw AppError(QStringLiteral("该时间段已经终止！"));
 }

@@ -126,10 +126,13 @@ qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, 
 {
     if (name.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入名称！"));
-    if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ? WHERE 班组类别编号 = ? AND 修订号 = ?"),
-                {name.trimmed(), textOrNull(remark.trimmed()), code, openedRevision}) == 0)
-        throw AppError(LoadCategory(db, code) ? kTeamCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
-    return openedRevision + 1;
+    const auto saved = UpdateVersioned(db, {QStringLiteral("班组类别"), QStringLiteral("班组类别编号 = ?"), {code}, openedRevision},
+                                       {SavedColumn::unshown(QStringLiteral("班组类别名称"), name.trimmed()),
+                                        SavedColumn::unshown(QStringLiteral("说明"), textOrNull(remark.trimmed()))},
+                                       QStringLiteral("班组类别"));
+    if (!saved)
+        throw AppError(QStringLiteral("该班组类别已经不存在！"));
+    return *saved;
 }
 
 void DeleteCategory(Database& db, const QString& code)
@@ -215,13 +218,17 @@ qint64 AddTeam(Database& db, const Team& team)
 
 qint64 UpdateTeam(Database& db, const Team& team)
 {
-    if (db.exec(QStringLiteral("UPDATE 班组设置 SET 班组名称 = ?, 工作时间长度 = ?, 人数 = ?, 颜色 = ?, 起始日期 = ?, 备注 = ? "
-                               "WHERE ID = ? AND 修订号 = ?"),
-                {team.name.trimmed(), team.hours, team.headCount,
-                 team.colour ? QVariant(static_cast<qint64>(*team.colour)) : QVariant(), team.start,
-                 textOrNull(team.remark.trimmed()), team.id, team.revision}) == 0)
-        throw AppError(LoadTeam(db, team.id) ? kTeamChangedMessage : QStringLiteral("该班组已经不存在！"));
-    return NextRevision(team.revision);
+    const auto saved = UpdateVersioned(
+        db, {QStringLiteral("班组设置"), QStringLiteral("ID = ?"), {team.id}, team.revision},
+        {SavedColumn::unshown(QStringLiteral("班组名称"), team.name.trimmed()), SavedColumn::unshown(QStringLiteral("工作时间长度"), team.hours),
+         SavedColumn::unshown(QStringLiteral("人数"), team.headCount),
+         SavedColumn::unshown(QStringLiteral("颜色"), team.colour ? QVariant(static_cast<qint64>(*team.colour)) : QVariant()),
+         SavedColumn::unshown(QStringLiteral("起始日期"), team.start),
+         SavedColumn::unshown(QStringLiteral("备注"), textOrNull(team.remark.trimmed()))},
+        QStringLiteral("班组"));
+    if (!saved)
+        throw AppError(QStringLiteral("该班组已经不存在！"));
+    return *saved;
 }
 
 static void TerminateTeamWrites(Database& db, qint64 teamId, const QDate& day)
@@ -238,7 +245,7 @@ static void TerminateTeamWrites(Database& db, qint64 teamId, const QDate& day)
     writer.removeAllTeamDays(team->code, day);
     db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE 班组ID = ? AND 终止日期 IS NULL"), {day, teamId});
     db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 班组编号 = ? AND 日期 >= ?"), {team->code, ScheduleDayText(day)});
-    db.exec(QStringLiteral("UPDATE 班组设置 SET 终止日期 = ? WHERE ID = ?"), {day, teamId});
+    db.exec(StateUpdate(QStringLiteral("UPDATE 班组设置 SET 终止日期 = ? WHERE ID = ?")), {day, teamId});
     t.commit();
 }
 

@@ -105,18 +105,21 @@ qint64 UpdateSlot(Database& db, const TimeSlot& s)
     const QString times = CheckShiftTimes(TimeOfDayOf(s.start), TimeOfDayOf(s.end), s.dayOffset);
     if (!times.isEmpty())
         throw AppError(times);
-    if (db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, 起始日期 = ? "
-                               "WHERE ID = ? AND 修订号 = ?"),
-                {s.start, s.end, s.dayOffset, s.capacityOrOne(), s.from, s.id, s.revision}) == 0) {
-        const bool stored = !db.scalar(QStringLiteral("SELECT ID FROM 班组时间段设置 WHERE ID = ?"), {s.id}).isNull();
-        throw AppError(stored ? kSlotChangedMessage : QStringLiteral("请选择一个时间段！"));
-    }
-    return NextRevision(s.revision);
+    const auto saved = UpdateVersioned(db, {QStringLiteral("班组时间段设置"), QStringLiteral("ID = ?"), {s.id}, s.revision},
+                                       {SavedColumn::unshown(QStringLiteral("上班时间"), s.start),
+                                        SavedColumn::unshown(QStringLiteral("下班时间"), s.end),
+                                        SavedColumn::unshown(QStringLiteral("间隔天数"), s.dayOffset),
+                                        SavedColumn::unshown(QStringLiteral("容量"), s.capacityOrOne()),
+                                        SavedColumn::unshown(QStringLiteral("起始日期"), s.from)},
+                                       QStringLiteral("时间段"));
+    if (!saved)
+        throw AppError(QStringLiteral("请选择一个时间段！"));
+    return *saved;
 }
 
 bool EndSlot(Database& db, qint64 slotId, const QDateTime& now)
 {
-    return db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {now, slotId}) > 0;
+    return db.exec(StateUpdate(QStringLiteral("UPDATE 班组时间段设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL")), {now, slotId}) > 0;
 }
 
 std::vector<Shift> LoadCurrentShifts(Database& db)
@@ -185,28 +188,29 @@ qint64 UpdateShift(Database& db, const Shift& shift)
     if (shift.id == 0)
         throw AppError(QStringLiteral("请先选择一个班次！"));
     Transaction t(db);
-    const auto stored = db.row(QStringLiteral("SELECT 班次代号, 修订号 FROM 班次设置 WHERE ID = ?") + db.forUpdate(), {shift.id});
+    const auto stored = db.row(QStringLiteral("SELECT 班次代号 FROM 班次设置 WHERE ID = ?") + db.forUpdate(), {shift.id});
     if (!stored)
         throw AppError(QStringLiteral("该班次已经不存在！"));
-    if (stored->revision() != shift.revision)
-        throw AppError(kShiftChangedMessage);
+    checkShift(db, shift);
+    // Written before the old code's uses are weighed, so that they are those of the code as opened.
+    const SqlParams v = shiftValues(shift);
+    const QStringList columns = QStringLiteral("班次代号 班次名称 上班时间 下班时间 间隔天数 容量 颜色 起始日期").split(u' ');
+    SavedColumns written;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        written.push_back(SavedColumn::unshown(columns[i], v[i]));
+    const qint64 revision =
+        *UpdateVersioned(db, {QStringLiteral("班次设置"), QStringLiteral("ID = ?"), {shift.id}, shift.revision}, written,
+                         QStringLiteral("班次"));
     const QString oldCode = stored->text(u"班次代号");
     if (shift.code.trimmed() != oldCode && ShiftCodeInUse(db, oldCode))
         throw AppError(kShiftCodeInUseNote);
-    checkShift(db, shift);
-    SqlParams p = shiftValues(shift);
-    p << shift.id;
-    if (db.exec(QStringLiteral("UPDATE 班次设置 SET 班次代号 = ?, 班次名称 = ?, 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, "
-                               "颜色 = ?, 起始日期 = ? WHERE ID = ?"),
-                p) == 0)
-        throw AppError(QStringLiteral("该班次已经不存在！"));
     t.commit();
-    return NextRevision(shift.revision);
+    return revision;
 }
 
 void EndShift(Database& db, qint64 id, const QDate& day)
 {
     if (id == 0)
         throw AppError(QStringLiteral("请先选择一个班次！"));
-    db.exec(QStringLiteral("UPDATE 班次设置 SET 终止日期 = ? WHERE ID = ?"), {day, id});
+    db.exec(StateUpdate(QStringLiteral("UPDATE 班次设置 SET 终止日期 = ? WHERE ID = ?")), {day, id});
 }

@@ -6,6 +6,7 @@
 #include "payroll/PayslipTypes.h"
 #include "staff/browser_lists.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 #include <algorithm>
 
@@ -131,7 +132,7 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
             posts.push_back(h.post);
 
     PostHoldings::EndHoldingsOfEmployee(db, staffNo, request.date, QString(), Stamp{actor.staffNo, now});
-    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?"), {staffNo});
+    db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?")), {staffNo});
     const int marked = db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL, 离职日期 = ?, 离职类别 = ?, 离职原因 = ? "
                                               "WHERE ID = ? AND 离职日期 IS NULL"),
                                {request.date, request.category, TextOrNull(request.explanation), request.recordId});

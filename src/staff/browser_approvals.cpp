@@ -1,6 +1,7 @@
 #include "staff/browser_approvals.h"
 
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 MonthRange MonthOf(const QDate& today)
 {
@@ -91,7 +92,7 @@ void DeletePendingItem(Database& db, qint64 stagedId, const std::optional<QStrin
         const QString provisional = item->text(u"工号");
         if (!provisional.isEmpty()) {
             db.exec(QStringLiteral("DELETE FROM 员工录用照片 WHERE 工号 = ?"), {provisional});
-            db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?"), {provisional});
+            db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?")), {provisional});
         }
     }
     t.commit();

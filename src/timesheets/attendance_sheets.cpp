@@ -156,9 +156,11 @@ std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const 
 qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened)
 {
     // Touched only while it holds the revision opened; the database raises it.
-    if (db.exec(QStringLiteral("UPDATE 考勤表 SET 修订号 = 修订号 WHERE 考勤表ID = ? AND 修订号 = ?"), {sheetId, opened}) != 1)
+    const auto revision =
+        UpdateVersioned(db, {QStringLiteral("考勤表"), QStringLiteral("考勤表ID = ?"), {sheetId}, opened}, {}, QStringLiteral("考勤表"));
+    if (!revision)
         throw AppError(kSheetChangedMessage);
-    return NextRevision(opened);
+    return *revision;
 }
 
 std::vector<SheetLineFigures> ReadStoredLineFigures(Database& db, const QString& number)
@@ -827,9 +829,14 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUs
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk, today);
     // Under the sheet's lock: a save since the opening refuses, naming what it changed.
-    if (IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheet.sheetId})) != sheet.revision)
+    qint64 revision = 0;
+    try {
+        revision = NextSheetRevision(db, sheet.sheetId, sheet.revision);
+    } catch (const AppError& e) {
+        if (e.message() != kSheetChangedMessage)
+            throw;
         throw SheetChangedElsewhere(ChangedSheetLines(sheet.asStored, ReadStoredLineFigures(db, sheet.sheetNumber), sheet.items));
-    const qint64 revision = NextSheetRevision(db, sheet.sheetId, sheet.revision);
+    }
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     db.createScratchTable(QStringLiteral("改后考勤明细"),
                           QStringLiteral("详细ID INTEGER, 出勤天数 NUMERIC(18,4), 工作日天数 NUMERIC(18,4), 夜班天数 NUMERIC(18,4), 有排班 INTEGER"));

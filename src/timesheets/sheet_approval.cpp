@@ -5,6 +5,7 @@
 #include "attendance/ClosedSheets.h"
 #include "attendance/ApprovedDays.h"
 #include "platform/Database.h"
+#include "platform/Revision.h"
 
 #include <algorithm>
 
@@ -368,7 +369,7 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
     RefuseDaysOfApprovedSheets(db, *sheet, counted);
     RefuseStaleSavedDays(db, *sheet, approvedElsewhere);
     InsertApprovalStep(db, flow, sheet->number, first);
-    if (db.exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL"), {now, sheetId}) != 1)
+    if (db.exec(StateUpdate(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL")), {now, sheetId}) != 1)
         throw AppError(kSheetSubmittedMessage);
     db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheet->number});
     if (!counted.empty()) {
@@ -442,7 +443,7 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     }
 
     const auto endSheet = [&](bool passed) {
-        if (db.exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = ? WHERE 考勤表ID = ? AND 审批日期 IS NULL"),
+        if (db.exec(StateUpdate(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = ? WHERE 考勤表ID = ? AND 审批日期 IS NULL")),
                     {QDateTime(d.on, QTime(0, 0)), passed ? 1 : 0, d.sheetId}) != 1)
             throw AppError(kSheetStepDecidedMessage);
     };

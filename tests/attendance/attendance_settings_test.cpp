@@ -375,6 +375,66 @@ TEST_F(AttendanceSettingsTest, SettingsSavesOverAnotherWorkstationsSaveAreRefuse
     });
 }
 
+// An item or category save compares every column it writes: another workstation's change of any one of
+// them refuses it; over none it writes them all.
+TEST_F(AttendanceSettingsTest, AnItemOrCategorySaveComparesEveryColumnItWrites)
+{
+    AddAttendanceCategory(db(), {"K1", QStringLiteral("请假"), {}, false, false});
+    AddAttendanceCategory(db(), {"K2", QStringLiteral("出差"), {}, false, false});
+    AddAttendanceItem(db(), {"A1", QStringLiteral("事假"), QStringLiteral("天数"), "K1", {}});
+    struct Case {
+        const char* column;
+        const char* change;  // another workstation's
+        QString message;     // the item's or the category's
+    };
+    const auto item = [&] { return LoadAttendanceItems(db()).front(); };
+    const auto category = [&] { return LoadAttendanceCategories(db()).front(); };
+    std::vector<Case> cases;
+    for (const auto& [column, change] : std::vector<std::pair<const char*, const char*>>{
+             {"考勤项目", "UPDATE 考勤项目 SET 考勤项目 = '另假'"}, {"考勤方式", "UPDATE 考勤项目 SET 考勤方式 = '小时'"},
+             {"考勤类别", "UPDATE 考勤项目 SET 考勤类别 = 'K2'"}, {"备注", "UPDATE 考勤项目 SET 备注 = '另'"}})
+        cases.push_back({column, change, kItemChangedMessage});
+    for (const auto& [column, change] : std::vector<std::pair<const char*, const char*>>{
+             {"类别", "UPDATE 考勤类别 SET 类别 = '另类' WHERE 考勤类别编号 = 'K1'"},
+             {"扣减", "UPDATE 考勤类别 SET 扣减 = 1 WHERE 考勤类别编号 = 'K1'"},
+             {"调休单", "UPDATE 考勤类别 SET 调休单 = 1 WHERE 考勤类别编号 = 'K1'"},
+             {"备注", "UPDATE 考勤类别 SET 备注 = '另' WHERE 考勤类别编号 = 'K1'"}})
+        cases.push_back({column, change, kCategoryChangedMessage});
+    auto other = openSecondConnection();
+    const QString reset = QStringLiteral("UPDATE 考勤项目 SET 考勤项目 = '事假', 考勤方式 = '天数', 考勤类别 = 'K1', 备注 = NULL");
+    const QString resetCategory = QStringLiteral("UPDATE 考勤类别 SET 类别 = '请假', 扣减 = 0, 调休单 = 0, 备注 = NULL WHERE 考勤类别编号 = 'K1'");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        db().exec(reset);
+        db().exec(resetCategory);
+        const AttendanceItem shownItem = item();
+        const AttendanceCategory shownCategory = category();
+        other->exec(QString::fromUtf8(c.change));
+        EXPECT_EQ(messageOf([&] {
+                      if (c.message == kItemChangedMessage) {
+                          AttendanceItem typed = shownItem;
+                          typed.remark = QStringLiteral("新备注");
+                          UpdateAttendanceItem(db(), shownItem, typed);
+                      } else {
+                          AttendanceCategory typed = shownCategory;
+                          typed.remark = QStringLiteral("新备注");
+                          UpdateAttendanceCategory(db(), shownCategory, typed);
+                      }
+                  }),
+                  c.message);
+    }
+    db().exec(reset);
+    db().exec(resetCategory);
+    UpdateAttendanceItem(db(), item(), {"A1", QStringLiteral("年假"), QStringLiteral("小时"), "K2", QStringLiteral("新备注")});
+    const AttendanceItem i = item();
+    EXPECT_EQ(QStringList({i.name, i.measure, i.category, i.remark}),
+              QStringList({QStringLiteral("年假"), QStringLiteral("小时"), "K2", QStringLiteral("新备注")}));
+    UpdateAttendanceCategory(db(), category(), {"K1", QStringLiteral("病休"), QStringLiteral("新备注"), true, true});
+    const AttendanceCategory k = category();
+    EXPECT_EQ(QStringList({k.name, k.remark}), QStringList({QStringLiteral("病休"), QStringLiteral("新备注")}));
+    EXPECT_TRUE(k.deducts && k.slips);
+}
+
 TEST_F(AttendanceSettingsTest, UnitListPerRight)
 {
     dept("D2");

@@ -28,6 +28,9 @@ protected:
     void employee(const QString& staffNo, const QString& category = QStringLiteral("正式工"));
     // An open holding with the mirrors set as the holding service keeps them.
     void hold(const QString& staffNo, const QString& post, bool main, const QDate& start = QDate(2021, 1, 1));
+    // The employee's one open post moved to `post` as his main post on 2024-03-01, on the connection given
+    // (another workstation's), by the holding service.
+    void moveInto(Database& on, const QString& staffNo, const QString& post);
 
     int count(const QString& sql, const SqlParams& params = {});
     QString text(const QString& sql, const SqlParams& params = {});

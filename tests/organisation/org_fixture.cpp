@@ -1,5 +1,7 @@
 #include "OrgFixture.h"
 
+#include "organisation/PostHoldings.h"
+
 #include <thread>
 
 void OrgTest::deptCategory(const QString& code, const QString& name)
@@ -55,6 +57,18 @@ void OrgTest::hold(const QString& staffNo, const QString& post, bool main, const
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = ?"), {staffNo, post});
     if (main)
         db().exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = ? WHERE 工号 = ?"), {post, staffNo});
+}
+
+void OrgTest::moveInto(Database& on, const QString& staffNo, const QString& post)
+{
+    PostHoldings::StartRequest into;
+    into.staffNo = staffNo;
+    into.post = post;
+    into.main = true;
+    into.start = QDate(2024, 3, 1);
+    Transaction t(on);
+    PostHoldings::Transfer(on, PostHoldings::OpenHoldingsOfEmployee(on, staffNo).front(), into, stamp());
+    t.commit();
 }
 
 int OrgTest::count(const QString& sql, const SqlParams& params)

@@ -39,10 +39,14 @@ protected:
 
     QString addOne(const PostInput& in) { return AddPosts(db(), in, 1, stamp()).front(); }
 
-    qint64 revisionOf(const QString& code)
+    // The post as a screen opens it; a code that names none opens an empty record of that code.
+    PostRecord opened(const QString& code)
     {
-        const auto p = LoadPost(db(), code);
-        return p ? p->revision : 0;
+        if (const auto p = LoadPost(db(), code))
+            return *p;
+        PostRecord none;
+        none.code = code;
+        return none;
     }
 };
 
@@ -124,11 +128,11 @@ TEST_F(PostsTest, ADepartmentHasOneHeadPostAtMost)
         EXPECT_EQ(e.message(), SecondHeadPostMessage());
     }
     // The head post itself may be saved as head; another post may not become one.
-    EXPECT_NO_THROW(UpdatePost(db(), batch[0], revisionOf(batch[0]), input(QStringLiteral("D1"), true), stamp()));
-    EXPECT_THROW(UpdatePost(db(), batch[1], revisionOf(batch[1]), input(QStringLiteral("D1"), true), stamp()), AppError);
+    EXPECT_NO_THROW(UpdatePost(db(), opened(batch[0]), input(QStringLiteral("D1"), true), stamp()));
+    EXPECT_THROW(UpdatePost(db(), opened(batch[1]), input(QStringLiteral("D1"), true), stamp()), AppError);
     // Once the head post is closed another may take the flag.
     ClosePost(db(), CurrentClerkUser(), batch[0], at(2024, 6, 1), QStringLiteral("调整"), stamp().at);
-    EXPECT_NO_THROW(UpdatePost(db(), batch[1], revisionOf(batch[1]), input(QStringLiteral("D1"), true), stamp()));
+    EXPECT_NO_THROW(UpdatePost(db(), opened(batch[1]), input(QStringLiteral("D1"), true), stamp()));
 }
 
 TEST_F(PostsTest, ChangingAPostThatIsGoneSaysSo)
@@ -137,7 +141,7 @@ TEST_F(PostsTest, ChangingAPostThatIsGoneSaysSo)
     PostInput changed = input();
     changed.name = QStringLiteral("出纳");
     changed.level = QStringLiteral("中层");
-    UpdatePost(db(), code, revisionOf(code), changed, stamp());
+    UpdatePost(db(), opened(code), changed, stamp());
     const auto p = LoadPost(db(), code);
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->name, QStringLiteral("出纳"));
@@ -145,8 +149,8 @@ TEST_F(PostsTest, ChangingAPostThatIsGoneSaysSo)
     EXPECT_EQ(p->categoryName, QStringLiteral("管理类"));
 
     closed(code);
-    EXPECT_THROW(UpdatePost(db(), code, revisionOf(code), changed, stamp()), AppError);
-    EXPECT_THROW(UpdatePost(db(), QStringLiteral("9999"), 0, changed, stamp()), AppError);
+    EXPECT_THROW(UpdatePost(db(), opened(code), changed, stamp()), AppError);
+    EXPECT_THROW(UpdatePost(db(), opened(QStringLiteral("9999")), changed, stamp()), AppError);
     EXPECT_THROW(AddPosts(db(), input(QStringLiteral("NOPE")), 1, stamp()), AppError);
 }
 

@@ -40,7 +40,7 @@ TEST_F(OrgStaleSaveTest, ASaveOverAnotherWorkstationsSaveIsRefused)
              return OpenedSave{[=](Database& on, int ws) {
                                    PostInput in = shown;
                                    in.name = name[size_t(ws)];
-                                   UpdatePost(on, shown.code, shown.revision, in, at);
+                                   UpdatePost(on, shown, in, at);
                                },
                                name};
          },
@@ -128,20 +128,54 @@ TEST_F(OrgStaleSaveTest, ASaveOverAnotherWorkstationsSaveIsRefused)
     });
 }
 
-// A change by another writer (a holding's start fills the post's holder) counts as much as a save from
-// the editor: the post opened before it is refused.
-TEST_F(OrgStaleSaveTest, AnyWriterOfTheRowRefusesASaveOpenedBeforeIt)
+// Workstation A moves an employee into the post while B edits it: the holder is no column B writes, so B's
+// save over it is kept and the holder stays as A left it. A change by A of any column B writes refuses B's
+// save, and A's stands.
+TEST_F(OrgStaleSaveTest, AHolderTakenMeanwhileIsNoEditOfThePost)
 {
     deptCategory(QStringLiteral("01"), QStringLiteral("职能部门"));
     postCategory(QStringLiteral("01"), QStringLiteral("管理类"));
+    postCategory(QStringLiteral("02"), QStringLiteral("技术类"));
     dept(QStringLiteral("D1"));
+    post(QStringLiteral("V1"), QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("岗1"));
     post(QStringLiteral("V3"), QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("空岗3"));
-    const PostRecord shown = *LoadPost(db(), QStringLiteral("V3"));
-    employee(QStringLiteral("E1"));
-    hold(QStringLiteral("E1"), QStringLiteral("V3"), true);
-    EXPECT_EQ(messageOf([&] { UpdatePost(db(), shown.code, shown.revision, shown, stamp()); }),
-              ChangedByOtherMessage(QStringLiteral("岗位")));
-    EXPECT_EQ(LoadPost(db(), QStringLiteral("V3"))->name, QStringLiteral("空岗3"));
+    employee(QStringLiteral("000009"));
+    hold(QStringLiteral("000009"), QStringLiteral("V1"), true);
+    auto a = openSecondConnection();
+    const PostRecord opened = *LoadPost(db(), QStringLiteral("V3"));
+    moveInto(*a, QStringLiteral("000009"), QStringLiteral("V3"));
+    ASSERT_NE(LoadPost(db(), QStringLiteral("V3"))->revision, opened.revision);
+    PostInput typed = opened;
+    typed.name = QStringLiteral("出纳");
+    typed.remark = QStringLiteral("B的备注");
+    EXPECT_EQ(messageOf([&] { UpdatePost(db(), opened, typed, stamp()); }), QString());
+    const PostRecord saved = *LoadPost(db(), QStringLiteral("V3"));
+    EXPECT_EQ(saved.name, QStringLiteral("出纳"));
+    EXPECT_EQ(saved.remark, QStringLiteral("B的备注"));
+    EXPECT_EQ(saved.holder, QStringLiteral("000009"));
+
+    const std::vector<std::pair<const char*, std::function<void(PostInput&)>>> edits = {
+        {"name", [](PostInput& p) { p.name = QStringLiteral("会计"); }},
+        {"category", [](PostInput& p) { p.categoryCode = QStringLiteral("02"); }},
+        {"duties", [](PostInput& p) { p.duties = QStringLiteral("记账"); }},
+        {"start date", [](PostInput& p) { p.startDate = QDate(2019, 5, 6); }},
+        {"remark", [](PostInput& p) { p.remark = QStringLiteral("A的备注"); }},
+        {"head", [](PostInput& p) { p.head = !p.head; }},
+        {"level", [](PostInput& p) { p.level = p.level == QStringLiteral("中层") ? QStringLiteral("高层") : QStringLiteral("中层"); }},
+    };
+    for (const auto& [column, edit] : edits) {
+        SCOPED_TRACE(column);
+        const PostRecord before = *LoadPost(db(), QStringLiteral("V3"));
+        PostInput theirs = before;
+        edit(theirs);
+        UpdatePost(*a, before, theirs, stamp());
+        PostInput mine = before;
+        mine.name = QStringLiteral("B改") + QLatin1String(column);
+        EXPECT_EQ(messageOf([&] { UpdatePost(db(), before, mine, stamp()); }), ChangedByOtherMessage(QStringLiteral("岗位")));
+        const PostRecord after = *LoadPost(db(), QStringLiteral("V3"));
+        EXPECT_EQ(after.name, theirs.name);
+        EXPECT_EQ(after.revision, NextRevision(before.revision)) << "A's save alone";
+    }
 }
 
 // What hangs on a staff-number rule (its detail rows and the categories tied to it) is written from the

@@ -457,7 +457,7 @@ TEST_F(PayslipSaves, StaleAndSubmittedPayslipsAreNotWritten)
     first.sheet().rows[0].items[0].金额 = 7;
     ASSERT_TRUE(SavePayslip(db(), first.sheet(), clerk(), fixedNow().date()));
     second.sheet().rows[0].items[0].金额 = 8;
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), second.sheet(), clerk(), fixedNow().date()); }), kStaleMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), second.sheet(), clerk(), fixedNow().date()); }), kSlipChangedMessage);
     EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {first.sheet().rows[0].明细ID})), 7);
 
     db().exec("UPDATE 工资单 SET 提交审批日期 = '2024-05-20'");

@@ -79,7 +79,7 @@ TEST_F(PayslipSubmissionTest, RefusalsWriteNothing)
     const std::vector<Case> cases{
         {"every step ended", [&] { pathStep("T", 1, "D1", "P1", QDate(2024, 1, 31)); }, 3, clerk, kNoPayrollPathMessage},
         {"no clerk of the type", [&] { pathStep("T", 2, "D1", "P2"); }, 3, stranger, kNotClerkMessage},
-        {"saved elsewhere since", [] {}, 2, clerk, kSlipChangedElsewhereMessage},
+        {"saved elsewhere since", [] {}, 2, clerk, kSlipChangedMessage},
         {"voided", [&] { db().exec("UPDATE 工资单 SET 作废日期 = '2024-05-14' WHERE 工资单编号 = 'S1'"); }, 3, clerk,
          kSlipChangedElsewhereMessage},
         {"submitted elsewhere", [&] { db().exec("UPDATE 工资单 SET 作废日期 = NULL, 提交审批日期 = '2024-05-14' WHERE 工资单编号 = 'S1'"); }, 3,

@@ -233,7 +233,7 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 0);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = '202405-00000001'")), 29);
     // The first screen's copy is stale now.
-    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()); }), kStaleMessage);
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()); }), kSlipChangedMessage);
 }
 
 // A payslip goes to its approvers only with the tax of its stored lines: one built or rebuilt ("重新获取

@@ -2,6 +2,7 @@
 #include "SchedFixture.h"
 
 #include "platform/AppError.h"
+#include "platform/Revision.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
 #include "shell/ClerkUser.h"
@@ -60,6 +61,14 @@ TEST_F(TeamsTest, CategoryCodesAreTrimmedUniqueAndKeepTheirDepartment)
     UpdateCategory(db(), QStringLiteral("K1"), 0, QStringLiteral("绿化"), QStringLiteral("说明"));
     EXPECT_EQ(LoadCategory(db(), QStringLiteral("K1"))->deptCode, QStringLiteral("D1"));
     EXPECT_EQ(LoadCategory(db(), QStringLiteral("K1"))->name, QStringLiteral("绿化"));
+    // The revision a save hands back is the stored one, past the limit too: the screen saves again over it.
+    db().exec(QStringLiteral("INSERT INTO 班组类别 (班组类别编号, 班组类别名称, 部门编号, 修订号) VALUES ('K9', '临时', 'D1', ?)"),
+              {kRevisionLimit});
+    const qint64 saved = UpdateCategory(db(), QStringLiteral("K9"), kRevisionLimit, QStringLiteral("绿化二"), {});
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(saved, LoadCategory(db(), QStringLiteral("K9"))->revision);
+    EXPECT_EQ(UpdateCategory(db(), QStringLiteral("K9"), saved, QStringLiteral("绿化三"), {}), 1);
+    EXPECT_EQ(LoadCategory(db(), QStringLiteral("K9"))->name, QStringLiteral("绿化三"));
 }
 
 TEST_F(TeamsTest, TeamCodesStayTakenAndDeletesNeedNoMembers)

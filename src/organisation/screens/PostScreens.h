@@ -1,6 +1,7 @@
 // frm部门岗位设置 (the posts of a department) and its dialog frm部门岗位编辑 (adding and changing posts).
 #pragma once
 
+#include "organisation/Posts.h"
 #include "shell/screens/Form.h"
 
 #include <QDate>
@@ -116,5 +117,5 @@ private:
     QLineEdit* batchCount_;
     QStringList CategoryRemarks;
     QString categoryCode_;  // the code of the category chosen or loaded
-    qint64 revision_ = 0;   // the post's revision as loaded
+    PostRecord opened_;     // the post as loaded: the version a save goes over
 };

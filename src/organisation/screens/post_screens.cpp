@@ -570,7 +570,7 @@ frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidg
         levels_[2]->setChecked(true);
         if (const auto p = LoadPost(MainConnection(), owner_->PostCode)) {
             code_->setText(p->code);
-            revision_ = p->revision;
+            opened_ = *p;
             category_->setText(p->categoryName);
             categoryCode_ = p->categoryCode;
             name_->setText(p->name);
@@ -722,7 +722,7 @@ bool frm部门岗位编辑::updatePostInformation()
     PostInput in{owner_->DeptCode, categoryCode_, name_->text(), duties_->text(), start_->date(),
                  remark_->toPlainText(), head_->isChecked(), level()};
     try {
-        UpdatePost(MainConnection(), owner_->PostCode, revision_, in, CurrentStamp());
+        UpdatePost(MainConnection(), opened_, in, CurrentStamp());
     } catch (const DbError& e) {
         ShowNumberedError(e, QStringLiteral("提示"));
         return false;

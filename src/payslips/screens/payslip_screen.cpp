@@ -71,7 +71,8 @@ bool CausedByAnotherPayslip(const std::exception& e)
     if (!app)
         return false;
     const QString& m = app->message();
-    return m == kUnsubmittedExists || m == kInApprovalExists || m == kApprovedExists || m == kStaleMessage;
+    return m == kUnsubmittedExists || m == kInApprovalExists || m == kApprovedExists || m == kStaleMessage ||
+           m == kSlipChangedMessage;
 }
 
 QString TwoDigits(int n)
@@ -1042,7 +1043,8 @@ void frm工资单::deleteSlip()
 void frm工资单::changedElsewhere(const std::exception& e)
 {
     const auto* app = dynamic_cast<const AppError*>(&e);
-    if (!app || (app->message() != kSlipSubmittedElsewhereMessage && app->message() != kSlipChangedElsewhereMessage))
+    if (!app || (app->message() != kSlipSubmittedElsewhereMessage && app->message() != kSlipChangedElsewhereMessage &&
+                 app->message() != kSlipChangedMessage))
         return;
     // The payslip on display is no longer what the tree says: read both again.
     resetForNode();

@@ -1,8 +1,10 @@
 // The posts screen and its dialog: adding (single and batch), changing, deleting and closing posts.
 #include "OrgScreenFixture.h"
 
+#include "organisation/Posts.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "organisation/screens/PostScreens.h"
+#include "platform/Revision.h"
 #include "platform/screens/FlexGrid.h"
 
 #include <QCheckBox>
@@ -132,6 +134,50 @@ TEST_F(PostScreensTest, ChangingAPostKeepsOneHeadPost)
         QStringLiteral("一个部门只能设置一个主管岗位，如果确定要修改成部门主管，\n请先取消原主管岗位的部门主管设置")));
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("岗位更新成功"));
     EXPECT_EQ(grid(&form)->TextMatrix(2, 4), QStringLiteral("0002 出纳"));
+}
+
+// Workstation B edits the post while A moves an employee into it: B's save goes through and the holder
+// stays. While B edits again, A renames the post: B's save is refused and what B typed stays on screen.
+TEST_F(PostScreensTest, AHolderTakenWhileThePostIsEditedIsKeptAndAnEditRefused)
+{
+    post(QStringLiteral("0001"), QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("文员"));
+    post(QStringLiteral("0003"), QStringLiteral("D1"), QStringLiteral("01"), QStringLiteral("空岗3"));
+    employee(QStringLiteral("000009"));
+    hold(QStringLiteral("000009"), QStringLiteral("0001"), true);
+    auto a = openSecondConnection();
+    frm部门岗位设置 form;
+    clickRow(&form, 2);
+    ASSERT_EQ(grid(&form)->TextMatrix(2, 4), QStringLiteral("0003 空岗3"));
+    WithModal([&] { click(&form, "cmdEdit"); },
+              [&](QWidget* dialog) {
+                  moveInto(*a, QStringLiteral("000009"), QStringLiteral("0003"));
+                  control<QLineEdit>(dialog, "Text4")->setText(QStringLiteral("出纳"));
+                  control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("收付"));
+                  click(dialog, "cmdOk");
+              });
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("岗位更新成功"));
+    EXPECT_EQ(LoadPost(db(), QStringLiteral("0003"))->name, QStringLiteral("出纳"));
+    EXPECT_EQ(LoadPost(db(), QStringLiteral("0003"))->holder, QStringLiteral("000009"));
+
+    clickRow(&form, 2);
+    WithModal([&] { click(&form, "cmdEdit"); },
+              [&](QWidget* dialog) {
+                  const PostRecord opened = *LoadPost(*a, QStringLiteral("0003"));
+                  PostInput renamed = opened;
+                  renamed.name = QStringLiteral("会计");
+                  UpdatePost(*a, opened, renamed, stamp());
+                  control<QLineEdit>(dialog, "Text4")->setText(QStringLiteral("出纳员"));
+                  control<QLineEdit>(dialog, "Text2")->setText(QStringLiteral("收付款"));
+                  control<QPlainTextEdit>(dialog, "Text3")->setPlainText(QStringLiteral("B的备注"));
+                  click(dialog, "cmdOk");
+                  EXPECT_EQ(dialogs().lastMessage(), ChangedByOtherMessage(QStringLiteral("岗位")));
+                  EXPECT_TRUE(dialog->isVisible());
+                  EXPECT_EQ(control<QLineEdit>(dialog, "Text4")->text(), QStringLiteral("出纳员"));
+                  EXPECT_EQ(control<QLineEdit>(dialog, "Text2")->text(), QStringLiteral("收付款"));
+                  EXPECT_EQ(control<QPlainTextEdit>(dialog, "Text3")->toPlainText(), QStringLiteral("B的备注"));
+                  click(dialog, "cmdExit");
+              });
+    EXPECT_EQ(LoadPost(db(), QStringLiteral("0003"))->name, QStringLiteral("会计"));
 }
 
 TEST_F(PostScreensTest, DeletingAndClosingPosts)
