@@ -52,3 +52,5 @@ std::span<const RosterRowColumn* const> RosterPaySettings();
 const QStringList& RosterPlaceColumns();
 // The settings' names, each after `prefix` ("R." or none), joined by commas.
 QString RosterSettingNames(const QString& prefix = {});
+// "卡号 = ?, 入卡金额 = ?, …": each setting bound in the order of the list.
+QString RosterSettingAssignments();

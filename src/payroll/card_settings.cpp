@@ -85,12 +85,8 @@ void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo,
         throw AppError(kCardSettingsChangedMessage);
     if (s.taxed)
         ClearOtherTaxFlags(db, staffNo, membershipId);
-    static const QString update = [] {
-        QStringList set;
-        for (const RosterRowColumn* c : RosterPaySettings())
-            set << c->Column() + QStringLiteral(" = ?");
-        return QStringLiteral("UPDATE 工资单类型对应员工 SET ") + set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE 对应ID = ?");
-    }();
+    static const QString update =
+        QStringLiteral("UPDATE 工资单类型对应员工 SET ") + RosterSettingAssignments() + QStringLiteral(" WHERE 对应ID = ?");
     SqlParams values;
     for (const RosterRowColumn* c : RosterPaySettings()) {
         if (c->tick)

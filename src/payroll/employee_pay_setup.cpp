@@ -241,14 +241,10 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
     qint64 membershipId = 0;
     if (in.membershipId) {
         membershipId = *in.membershipId;
-        static const QString complete = [] {
-            QStringList set{QStringLiteral("工资结构 = ?")};
-            for (const RosterRowColumn* c : RosterPaySettings())
-                set << c->Column() + QStringLiteral(" = ?");
-            return QStringLiteral("UPDATE 工资单类型对应员工 SET ") + set.join(QStringLiteral(", ")) +
-                   QStringLiteral(" WHERE 对应ID = ? AND 员工编号 = ? AND 岗位编号 = ? AND 工资结构 IS NULL "
-                                  "AND (终止日期 IS NULL OR 终止日期 >= ?)");
-        }();
+        static const QString complete =
+            QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ?, ") + RosterSettingAssignments() +
+            QStringLiteral(" WHERE 对应ID = ? AND 员工编号 = ? AND 岗位编号 = ? AND 工资结构 IS NULL "
+                           "AND (终止日期 IS NULL OR 终止日期 >= ?)");
         const int changed = db.exec(complete, SqlParams{in.structureText} + settings +
                                                   SqlParams{membershipId, staff, place->postCode, today});
         if (changed != 1)
@@ -270,12 +266,11 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
         if (lastEnd.isValid() && month.first <= lastEnd)
             throw AppError(QStringLiteral("薪资开始日期必须晚于该岗位上次薪资终止的月份（%1）！")
                                .arg(lastEnd.toString(QStringLiteral("yyyyMM"))));
-        static const QString insert = [] {
-            QStringList marks(int(RosterPaySettings().size()) + 9, QStringLiteral("?"));
-            return QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 岗位情况, 开始日期, "
-                                  "工资结构, 岗位员工ID, ") +
-                   RosterSettingNames() + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
-        }();
+        static const QString insert =
+            QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 岗位情况, 开始日期, "
+                           "工资结构, 岗位员工ID, ") +
+            RosterSettingNames() + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?") +
+            QStringLiteral(", ?").repeated(qsizetype(RosterPaySettings().size())) + u')';
         membershipId = db.insert(insert,
                                  SqlParams{in.typeCode, place->deptCode, place->postCode, staff, in.staffCategoryName, postKind,
                                            payStart, in.structureText, place->holdingId} +

@@ -65,3 +65,11 @@ QString RosterSettingNames(const QString& prefix)
         names << prefix + c->Column();
     return names.join(QStringLiteral(", "));
 }
+
+QString RosterSettingAssignments()
+{
+    QStringList set;
+    for (const RosterRowColumn* c : kRosterSettings)
+        set << c->Column() + QStringLiteral(" = ?");
+    return set.join(QStringLiteral(", "));
+}

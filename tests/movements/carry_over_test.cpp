@@ -259,7 +259,8 @@ TEST_F(CarryOverTest, ACarriedRowKeepsEveryColumnOfTheRow)
         const std::optional<RosterValue> kind = kindOf(column);
         ASSERT_TRUE(kind) << column.toStdString() << " is not in the roster row's column list";
         ++n;
-        if (!value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(column), {old}).toString().isEmpty())
+        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(column), {old});
+        if (!held.isNull() && !held.toString().isEmpty())
             continue;
         const QVariant stored = *kind == RosterValue::Flag ? QVariant(1) : *kind == RosterValue::Amount ? QVariant(n + 0.25)
                                                                                                         : QVariant(QStringLiteral("值%1").arg(n));
