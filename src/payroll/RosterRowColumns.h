@@ -24,7 +24,7 @@ struct MembershipPayFields {
     bool operator==(const MembershipPayFields&) const = default;
 };
 
-// How a setting is stored.
+// How a column is stored.
 enum class RosterValue : std::uint8_t {
     Text,
     Amount,
