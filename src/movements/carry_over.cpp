@@ -5,6 +5,7 @@
 #include "organisation/OrgCommon.h"
 #include "payroll/PayItems.h"
 #include "payroll/PayslipTypes.h"
+#include "payroll/RosterRowColumns.h"
 #include "platform/Database.h"
 #include "platform/Revision.h"
 
@@ -63,18 +64,6 @@ std::optional<SqlRow> lockedAttendanceRow(Database& db, const QString& staffNo, 
     return locked;
 }
 
-// The roster columns a carried membership copies, after 工资单类型编号, 部门编号 and 岗位编号, in the
-// order of the insert below.
-const QStringList& copiedRosterColumns()
-{
-    static const QStringList columns{QStringLiteral("员工编号"), QStringLiteral("员工类别"), QStringLiteral("入卡金额"),
-                                     QStringLiteral("卡号"), QStringLiteral("工资结构"), QStringLiteral("岗位情况"),
-                                     QStringLiteral("去年平均工资"), QStringLiteral("日工资"), QStringLiteral("计税"),
-                                     QStringLiteral("全部入卡"), QStringLiteral("划账金额"), QStringLiteral("对方账号"),
-                                     QStringLiteral("单位名称")};
-    return columns;
-}
-
 // Locked: a batch pay run over a row takes its lock before it writes the row's items, so the items copied
 // to the new post are read only after such a run has committed, and a run that comes later finds the row ended.
 std::vector<SqlRow> openRosterRows(Database& db, qint64 holding)
@@ -90,6 +79,21 @@ bool hasOpenRosterRow(Database& db, qint64 holding)
                                                     "WHERE 岗位员工ID = ? AND 终止日期 IS NULL"),
                                      {holding})
                                    .toInt() > 0;
+}
+
+// The copy of a roster row on the new post: its type, department, post, start and holding, then every
+// column the row carries.
+const QString& copyStatement()
+{
+    static const QString sql = [] {
+        QStringList names{QStringLiteral("工资单类型编号"), QStringLiteral("部门编号"), QStringLiteral("岗位编号"),
+                          QStringLiteral("开始日期"), QStringLiteral("岗位员工ID")};
+        for (const RosterRowColumn& column : RosterCarriedColumns())
+            names << column.Column();
+        return QStringLiteral("INSERT INTO 工资单类型对应员工 (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    }();
+    return sql;
 }
 
 // An empty text is stored as Null on the copy.
@@ -268,15 +272,10 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
             endRosterRow(db, c, row, flag);
             continue;
         }
-        SqlParams values{*type, dept, newPost};
-        for (const QString& column : copiedRosterColumns())
-            values << copiedValue(row.value(column));
-        values << RuleP2(c.date, flag, c.payThisMonth) << newHolding;
-        const qint64 newId = db.insert(
-            QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 入卡金额, "
-                           "卡号, 工资结构, 岗位情况, 去年平均工资, 日工资, 计税, 全部入卡, 划账金额, 对方账号, 单位名称, "
-                           "开始日期, 岗位员工ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            values, QStringLiteral("对应ID"));
+        SqlParams values{*type, dept, newPost, RuleP2(c.date, flag, c.payThisMonth), newHolding};
+        for (const RosterRowColumn& column : RosterCarriedColumns())
+            values << copiedValue(row.value(column.column));
+        const qint64 newId = db.insert(copyStatement(), values, QStringLiteral("对应ID"));
         // Every current item goes along with all its values; the old items stay on the ended row.
         CopyCurrentPayItems(db, row.integer(u"对应ID"), newId);
         endRosterRow(db, c, row, flag);

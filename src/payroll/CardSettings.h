@@ -1,6 +1,7 @@
 // A roster membership's bank card, transfer and tax settings (the pay panel's Frame6).
 #pragma once
 
+#include "payroll/RosterRowColumns.h"
 #include "platform/Revision.h"
 
 #include <QDate>
@@ -12,17 +13,7 @@ class Database;
 struct ClerkUser;
 
 // The boxes as typed.
-struct CardSettings {
-    QString cardNo;          // 卡号
-    QString cardAmount;      // 入卡金额
-    QString lastYearAverage; // 去年平均工资
-    bool taxed = false;      // 计税
-    bool allToCard = false;  // 全部入卡
-    QString transferAmount;  // 划账金额
-    QString account;         // 对方账号
-    QString unit;            // 单位名称
-    bool operator==(const CardSettings&) const = default;
-};
+using CardSettings = MembershipPayFields;
 
 // A bank card number holds the digits 0-9 only: a blank, line break or separator stored in one would add
 // or shift fields of the bank file. The empty text is no card.

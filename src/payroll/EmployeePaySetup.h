@@ -5,6 +5,7 @@
 #include "payroll/PayStructures.h"
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
+#include "payroll/RosterRowColumns.h"
 #include "platform/Revision.h"
 
 #include <QDate>
@@ -33,18 +34,6 @@ struct AttendanceSettingView {
     bool dayShift = false;
     bool hours = false;
     QString hoursStandard;  // shown only with `hours`
-};
-
-// A membership's card, tax and transfer settings, as the screen shows and takes them.
-struct MembershipPayFields {
-    QString cardNo;
-    QString cardAmount;
-    bool allToCard = false;
-    QString lastYearAverage;
-    bool taxed = false;
-    QString transferAmount;
-    QString account;
-    QString agency;
 };
 
 struct MembershipView : MembershipPayFields {

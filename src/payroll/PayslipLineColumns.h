@@ -4,7 +4,7 @@
 // the payout), their export, the pay strip and the clerk's corrections (on the sheet, kept for the next
 // build, and at the payout) all go through this one table, so a new column of the line, editable or not,
 // is a new entry here (and a member of PayslipRow, and a schema step; an editable one is a column of the
-// kept corrections and of the roster too).
+// kept corrections and a setting of the roster row, RosterRowColumns.h, too).
 #pragma once
 
 #include "payroll/PayslipRow.h"

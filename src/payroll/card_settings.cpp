@@ -35,19 +35,17 @@ bool IsCardNumberText(const QString& text)
 CardSettings LoadCardSettings(Database& db, qint64 membershipId)
 {
     CardSettings s;
-    const auto r = db.row(QStringLiteral("SELECT 入卡金额, 卡号, 去年平均工资, 计税, 全部入卡, 划账金额, 对方账号, 单位名称 "
-                                         "FROM 工资单类型对应员工 WHERE 对应ID = ?"),
-                          {membershipId});
+    static const QString sql =
+        QStringLiteral("SELECT ") + RosterSettingNames() + QStringLiteral(" FROM 工资单类型对应员工 WHERE 对应ID = ?");
+    const auto r = db.row(sql, {membershipId});
     if (!r)
         return s;
-    s.cardNo = r->text(u"卡号");
-    s.cardAmount = FixedText(r->number(u"入卡金额"), 2);
-    s.lastYearAverage = FixedText(r->number(u"去年平均工资"), 2);
-    s.transferAmount = FixedText(r->number(u"划账金额"), 2);
-    s.account = r->text(u"对方账号");
-    s.unit = r->text(u"单位名称");
-    s.taxed = r->integer(u"计税") != 0;
-    s.allToCard = r->integer(u"全部入卡") != 0;
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        if (c->tick)
+            s.*c->tick = r->integer(c->column) != 0;
+        else
+            s.*c->box = c->kind == RosterValue::Amount ? FixedText(r->number(c->column), 2) : r->text(c->column);
+    }
     return s;
 }
 
@@ -62,10 +60,10 @@ std::optional<QString> CheckCardSettings(const CardSettings& s)
     const bool transfer = LeadingNumber(s.transferAmount) > 0;
     if (transfer && s.account.trimmed().isEmpty())
         return QStringLiteral("请输入对方单位银行账号");
-    if (transfer && s.unit.trimmed().isEmpty())
+    if (transfer && s.agency.trimmed().isEmpty())
         return QStringLiteral("请输入对方单位名称");
-    for (const QString* amount : {&s.cardAmount, &s.lastYearAverage, &s.transferAmount})
-        if (!cardAmountOf(*amount))
+    for (const RosterRowColumn* c : RosterPaySettings())
+        if (c->kind == RosterValue::Amount && !cardAmountOf(s.*c->box))
             return kBadAmountMessage;
     return std::nullopt;
 }
@@ -87,11 +85,17 @@ void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo,
         throw AppError(kCardSettingsChangedMessage);
     if (s.taxed)
         ClearOtherTaxFlags(db, staffNo, membershipId);
-    const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 卡号 = ?, 入卡金额 = ?, 去年平均工资 = ?, 计税 = ?, "
-                                         "全部入卡 = ?, 划账金额 = ?, 对方账号 = ?, 单位名称 = ? WHERE 对应ID = ?"),
-                          {cardTextOrNull(s.cardNo), *cardAmountOf(s.cardAmount), *cardAmountOf(s.lastYearAverage),
-                           s.taxed ? 1 : 0, s.allToCard ? 1 : 0, *cardAmountOf(s.transferAmount),
-                           cardTextOrNull(s.account), cardTextOrNull(s.unit), membershipId});
+    static const QString update =
+        QStringLiteral("UPDATE 工资单类型对应员工 SET ") + RosterSettingAssignments() + QStringLiteral(" WHERE 对应ID = ?");
+    SqlParams values;
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        if (c->tick)
+            values << (s.*c->tick ? 1 : 0);
+        else
+            values << (c->kind == RosterValue::Amount ? QVariant(*cardAmountOf(s.*c->box)) : cardTextOrNull(s.*c->box));
+    }
+    values << membershipId;
+    const int n = db.exec(update, values);
     if (n != 1)
         throw AppError(QStringLiteral("该员工的工资单类型对应记录已不存在，本次未保存！"));
     t.commit();

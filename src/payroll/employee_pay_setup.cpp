@@ -67,9 +67,9 @@ std::optional<AttendanceSettingView> ReadAttendance(Database& db, const QString&
 std::optional<MembershipView> ReadMembership(Database& db, const QString& staffNo, const QString& postCode,
                                              const QDate& today)
 {
-    const QString columns = QStringLiteral("SELECT R.对应ID, T.类型编号, T.类型名称, R.工资结构, R.开始日期, R.卡号, R.入卡金额, R.全部入卡, "
-                                           "R.去年平均工资, R.计税, R.划账金额, R.对方账号, R.单位名称 FROM 工资单类型对应员工 R "
-                                           "INNER JOIN 工资单类型 T ON T.类型编号 = R.工资单类型编号 ");
+    static const QString columns = QStringLiteral("SELECT R.对应ID, T.类型编号, T.类型名称, R.工资结构, R.开始日期, ") +
+                                   RosterSettingNames(QStringLiteral("R.")) +
+                                   QStringLiteral(" FROM 工资单类型对应员工 R INNER JOIN 工资单类型 T ON T.类型编号 = R.工资单类型编号 ");
     const std::optional<SqlRow> r =
         postCode.isEmpty()
             ? db.row(columns + QStringLiteral("WHERE R.员工编号 = ? AND R.开始日期 = (SELECT MAX(开始日期) FROM 工资单类型对应员工 "
@@ -89,32 +89,37 @@ std::optional<MembershipView> ReadMembership(Database& db, const QString& staffN
     m.typeName = r->text(u"类型名称");
     m.structure = r->text(u"工资结构");
     m.start = r->date(u"开始日期");
-    m.cardNo = r->text(u"卡号");
-    m.cardAmount = AmountText(*r, u"入卡金额");
-    m.allToCard = r->integer(u"全部入卡") == 1;
-    m.lastYearAverage = AmountText(*r, u"去年平均工资");
-    m.taxed = r->integer(u"计税") == 1;
-    m.transferAmount = AmountText(*r, u"划账金额");
-    m.account = r->text(u"对方账号");
-    m.agency = r->text(u"单位名称");
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        if (c->tick)
+            m.*c->tick = r->integer(c->column) == 1;
+        else
+            m.*c->box = c->kind == RosterValue::Amount ? AmountText(*r, c->column) : r->text(c->column);
+    }
     return m;
-}
-
-std::optional<double> OptionalAmount(const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    return ParseTypedNumber(text);
-}
-
-QVariant NullOr(const std::optional<double>& v)
-{
-    return v ? QVariant(*v) : QVariant();
 }
 
 QVariant TrimmedOrNull(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text.trimmed());
+}
+
+// The settings' values as the set-up stores them, in the order of the list: a blank amount Null, or 0
+// where the list says so.
+SqlParams SettingValues(const MembershipPayFields& in)
+{
+    SqlParams values;
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        if (c->tick) {
+            values << (in.*c->tick ? 1 : 0);
+        } else if (c->kind != RosterValue::Amount) {
+            values << TrimmedOrNull(in.*c->box);
+        } else {
+            const QString& text = in.*c->box;
+            const std::optional<double> amount = text.trimmed().isEmpty() ? std::nullopt : ParseTypedNumber(text);
+            values << (amount ? QVariant(*amount) : c->blankIsZero ? QVariant(0.0) : QVariant());
+        }
+    }
+    return values;
 }
 
 } // namespace
@@ -177,8 +182,8 @@ void CheckPaySetup(const PaySetupInput& in)
         throw AppError(QStringLiteral("请选择工资结构"));
     if (!IsCardNumberText(in.cardNo.trimmed()))
         throw AppError(kCardNumberDigitsMessage);
-    for (const QString* amount : {&in.cardAmount, &in.lastYearAverage, &in.transferAmount})
-        if (!amount->trimmed().isEmpty() && !ParseTypedNumber(*amount))
+    for (const RosterRowColumn* c : RosterPaySettings())
+        if (c->kind == RosterValue::Amount && !(in.*c->box).trimmed().isEmpty() && !ParseTypedNumber(in.*c->box))
             throw AppError(kAmountFormatMessage);
     if (!ParseTypedDate(in.attendanceStart))
         throw AppError(QStringLiteral("考勤开始日期格式不正确，请重新输入！"));
@@ -214,9 +219,7 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
     const QString staff = in.staffNo.trimmed();
     QDate attendanceStart = *ParseTypedDate(in.attendanceStart);
     QDate payStart = *ParseTypedDate(in.payStart);
-    const std::optional<double> cardAmount = OptionalAmount(in.cardAmount);
-    const std::optional<double> average = OptionalAmount(in.lastYearAverage);
-    const std::optional<double> transfer = OptionalAmount(in.transferAmount);
+    const SqlParams settings = SettingValues(in);
 
     Transaction tx(db);
     const std::optional<EmployeePlacement> place = EmployeePlacementOnPost(db, staff, in.postCode);
@@ -238,13 +241,12 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
     qint64 membershipId = 0;
     if (in.membershipId) {
         membershipId = *in.membershipId;
-        const int changed = db.exec(
-            QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ?, 卡号 = ?, 入卡金额 = ?, 全部入卡 = ?, 去年平均工资 = ?, 计税 = ?, "
-                           "划账金额 = ?, 对方账号 = ?, 单位名称 = ? WHERE 对应ID = ? AND 员工编号 = ? AND 岗位编号 = ? "
-                           "AND 工资结构 IS NULL AND (终止日期 IS NULL OR 终止日期 >= ?)"),
-            {in.structureText, TrimmedOrNull(in.cardNo), cardAmount.value_or(0), in.allToCard ? 1 : 0, NullOr(average),
-             in.taxed ? 1 : 0, NullOr(transfer), TrimmedOrNull(in.account), TrimmedOrNull(in.agency), membershipId, staff,
-             place->postCode, today});
+        static const QString complete =
+            QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ?, ") + RosterSettingAssignments() +
+            QStringLiteral(" WHERE 对应ID = ? AND 员工编号 = ? AND 岗位编号 = ? AND 工资结构 IS NULL "
+                           "AND (终止日期 IS NULL OR 终止日期 >= ?)");
+        const int changed = db.exec(complete, SqlParams{in.structureText} + settings +
+                                                  SqlParams{membershipId, staff, place->postCode, today});
         if (changed != 1)
             throw AppError(kPaySetupChangedMessage);
     } else {
@@ -264,14 +266,16 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
         if (lastEnd.isValid() && month.first <= lastEnd)
             throw AppError(QStringLiteral("薪资开始日期必须晚于该岗位上次薪资终止的月份（%1）！")
                                .arg(lastEnd.toString(QStringLiteral("yyyyMM"))));
-        membershipId = db.insert(
+        static const QString insert =
             QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 岗位情况, 开始日期, "
-                           "工资结构, 卡号, 入卡金额, 全部入卡, 去年平均工资, 计税, 划账金额, 对方账号, 单位名称, 岗位员工ID) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {in.typeCode, place->deptCode, place->postCode, staff, in.staffCategoryName, postKind, payStart,
-             in.structureText, TrimmedOrNull(in.cardNo), cardAmount.value_or(0), in.allToCard ? 1 : 0, NullOr(average),
-             in.taxed ? 1 : 0, NullOr(transfer), TrimmedOrNull(in.account), TrimmedOrNull(in.agency), place->holdingId},
-            QStringLiteral("对应ID"));
+                           "工资结构, 岗位员工ID, ") +
+            RosterSettingNames() + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?") +
+            QStringLiteral(", ?").repeated(qsizetype(RosterPaySettings().size())) + u')';
+        membershipId = db.insert(insert,
+                                 SqlParams{in.typeCode, place->deptCode, place->postCode, staff, in.staffCategoryName, postKind,
+                                           payStart, in.structureText, place->holdingId} +
+                                     settings,
+                                 QStringLiteral("对应ID"));
     }
 
     const bool liveAttendance =

@@ -1027,43 +1027,24 @@ const KeptCorrection& keptItemCorrection()
     return k;
 }
 
-// The kept correction of an editable column of the line, by the column's name in code.
-const KeptCorrection& keptLineCorrection(PayslipLineColumn column)
+// The kept correction of an editable column of the line: the kept rows hold each under the line's name.
+const KeptCorrection& keptLineCorrection(const PayslipLineField& field)
 {
-    static const KeptCorrection card{
-        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 入卡金额 = ?, CzyDH = ?, UpdateDate = ? "
-                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 入卡金额, CzyDH, UpdateDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
-    static const KeptCorrection cardNo{
-        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 卡号 = ?, CzyDH = ?, UpdateDate = ? "
-                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 卡号, CzyDH, UpdateDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
-    static const KeptCorrection agency{
-        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 单位名称 = ?, CzyDH = ?, UpdateDate = ? "
-                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 单位名称, CzyDH, UpdateDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
-    static const KeptCorrection account{
-        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 对方账号 = ?, CzyDH = ?, UpdateDate = ? "
-                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 对方账号, CzyDH, UpdateDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
-    static const KeptCorrection transfer{
-        QStringLiteral("UPDATE 工资入卡划账信息修改 SET 划账金额 = ?, CzyDH = ?, UpdateDate = ? "
-                       "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-        QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 划账金额, CzyDH, UpdateDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)")};
-    switch (column) {
-    case PayslipLineColumn::Card: return card;
-    case PayslipLineColumn::CardNo: return cardNo;
-    case PayslipLineColumn::Agency: return agency;
-    case PayslipLineColumn::Account: return account;
-    case PayslipLineColumn::Transfer: return transfer;
-    default: break;
-    }
-    throw std::logic_error("no kept correction for this column of the payslip line");
+    static const std::vector<KeptCorrection> statements = [] {
+        std::vector<KeptCorrection> all;
+        for (const PayslipLineField* f : PayslipEditableFields())
+            all.push_back({QStringLiteral("UPDATE 工资入卡划账信息修改 SET %1 = ?, CzyDH = ?, UpdateDate = ? "
+                                          "WHERE 工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?")
+                               .arg(f->Column()),
+                           QStringLiteral("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, %1, CzyDH, UpdateDate) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?)")
+                               .arg(f->Column())});
+        return all;
+    }();
+    const int k = PayslipEditIndex(field);
+    if (k < 0)
+        throw std::logic_error("no kept correction for this column of the payslip line");
+    return statements[size_t(k)];
 }
 
 // Inserts or updates the kept row of `key` in one transaction; a row inserted meanwhile by another
@@ -1137,7 +1118,7 @@ void PayslipCalculator::CorrectCard(int line, const PayslipLineField& field, con
         break;
     default: break;
     }
-    KeepCorrection(db_, clerk, today, keptLineCorrection(field.id),
+    KeepCorrection(db_, clerk, today, keptLineCorrection(field),
                    {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID}, stored);
     SetCorrected(row, field, stored);
     if (field.id == PayslipLineColumn::Card)

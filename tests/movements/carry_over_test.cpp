@@ -2,6 +2,7 @@
 #include "movement_fixture.h"
 
 #include "movements/CarryOver.h"
+#include "payroll/RosterRowColumns.h"
 #include "platform/SchemaLoader.h"
 
 namespace {
@@ -235,6 +236,52 @@ TEST_F(CarryOverTest, PayIsCarriedWithItsItemsInForce)
               1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 终止日期 IS NULL"), 4) << "the old items stay as they are";
 
+}
+
+// The copy on the new post keeps every column of the row but those it sets itself, whatever it holds: a
+// column of the table missing from the roster row's column list fails here.
+TEST_F(CarryOverTest, ACarriedRowKeepsEveryColumnOfTheRow)
+{
+    const auto carried = RosterCarriedColumns();
+    const auto kindOf = [&](const QString& column) -> std::optional<RosterValue> {
+        for (const RosterRowColumn& c : carried)
+            if (c.column == column)
+                return c.kind;
+        return std::nullopt;
+    };
+    const QStringList columns = db().columns("工资单类型对应员工");
+    ASSERT_FALSE(columns.isEmpty());
+    const qint64 old = value("SELECT 对应ID FROM 工资单类型对应员工 WHERE 岗位员工ID = ?", {mainHolding}).toLongLong();
+    int n = 0;
+    for (const QString& column : columns) {
+        if (RosterPlaceColumns().contains(column, Qt::CaseInsensitive))
+            continue;
+        const std::optional<RosterValue> kind = kindOf(column);
+        ASSERT_TRUE(kind) << column.toStdString() << " is not in the roster row's column list";
+        ++n;
+        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(column), {old});
+        if (!held.isNull() && !held.toString().isEmpty())
+            continue;
+        const QVariant stored = *kind == RosterValue::Flag ? QVariant(1) : *kind == RosterValue::Amount ? QVariant(n + 0.25)
+                                                                                                        : QVariant(QStringLiteral("值%1").arg(n));
+        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?").arg(column), {stored, old});
+    }
+    EXPECT_EQ(n, int(carried.size())) << "every column of the list is a column of the table";
+    {
+        Transaction t(db());
+        保留福利待遇(db(), context(QDate(2022, 1, 31), true, false), 9999, mainHolding, "P3");
+        t.commit();
+    }
+    const auto before = db().row("SELECT * FROM 工资单类型对应员工 WHERE 对应ID = ?", {old});
+    const auto copy = db().row("SELECT * FROM 工资单类型对应员工 WHERE 岗位编号 = 'P3'");
+    ASSERT_TRUE(before && copy);
+    for (const RosterRowColumn& c : carried) {
+        ASSERT_FALSE(before->isNull(c.column)) << c.Column().toStdString();
+        if (c.kind == RosterValue::Text)
+            EXPECT_EQ(copy->text(c.column), before->text(c.column)) << c.Column().toStdString();
+        else
+            EXPECT_EQ(copy->number(c.column), before->number(c.column)) << c.Column().toStdString();
+    }
 }
 
 TEST_F(CarryOverTest, AStructureEndedThisMonthShiftsBothPayDates)

@@ -1,7 +1,12 @@
 // One employee's attendance and pay set-up: what is shown in each state, the checks, and the one-step save.
 #include "payroll_fixture.h"
 
+#include "payroll/CardSettings.h"
 #include "payroll/EmployeePaySetup.h"
+#include "payroll/PayslipLineColumns.h"
+#include "payroll/RosterRowColumns.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -199,6 +204,91 @@ TEST_F(EmployeePaySetupTest, ASetUpSavedOverAnotherWorkstationsSaveIsRefused)
         ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
         EXPECT_EQ(refusals[0] + refusals[1], kPaySetupExistsMessage);
         EXPECT_EQ(count("工资单类型对应员工"), 1);
+    }
+}
+
+// Every column the clerk corrects on a payslip line is a setting of the roster row under the same name and
+// kind: a new line's value comes from the roster and the payout writes the correction back to it.
+TEST(RosterRowColumnsTest, EveryEditableLineColumnIsASettingOfTheRosterRow)
+{
+    ASSERT_FALSE(PayslipEditableFields().empty());
+    for (const PayslipLineField* f : PayslipEditableFields()) {
+        const auto settings = RosterPaySettings();
+        const auto it = std::find_if(settings.begin(), settings.end(), [&](const RosterRowColumn* c) { return c->column == f->column; });
+        ASSERT_NE(it, settings.end()) << f->Column().toStdString();
+        EXPECT_EQ((*it)->kind == RosterValue::Amount, f->format == PayslipCellFormat::Amount) << f->Column().toStdString();
+    }
+}
+
+// Every setting of the roster row goes one way: written by the set-up (a new membership and one completed
+// in place) and by the card settings, each under its name, and read back by both.
+TEST_F(EmployeePaySetupTest, EverySettingOfTheRosterRowIsWrittenAndReadBack)
+{
+    // A value each setting takes, different at each step; a tick set at one step and cleared at the next.
+    const auto typed = [](const RosterRowColumn& c, int n) {
+        return c.kind == RosterValue::Amount ? QString::number(n) : QString::number(7000 + n);
+    };
+    const auto setEvery = [&](MembershipPayFields& fields, int step) {
+        int n = step;
+        for (const RosterRowColumn* c : RosterPaySettings()) {
+            ++n;
+            if (c->tick)
+                fields.*c->tick = step % 20 == 0;
+            else
+                fields.*c->box = typed(*c, n);
+        }
+    };
+    // Amounts as the set-up shows them ("21") or as the card boxes do ("21.00").
+    const auto expectEvery = [&](const MembershipPayFields& shown, int step, int decimals, const char* where) {
+        int n = step;
+        for (const RosterRowColumn* c : RosterPaySettings()) {
+            ++n;
+            if (c->tick)
+                EXPECT_EQ(shown.*c->tick, step % 20 == 0) << c->Column().toStdString() << " " << where;
+            else
+                EXPECT_EQ(shown.*c->box, c->kind == RosterValue::Amount ? QString::number(n, 'f', decimals) : typed(*c, n))
+                    << c->Column().toStdString() << " " << where;
+        }
+    };
+    const auto expectStored = [&](qint64 id, int step, const char* where) {
+        const auto row = db().row("SELECT * FROM 工资单类型对应员工 WHERE 对应ID = ?", {id});
+        ASSERT_TRUE(row) << where;
+        int n = step;
+        for (const RosterRowColumn* c : RosterPaySettings()) {
+            ++n;
+            if (c->tick)
+                EXPECT_EQ(row->integer(c->column), step % 20 == 0 ? 1 : 0) << c->Column().toStdString() << " " << where;
+            else if (c->kind == RosterValue::Amount)
+                EXPECT_EQ(row->number(c->column), n) << c->Column().toStdString() << " " << where;
+            else
+                EXPECT_EQ(row->text(c->column), typed(*c, n)) << c->Column().toStdString() << " " << where;
+        }
+    };
+    for (const bool completed : {false, true}) {
+        db().exec("DELETE FROM 工资福利待遇");
+        db().exec("DELETE FROM 工资单类型对应员工");
+        db().exec("DELETE FROM 员工考勤部门设置");
+        const char* where = completed ? "completed" : "added";
+        PaySetupInput in = input();
+        if (completed)
+            in.membershipId = db().insert("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 岗位员工ID) "
+                                          "VALUES ('T1', 'D1', 'P1', 'E1', '2022-03-01', ?)",
+                                          {holdingId}, QStringLiteral("对应ID"));
+        setEvery(in, 0);
+        const qint64 id = SavePaySetup(db(), in, QDate(2024, 5, 15)).membershipId;
+        expectStored(id, 0, where);
+        const PaySetupView v = LoadPaySetup(db(), "E1", "P1", QDate(2024, 5, 15));
+        ASSERT_TRUE(v.membership) << where;
+        expectEvery(*v.membership, 0, 0, where);
+
+        const CardSettings shown = LoadCardSettings(db(), id);
+        expectEvery(shown, 0, 2, where);
+        CardSettings card = shown;
+        setEvery(card, 10);
+        SaveCardSettings(db(), id, "E1", shown, card);
+        expectStored(id, 10, where);
+        expectEvery(LoadCardSettings(db(), id), 10, 2, where);
+        expectEvery(*LoadPaySetup(db(), "E1", "P1", QDate(2024, 5, 15)).membership, 10, 0, where);
     }
 }
 

@@ -370,6 +370,17 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
     expectEvery(opened.sheet(), 0, "saved");
 
     correctEvery(opened, 10);
+    // The second correction of each column updated the line's one kept row.
+    ASSERT_EQ(count("工资入卡划账信息修改"), 1);
+    n = 10;
+    for (const PayslipLineField* f : PayslipEditableFields()) {
+        const QString value = typed(*f, ++n);
+        const QVariant kept = db().scalar(QStringLiteral("SELECT %1 FROM 工资入卡划账信息修改").arg(f->Column()));
+        if (f->format == PayslipCellFormat::Amount)
+            EXPECT_EQ(NumberOf(kept), value.toDouble()) << f->Column().toStdString();
+        else
+            EXPECT_EQ(TextOf(kept), value) << f->Column().toStdString();
+    }
     ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk(), fixedNow().date()));
     PayslipCalculator reopened(db());
     reopened.Open(opened.sheet().slipNo, fixedNow().date());

@@ -270,7 +270,7 @@ void EmployeePayPanel::员工工资明细()
         Text15->setText(card.lastYearAverage);
         Text19->setText(card.transferAmount);
         Text23->setText(card.account);
-        Text24->setText(card.unit);
+        Text24->setText(card.agency);
         Check4->setChecked(card.taxed);
         Check12->setChecked(card.allToCard);
         const auto items = CurrentPayItems(db, membership_.id);
@@ -466,7 +466,7 @@ void EmployeePayPanel::saveCard()
     s.allToCard = Check12->isChecked();
     s.transferAmount = Text19->text();
     s.account = Text23->text();
-    s.unit = Text24->text();
+    s.agency = Text24->text();
     if (const auto failed = CheckCardSettings(s)) {
         Dialogs::Message(*failed);
         return;

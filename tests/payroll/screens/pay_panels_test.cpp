@@ -359,7 +359,7 @@ TEST(CardSettingChecks, InTheFramesOrder)
         s.allToCard = c.all;
         s.transferAmount = c.transfer;
         s.account = c.account;
-        s.unit = c.unit;
+        s.agency = c.unit;
         EXPECT_EQ(CheckCardSettings(s).value_or(QString()), c.message) << c.card << "/" << c.cardAmount;
     }
 }
