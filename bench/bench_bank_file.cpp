@@ -40,7 +40,7 @@ void BM_BankCardFile(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         const auto files = BuildBankFiles(l, rows, QDate(2024, 5, 31), dir.filePath(QStringLiteral("pay")));
-        WriteBankFiles(files);
+        WriteBankFiles(files, {});
         const double bank = t.nsecsElapsed() / 1e9;
         t.restart();
         {

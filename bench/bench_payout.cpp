@@ -162,7 +162,7 @@
 
 #include "payout/Payout.h"
 #include "payroll/TaxSettings.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/StatementTrace.h"
 

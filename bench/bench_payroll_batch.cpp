@@ -16,7 +16,7 @@
 
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayOverview.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 
 #include <QElapsedTimer>
@@ -57,7 +57,7 @@ BatchWorld& world()
         out.structureText = db.scalar(QStringLiteral("SELECT 结构编号 FROM 工资结构 WHERE ID = ?"), {structure}).toString() +
                             u' ' + db.scalar(QStringLiteral("SELECT 结构名称 FROM 工资结构 WHERE ID = ?"), {structure}).toString();
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 员工编号 FROM 工资单类型对应员工 ORDER BY 对应ID")))
-            out.members.push_back({r.integer(u"对应ID"), r.text(u"员工编号"), QString(), 0});
+            out.members.push_back({r.integer(u"对应ID"), r.text(u"员工编号"), QString(), 0, QString(), QDate()});
         db.exec(QStringLiteral("ANALYZE"));
         SetMainConnection(std::move(owned));  // the parameter builder reads the server's date through it
         return out;

@@ -12,7 +12,7 @@
 #include "payroll_generator.h"
 
 #include "payroll/PayrollRoster.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "shell/CurrentUser.h"
 

@@ -102,7 +102,7 @@
 #include "payslips/PayslipComputation.h"
 #include "payslips/PayslipSave.h"
 #include "payroll/TaxSettings.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 
 #include <QElapsedTimer>

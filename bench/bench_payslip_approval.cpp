@@ -5,7 +5,7 @@
 #include "payroll_generator.h"
 
 #include "payroll/screens/PayslipApprovalScreens.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"

@@ -8,7 +8,7 @@
 
 #include "payroll/PayslipRow.h"
 #include "payslips/screens/PayslipSheetLayout.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/FlexGrid.h"
 

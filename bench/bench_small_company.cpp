@@ -19,7 +19,7 @@
 #include "payslips/PayslipSave.h"
 #include "payslips/screens/PayslipScreen.h"
 #include "payroll/TaxSettings.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "shell/CurrentUser.h"

@@ -23,7 +23,7 @@
 #include "staff/browser_lists.h"
 #include "staff/screens/browser_screen.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"

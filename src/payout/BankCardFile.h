@@ -1,11 +1,12 @@
 // The bank-card file: a bank's layout row turns the card list into one file, or a header file and a data
-// file, of GBK text lines ended by CR LF. Building is pure; writing asks before replacing and leaves every
-// file untouched until all are complete.
+// file, of GBK text lines ended by CR LF. Building is pure; writing replaces a file only once the clerk
+// agreed, and leaves every file untouched until all are complete.
 #pragma once
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -61,13 +62,18 @@ std::pair<QString, QString> SplitOutputPath(const QString& path);
 // 数据格式, a picture it cannot apply, or a character the code page lacks (naming the employee).
 std::vector<BankFileOutput> BuildBankFiles(const BankLayout& layout, const std::vector<BankCardRow>& rows,
                                            const QDate& today, const QString& outputPath);
-// Asks "将要输出的文件夹中包含一个相同的文件名称，是否删除？" for every existing file first; a No writes
-// nothing and returns false. Then writes every file, each appearing only once all are complete.
-bool WriteBankFiles(const std::vector<BankFileOutput>& files);
+// Writes every file, each appearing only once all are complete, and returns nullopt. A file that exists
+// and is not in replaceAgreed writes nothing: its path is returned, for the screen to ask and call again.
+std::optional<QString> WriteBankFiles(const std::vector<BankFileOutput>& files, const QStringList& replaceAgreed);
 
-// The layout editor's checks in order (questions through Dialogs); false when a refusal or a No ends the save.
-bool ConfirmBankLayout(const BankLayout& layout);
+// The first thing a save of the layout must ask or say, in the editor's order; nullopt when it saves.
+struct BankLayoutCheck {
+    QString text;
+    bool question = false;  // a 是 goes on, with the text added to agreed; else a refusal
+};
+std::optional<BankLayoutCheck> CheckBankLayout(const BankLayout& layout, const QStringList& agreed);
 // Adds a bank holding only its name; returns the new ID.
 qint64 AddBank(Database& db, const QString& name);
-// Writes the fifteen layout columns of the row; refuses a row deleted meanwhile.
+// Writes the fifteen layout columns of the row; refuses a layout CheckBankLayout refuses (its questions
+// taken as agreed) and a row deleted meanwhile.
 void SaveBankLayout(Database& db, const BankLayout& layout);

@@ -2,7 +2,6 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "platform/DisplayFormat.h"
 #include "platform/SafeFile.h"
 
@@ -12,8 +11,6 @@
 #include <memory>
 
 namespace {
-
-const QString kReplaceQuestion = QStringLiteral("将要输出的文件夹中包含一个相同的文件名称，是否删除？");
 
 QStringList Tokens(const QString& text, const QString& separator)
 {
@@ -164,11 +161,11 @@ std::vector<BankFileOutput> BuildBankFiles(const BankLayout& layout, const std::
     return out;
 }
 
-bool WriteBankFiles(const std::vector<BankFileOutput>& files)
+std::optional<QString> WriteBankFiles(const std::vector<BankFileOutput>& files, const QStringList& replaceAgreed)
 {
     for (const BankFileOutput& f : files)
-        if (QFile::exists(f.path) && !Dialogs::Ask(kReplaceQuestion, Dialogs::AppTitle(), MsgIcon::Information))
-            return false;
+        if (QFile::exists(f.path) && !replaceAgreed.contains(f.path))
+            return f.path;
     // Every file is complete before any replaces its earlier one.
     std::vector<std::unique_ptr<SafeFile>> open;
     for (const BankFileOutput& f : files) {
@@ -177,43 +174,44 @@ bool WriteBankFiles(const std::vector<BankFileOutput>& files)
     }
     for (auto& file : open)
         file->commit();
-    return true;
+    return std::nullopt;
 }
 
-bool ConfirmBankLayout(const BankLayout& l)
+std::optional<BankLayoutCheck> CheckBankLayout(const BankLayout& l, const QStringList& agreed)
 {
+    auto ask = [&](const QString& question) -> std::optional<BankLayoutCheck> {
+        if (agreed.contains(question))
+            return std::nullopt;
+        return BankLayoutCheck{question, true};
+    };
+    auto refuse = [](const QString& why) { return std::optional<BankLayoutCheck>(BankLayoutCheck{why, false}); };
     if (!l.headerTemplate.isEmpty()) {
-        if (l.headerSeparator.isEmpty() && !Dialogs::Ask(QStringLiteral("确定文件中无分隔符")))
-            return false;
-        if (!l.oneFile && l.headerSuffix.isEmpty() && !Dialogs::Ask(QStringLiteral("确定头文件无后缀名")))
-            return false;
-        if (l.headerAmountPicture.isEmpty() && !l.headerKeepsDecimals) {
-            Dialogs::Message(QStringLiteral("请输入头文件金额格式"));
-            return false;
-        }
-        if (l.datePicture.isEmpty() && !Dialogs::Ask(QStringLiteral("确定日期格式采用计算机默认格式")))
-            return false;
+        if (l.headerSeparator.isEmpty())
+            if (auto q = ask(QStringLiteral("确定文件中无分隔符")))
+                return q;
+        if (!l.oneFile && l.headerSuffix.isEmpty())
+            if (auto q = ask(QStringLiteral("确定头文件无后缀名")))
+                return q;
+        if (l.headerAmountPicture.isEmpty() && !l.headerKeepsDecimals)
+            return refuse(QStringLiteral("请输入头文件金额格式"));
+        if (l.datePicture.isEmpty())
+            if (auto q = ask(QStringLiteral("确定日期格式采用计算机默认格式")))
+                return q;
     }
-    if (l.dataTemplate.isEmpty() || (l.dataAmountPicture.isEmpty() && !l.dataKeepsDecimals)) {
-        Dialogs::Message(QStringLiteral("请输入数据金额格式"));
-        return false;
-    }
+    if (l.dataTemplate.isEmpty() || (l.dataAmountPicture.isEmpty() && !l.dataKeepsDecimals))
+        return refuse(QStringLiteral("请输入数据金额格式"));
     // A picture the file writer cannot apply is refused here already.
     for (const auto& [picture, what] : {std::pair{l.headerAmountPicture, QStringLiteral("头金额格式")},
                                         {l.dataAmountPicture, QStringLiteral("金额格式")},
                                         {l.countPicture, QStringLiteral("总数格式")}}) {
-        if (!IsNumberPicture(picture)) {
-            Dialogs::Message(QStringLiteral("%1“%2”无法使用：数字格式只能由“0”、“#”和一个“.”组成").arg(what, picture));
-            return false;
-        }
+        if (!IsNumberPicture(picture))
+            return refuse(QStringLiteral("%1“%2”无法使用：数字格式只能由“0”、“#”和一个“.”组成").arg(what, picture));
     }
-    if (!IsDatePicture(l.datePicture)) {
-        Dialogs::Message(QStringLiteral("日期格式“%1”无法使用：只能使用yyyy、yy、mm、m、dd、d和其他非字母字符").arg(l.datePicture));
-        return false;
-    }
-    if (l.dataSuffix.isEmpty() && !Dialogs::Ask(QStringLiteral("确定数据文件无后缀名")))
-        return false;
-    return true;
+    if (!IsDatePicture(l.datePicture))
+        return refuse(QStringLiteral("日期格式“%1”无法使用：只能使用yyyy、yy、mm、m、dd、d和其他非字母字符").arg(l.datePicture));
+    if (l.dataSuffix.isEmpty())
+        return ask(QStringLiteral("确定数据文件无后缀名"));
+    return std::nullopt;
 }
 
 qint64 AddBank(Database& db, const QString& name)
@@ -223,6 +221,12 @@ qint64 AddBank(Database& db, const QString& name)
 
 void SaveBankLayout(Database& db, const BankLayout& l)
 {
+    QStringList asked;
+    while (const auto check = CheckBankLayout(l, asked)) {
+        if (!check->question)
+            throw AppError(check->text);
+        asked << check->text;
+    }
     const int n = db.exec(QStringLiteral("UPDATE 银行入卡文件格式 SET 头文件格式 = ?, 分隔符 = ?, 合并生成 = ?, 置顶 = ?, "
                                          "保留小数 = ?, 头金额格式 = ?, 日期格式 = ?, 头后缀 = ?, 数据格式 = ?, 数据分隔符 = ?, "
                                          "金额格式 = ?, 数据保留小数 = ?, 数据后缀 = ?, 总数格式 = ? WHERE ID = ?"),

@@ -128,6 +128,7 @@ MainConnectionOutcome OpenMainConnectionOutcome()
     }
 }
 
+// Declared for the screens alone (screens/MainConnection.h).
 Database& MainConnection()
 {
     if (!mainSlot())

@@ -29,9 +29,7 @@ MainConnectionOutcome OpenMainConnectionOutcome();
 using StepProgressFn = std::function<void(const QString& step, int number, int count)>;
 using UpgradeRunner = std::function<void(const std::function<void(const StepProgressFn& progress)>& upgrade)>;
 UpgradeRunner SetUpgradeRunner(UpgradeRunner runner);
-// The one shared connection to the main database; throws AppError when it is not open.
-Database& MainConnection();
-bool HasMainConnection();
+// The main connection itself and its clock are the screens' (screens/MainConnection.h).
 // Installs a connection as the main one (start-up of the embedded database, tests). nullptr closes it.
 void SetMainConnection(std::unique_ptr<Database> db);
 
@@ -43,10 +41,9 @@ Database& DeviceSettingsConnection();
 void CloseDeviceDatabases();
 
 // The database server's current date and time (or the clock set by tests). Throws AppError when it
-// cannot be read: a wrong date is never stamped on rows. Logic handed a database asks that one; the
-// form without one reads the main connection's clock, for screens.
+// cannot be read: a wrong date is never stamped on rows. Only the schema steps among logic ask it; a
+// screen reads it once per action and hands the date down.
 QDateTime GetServerDate(Database& db);
-QDateTime GetServerDate();
 // Tests fix "now"; an invalid value restores the server's clock.
 void SetClockForTests(const QDateTime& now);
 

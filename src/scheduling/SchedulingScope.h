@@ -16,9 +16,9 @@ struct ClerkUser;
 // The unit the post keeps as attendance clerk (the first by 考勤ID), nullopt when none.
 std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode, const QString& postCode,
                                           const QDate& today);
-// The same for the clerk's post (the super user keeps every live unit, the first is his); when it keeps
-// none, says "您不是考勤人员，不能处理考勤事务。" and a database failure says its description, both as nullopt.
-std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk, const QDate& today);
+// The same for the clerk's post (the super user keeps every live unit, the first is his); nullopt when it
+// keeps none.
+std::optional<qint64> ClerkUnitOf(Database& db, const ClerkUser& clerk, const QDate& today);
 
 struct SchedulingScope {
     enum class Kind { None, AllDepartments, Unit };

@@ -1,10 +1,7 @@
 #include "scheduling/SchedulingScope.h"
 
 #include "attendance/AttendanceSetup.h"
-#include "platform/AppError.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "shell/ClerkUser.h"
 #include "shell/Rights.h"
 
@@ -17,19 +14,12 @@ std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode,
     return units.front().id;
 }
 
-std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk, const QDate& today)
+std::optional<qint64> ClerkUnitOf(Database& db, const ClerkUser& clerk, const QDate& today)
 {
-    try {
-        const auto units = UnitsKeptByClerk(db, clerk, today);
-        if (units.empty()) {
-            Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
-            return std::nullopt;
-        }
-        return units.front().id;
-    } catch (const AppError& e) {
-        Dialogs::Message(e.message());
+    const auto units = UnitsKeptByClerk(db, clerk, today);
+    if (units.empty())
         return std::nullopt;
-    }
+    return units.front().id;
 }
 
 bool SchedulingScope::covers(const QString& deptCode) const

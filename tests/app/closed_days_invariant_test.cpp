@@ -14,6 +14,7 @@
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "timesheets/HoursSheet.h"
+#include "platform/screens/MainConnection.h"
 
 #include <chrono>
 #include <set>

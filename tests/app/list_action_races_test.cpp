@@ -6,6 +6,7 @@
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayrollRoster.h"
 #include "payroll/PayItems.h"
+#include "platform/screens/MainConnection.h"
 
 namespace {
 
@@ -71,8 +72,9 @@ protected:
             TransferPost(on, o, TransferKind::Main, {QStringLiteral("H001"), now}, false);
         });
         EXPECT_TRUE(answers[1].isEmpty()) << "the move was refused: " << answers[1].toStdString();
-        if (!answers[0].isEmpty())
+        if (!answers[0].isEmpty()) {
             EXPECT_TRUE(answers[0].contains(worker(round))) << "the refusal names the employee: " << answers[0].toStdString();
+        }
         return answers[0];
     }
     // The two tables a listed action writes, each with its fixed statements.
@@ -168,7 +170,7 @@ TEST_F(ListActionRaces, BatchPayRunAgainstAMoveOfAListedMember)
     std::vector<BatchMember> listed;
     for (int round = 0; round < kRaceRounds; ++round) {
         const qint64 membership = paySetUp(worker(round), fromPost(round), QStringLiteral("5000"), false, QString(), QString());
-        listed.push_back({membership, worker(round), QStringLiteral("孙工"), 0, QStringLiteral("S1 标准")});
+        listed.push_back({membership, worker(round), QStringLiteral("孙工"), 0, QStringLiteral("S1 标准"), QDate()});
     }
     SingleItemAdjustment raise;
     raise.itemCode = QStringLiteral("0001");

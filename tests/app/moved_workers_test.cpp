@@ -10,6 +10,7 @@
 #include "timesheets/SheetModel.h"
 #include "timesheets/UnscheduledDays.h"
 #include "shell/ClerkUser.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QBuffer>
 

@@ -8,6 +8,7 @@
 #include "attendance/ClosedSheets.h"
 #include "scheduling/MonthPlan.h"
 #include "timesheets/DayResults.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QBuffer>
 

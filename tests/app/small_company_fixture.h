@@ -27,7 +27,7 @@
 #include "payslips/PayslipSubmission.h"
 #include "payroll/TaxSettings.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/TypedText.h"
 #include "scheduling/PersonSchedule.h"
 #include "scheduling/WorkCalendar.h"

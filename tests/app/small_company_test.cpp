@@ -4,6 +4,7 @@
 // days of another are settled by automatic processing after his sheet was opened again. Every figure is
 // worked out by hand beside its check.
 #include "small_company_fixture.h"
+#include "platform/screens/MainConnection.h"
 
 namespace {
 

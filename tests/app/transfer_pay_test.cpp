@@ -5,6 +5,7 @@
 
 #include "timesheets/SheetModel.h"
 #include "shell/ClerkUser.h"
+#include "platform/screens/MainConnection.h"
 
 namespace {
 

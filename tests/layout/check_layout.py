@@ -29,14 +29,22 @@ for qt_dir in sys.argv[2:]:
 # connection or reads the main connection's clock itself. The shell's login facade and the platform's
 # connections define these.
 LOGIN_READ = re.compile(r'\b(?:Current(?:StaffNo|StaffName|DeptCode|DeptName|PostCode|PostName|\w*CategoryCode|'
-                        r'\w*CategoryName|ClerkUser|UserStrings)\(\)|IsSuperUser\(\)|HrAuditRight\(\)|'
-                        r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\)|'
-                        r'MainConnection\(\))')
+                        r'\w*CategoryName|ClerkUser|UserStrings)\s*\(\s*\)|IsSuperUser\b|HrAuditRight\b|'
+                        r'(?:Require)?Current\w*(?:HasRight|PostRight)\b|GetServerDate\s*\(\s*\)|HasMainConnection\b|'
+                        r'MainConnection\b)')
 LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
-# Nor does it ask the database handed to it for the server's clock: a screen reads the date once per action
-# and hands it down. The schema steps run at start-up, before any screen, and read it themselves.
-SERVER_CLOCK_READ = re.compile(r'\bGetServerDate\s*\(\s*[^)\s]')
+# Nor does it ask the database handed to it for the server's clock (nor name the clock at all, as in taking
+# its address): a screen reads the date once per action and hands it down. The schema steps run at
+# start-up, before any screen, and read it themselves.
+SERVER_CLOCK_READ = re.compile(r'\bGetServerDate\b(?!\s*\(\s*\))')
 SERVER_CLOCK_OWNERS = {'platform/SchemaLoader.cpp'}
+# Nor does it read the workstation's clock: the date is the server's, handed in by the screen. Only the
+# connections (the server's clock), the log (its lines' times) and the simulated time clock (a device's
+# own time) read it.
+CLOCK_READ = re.compile(r'\b(?:QDate::currentDate|QTime::currentTime|'
+                        r'QDateTime::current(?:DateTime|DateTimeUtc|MSecsSinceEpoch|SecsSinceEpoch)|'
+                        r'system_clock::now|time\(\s*(?:nullptr|NULL|0)\s*\))\s*\(?')
+CLOCK_OWNERS = {'platform/SchemaLoader.cpp'}
 # Nor does it read the workstation's clock: the date is the server's, handed in by the screen. Only the
 # connections (the server's clock), the log (its lines' times) and the simulated time clock (a device's
 # own time) read it.
@@ -46,6 +54,16 @@ CLOCK_READ = re.compile(r'\b(?:QDate::currentDate|QTime::currentTime|'
 CLOCK_OWNERS = {'platform/Connections.cpp', 'platform/startup/ErrorLog.cpp', 'platform/clock/SimulatedTimeClock.cpp'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
+
+# Comments and the insides of string and character literals, each character but a line end made a blank,
+# so that a "//" inside a string ends nothing and a call spread over lines is read whole, at its own line.
+CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+
+def code_of(text):
+    return CODE_NOISE.sub(lambda m: re.sub(r'[^\n]', ' ', m.group(0)) if m.group(0)[0] in '/' else
+                          m.group(0)[0] + ' ' * (len(m.group(0)) - 2) + m.group(0)[-1], text)
+
 
 def is_screen_file(rel):
     """A screen file is one under a screens/ folder, as the build sorts them (hr_add_folder)."""
@@ -87,18 +105,18 @@ for folder in folders:
                 if 'screens' in parts[1:-1] and not in_screens and folder != 'app':
                     faults.append(f'{rel}: logic includes the screen header {target}')
             if not in_screens and folder not in WIDGET_LAYERS and rel not in LOGIN_FACADE:
-                for line_no, line in enumerate(text.split('\n'), 1):
-                    code = line.split('//')[0]
-                    read = LOGIN_READ.search(code)
-                    if read:
-                        faults.append(f'{rel}:{line_no}: logic reads the login or the main clock: {read.group(0)}')
-                    asked = SERVER_CLOCK_READ.search(code)
-                    if asked and rel not in SERVER_CLOCK_OWNERS:
-                        faults.append(f'{rel}:{line_no}: logic reads the server\'s clock instead of being handed '
+                code = code_of(text)
+                def at(match):
+                    return f'{rel}:{code.count(chr(10), 0, match.start()) + 1}'
+                for read in LOGIN_READ.finditer(code):
+                    faults.append(f'{at(read)}: logic reads the login or the main clock: {" ".join(read.group(0).split())}')
+                if rel not in SERVER_CLOCK_OWNERS:
+                    for asked in SERVER_CLOCK_READ.finditer(code):
+                        faults.append(f'{at(asked)}: logic reads the server\'s clock instead of being handed '
                                       f'the date: {asked.group(0)}')
-                    clock = CLOCK_READ.search(code) if rel not in CLOCK_OWNERS else None
-                    if clock:
-                        faults.append(f'{rel}:{line_no}: logic reads the workstation\'s clock: {clock.group(0)}')
+                if rel not in CLOCK_OWNERS:
+                    for clock in CLOCK_READ.finditer(code):
+                        faults.append(f'{at(clock)}: logic reads the workstation\'s clock: {clock.group(0)}')
             if not in_screens and folder not in WIDGET_LAYERS and WIDGET_CLASS.search(text):
                 faults.append(f'{rel}: a widget class in a logic file')
 

@@ -182,13 +182,11 @@ TEST_F(BankCardFileWrite, AFileThatCannotBeWrittenWholeLeavesBothEarlierFiles)
     }
     // The size of the short file once reported "written": below the write buffer, above the disk's room.
     const std::vector<BankFileOutput> files = {{hdr, "H\r\n"}, {dat, QByteArray(13514, '6')}};
-    dialogs().answer(MsgResult::Yes);
-    dialogs().answer(MsgResult::Yes);
     QString message;
     {
         FileSizeLimit limit(12288);
         ASSERT_TRUE(limit.active());
-        message = messageOf([&] { WriteBankFiles(files); });
+        message = messageOf([&] { WriteBankFiles(files, {hdr, dat}); });
     }
     EXPECT_EQ(message, QStringLiteral("无法写入文件“%1”：文件超过了允许的大小").arg(QDir::toNativeSeparators(dat)));
     for (const QString& path : {hdr, dat}) {
@@ -205,7 +203,7 @@ TEST_F(BankCardFileWrite, TheFilesAreTheirOwnersAloneWhateverTheUmask)
     QTemporaryDir dir;
     const QString hdr = dir.filePath("Dpay.hdr"), dat = dir.filePath("pay.txt");
     const mode_t old = ::umask(0);
-    const bool written = WriteBankFiles({{hdr, "H\r\n"}, {dat, "6201 100.00\r\n"}});
+    const bool written = !WriteBankFiles({{hdr, "H\r\n"}, {dat, "6201 100.00\r\n"}}, {});
     ::umask(old);
     ASSERT_TRUE(written);
     for (const QString& path : {hdr, dat}) {
@@ -215,7 +213,9 @@ TEST_F(BankCardFileWrite, TheFilesAreTheirOwnersAloneWhateverTheUmask)
     }
 }
 
-TEST_F(BankCardFileWrite, AsksFirstAndANoTouchesNothing)
+// Each file already there is named in turn until the clerk agreed to replace it; until all are agreed
+// nothing is written.
+TEST_F(BankCardFileWrite, AnExistingFileIsReplacedOnlyOnceAgreed)
 {
     QTemporaryDir dir;
     const QString hdr = dir.filePath("Dpay.hdr"), dat = dir.filePath("pay.txt");
@@ -228,22 +228,21 @@ TEST_F(BankCardFileWrite, AsksFirstAndANoTouchesNothing)
     g.write("old data");
     g.close();
     const std::vector<BankFileOutput> files = {{hdr, "H\r\n"}, {dat, "D\r\n"}};
-    // Yes for the header, No for the data: both old files stay as they were.
-    dialogs().answer(MsgResult::Yes);
-    dialogs().answer(MsgResult::No);
-    EXPECT_FALSE(WriteBankFiles(files));
-    EXPECT_EQ(dialogs().messages(), (QStringList{"将要输出的文件夹中包含一个相同的文件名称，是否删除？",
-                                                 "将要输出的文件夹中包含一个相同的文件名称，是否删除？"}));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "old header");
-    f.close();
-    dialogs().answer(MsgResult::Yes);
-    dialogs().answer(MsgResult::Yes);
-    EXPECT_TRUE(WriteBankFiles(files));
-    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
-    EXPECT_EQ(g.readAll(), "D\r\n");
+    const auto stored = [&] {
+        QFile a(hdr), b(dat);
+        return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) ? a.readAll() + '|' + b.readAll() : QByteArray();
+    };
+    EXPECT_EQ(WriteBankFiles(files, {}), hdr);
+    EXPECT_EQ(stored(), "old header|old data");
+    EXPECT_EQ(WriteBankFiles(files, {hdr}), dat);
+    EXPECT_EQ(stored(), "old header|old data");
+    EXPECT_EQ(WriteBankFiles(files, {dat}), hdr);
+    EXPECT_EQ(stored(), "old header|old data");
+    EXPECT_EQ(WriteBankFiles(files, {hdr, dat}), std::nullopt);
+    EXPECT_EQ(stored(), "H\r\n|D\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     // A folder that does not exist: refused, nothing written.
-    EXPECT_FALSE(messageOf([&] { WriteBankFiles({{dir.filePath("none/x.txt"), "x"}}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { WriteBankFiles({{dir.filePath("none/x.txt"), "x"}}, {}); }).isEmpty());
 }
 
 class BankLayoutDb : public PayrollTest {};
@@ -282,14 +281,29 @@ TEST_F(BankLayoutDb, EditorSaveSequence)
         {"bad picture", [](BankLayout& l) { l.dataAmountPicture = "0.00元"; }, {}, {"金额格式“0.00元”无法使用：数字格式只能由“0”、“#”和一个“.”组成"}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         BankLayout l = Example();
         l.id = id;
         c.change(l);
-        dialogs().clear();
-        for (MsgResult a : c.answers)
-            dialogs().answer(a);
-        EXPECT_EQ(ConfirmBankLayout(l), c.saves) << c.what;
-        EXPECT_EQ(dialogs().messages(), c.shown) << c.what;
+        // The editor's round: each question answered from the case, a refusal or a No ending it.
+        QStringList shown, agreed;
+        std::size_t answered = 0;
+        bool saves = true;
+        while (const auto check = CheckBankLayout(l, agreed)) {
+            shown << check->text;
+            if (!check->question || answered == c.answers.size() || c.answers[answered++] != MsgResult::Yes) {
+                saves = false;
+                break;
+            }
+            agreed << check->text;
+        }
+        EXPECT_EQ(saves, c.saves);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(answered, c.answers.size()) << "every answer asked for";
+        // The writer refuses what the editor refuses, whatever was agreed.
+        const bool refused = !shown.isEmpty() && !CheckBankLayout(l, agreed)->question;
+        const QString writerSays = messageOf([&] { SaveBankLayout(db(), l); });
+        EXPECT_EQ(writerSays, refused ? shown.back() : QString());
     }
     BankLayout l = Example();
     l.id = id;

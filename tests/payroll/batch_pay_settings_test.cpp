@@ -30,7 +30,7 @@ protected:
                                       "VALUES ('T1', 'D1', ?, ?, '正式工', '2020-01-01', ?)",
                                       {post, staffNo, structure.isEmpty() ? QVariant() : QVariant(structure)},
                                       QStringLiteral("对应ID"));
-        return {id, staffNo, db().scalar("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?", {staffNo}).toString(), 0, structure};
+        return {id, staffNo, db().scalar("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?", {staffNo}).toString(), 0, structure, QDate()};
     }
     qint64 item(const BatchMember& m, const QString& code, double amount, const QString& month = QStringLiteral("202401"),
                 const QString& precision = QStringLiteral("分"), bool gross = true, bool deduction = false)

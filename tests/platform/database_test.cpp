@@ -1,6 +1,6 @@
 #include "support/DbFixture.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "support/DbFixture.h"
 
 #include "platform/AppPaths.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/SchemaLoader.h"

@@ -3,7 +3,7 @@
 #include "support/DbFixture.h"
 
 #include "platform/ConnectionString.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/SchemaLoader.h"
 
 #include <QCoreApplication>

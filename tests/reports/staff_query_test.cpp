@@ -462,8 +462,9 @@ TEST_F(Schemes, ReSaveRacesAChangeAndADeleteOfTheScheme)
                     SaveReportScheme(on, QStringLiteral("共用方案"), kPublicScheme, true, QStringLiteral("A1"), today(), listed);
             });
             EXPECT_TRUE(refusals[0].isEmpty()) << refusals[0].toStdString();
-            if (!refusals[1].isEmpty())
+            if (!refusals[1].isEmpty()) {
                 EXPECT_EQ(refusals[1], kSchemeChangedMessage);
+            }
             const int rows = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 自定义报表信息 WHERE 报表名称 = ?"),
                                          {QStringLiteral("共用方案")}).toInt();
             EXPECT_EQ(rows, deletes ? 0 : 1);

@@ -8,6 +8,7 @@
 #include "scheduling/LeaveMarks.h"
 #include "scheduling/Memberships.h"
 #include "scheduling/MonthPlan.h"
+#include "scheduling/ScheduleWriter.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "scheduling/Teams.h"
@@ -193,10 +194,11 @@ TEST_F(ClosedScheduleDaysTest, AnApprovedRowStaysRefused)
 {
     db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E2' AND 日期 = '20240503'"));
     const QString stored = allRows();
-    EXPECT_FALSE(messageOf([&] {
-                     SaveLeave(db(), QStringLiteral("E2"), QStringLiteral("B"), QDate(2024, 5, 3), QDate(2024, 5, 4),
-                               LeaveTypes().front(), false, ClosedDaysConsent{{may}});
-                 }).isEmpty());
+    EXPECT_EQ(messageOf([&] {
+                  SaveLeave(db(), QStringLiteral("E2"), QStringLiteral("B"), QDate(2024, 5, 3), QDate(2024, 5, 4),
+                            LeaveTypes().front(), false, ClosedDaysConsent{{may}});
+              }),
+              ApprovedDayMessage(QStringLiteral("员工E2")));
     EXPECT_EQ(allRows(), stored);
 }
 

@@ -36,8 +36,7 @@ TEST_F(SchedulingScopeTest, TheRightGivesEveryDepartmentAClerkHisUnitsLiveDepart
     EXPECT_FALSE(LoadSchedulingScope(db(), "D1", "P9", today).allowsAny());
     dialogs().clear();
     ChangeCurrentUser({.deptCode = "D1", .postCode = "P9"});
-    EXPECT_FALSE(获取考勤ID(db(), CurrentClerkUser(), fixedNow().date()).has_value());
-    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("您不是考勤人员，不能处理考勤事务。")});
+    EXPECT_FALSE(ClerkUnitOf(db(), CurrentClerkUser(), fixedNow().date()).has_value());
 
     const qint64 unit = unitKeptBy("D1", "P1");
     scope(unit, "D2");
@@ -50,7 +49,8 @@ TEST_F(SchedulingScopeTest, TheRightGivesEveryDepartmentAClerkHisUnitsLiveDepart
     EXPECT_TRUE(clerk.covers("D2"));
     EXPECT_FALSE(clerk.covers("D3"));
     ChangeCurrentUser({.postCode = "P1"});
-    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser(), fixedNow().date()), unit);
+    EXPECT_EQ(ClerkUnitOf(db(), CurrentClerkUser(), fixedNow().date()), unit);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << "the logic says nothing: its screen does";
 
     db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D1', 'P1')"));
     const SchedulingScope all = LoadSchedulingScope(db(), "D1", "P1", today);

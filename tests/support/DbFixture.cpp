@@ -1,6 +1,6 @@
 #include "DbFixture.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/SchemaLoader.h"
 
 #include <QCoreApplication>

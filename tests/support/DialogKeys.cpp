@@ -135,7 +135,8 @@ QStringList AnswerByKeys(const std::string& step, const std::vector<int>& keys, 
             },
             static_cast<int>(keys.size()));
         action();
-        QTest::qWaitFor([&] { return answer.over(); }, 20000);
+        // Short of that, the answerer names what was not answered as it goes.
+        static_cast<void>(QTest::qWaitFor([&] { return answer.over(); }, 20000));
     }
     Dialogs::SetBackend(std::move(previous));
     return texts;

@@ -9,7 +9,7 @@
 
 #include "Screens.h"
 #include "attendance/AttendanceSettings.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"

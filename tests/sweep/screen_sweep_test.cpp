@@ -7,7 +7,7 @@
 #include "seeded_company.h"
 
 #include "Screens.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"

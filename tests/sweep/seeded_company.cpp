@@ -17,7 +17,7 @@
 #include "organisation/LookupLists.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/WorkCalendar.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 
 #include <QDate>
@@ -120,6 +120,9 @@ void seedPayrollSettings(Database& db)
     layout.bank = QStringLiteral("工商银行");
     layout.dataTemplate = QStringLiteral("卡号,金额");
     layout.dataSeparator = QStringLiteral(",");
+    layout.dataAmountPicture = QStringLiteral("0.00");
+    layout.dataKeepsDecimals = true;
+    layout.dataSuffix = QStringLiteral(".txt");
     SaveBankLayout(db, layout);
 }
 

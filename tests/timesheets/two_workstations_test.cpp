@@ -19,16 +19,8 @@ namespace {
 constexpr int kRounds = 20;
 const QString kBuiltElsewhere = SheetBuiltElsewhere(0).message();
 
-class TwoWorkstationsTest : public HoursSheetTest {
+class SheetPairTest : public HoursSheetTest {
 protected:
-    void SetUp() override
-    {
-        HoursSheetTest::SetUp();
-        // Races need a server: SQLite lets one writer at a time in and answers the other "busy".
-        if (db().engine() != SqlEngine::PostgreSQL)
-            GTEST_SKIP() << "a race between two server connections";
-    }
-
     // March with its weekends and the standard items; 甲 (A) and 乙 (B) on D1/P1 of the unit, working
     // 08:00-17:00 from the 4th with punches on the 4th and 5th.
     void dayUnit()
@@ -86,6 +78,49 @@ protected:
         return refused;
     }
 };
+
+class TwoWorkstationsTest : public SheetPairTest {
+protected:
+    void SetUp() override
+    {
+        SheetPairTest::SetUp();
+        // Races need a server: SQLite lets one writer at a time in and answers the other "busy".
+        if (db().engine() != SqlEngine::PostgreSQL)
+            GTEST_SKIP() << "a race between two server connections";
+    }
+};
+
+// One save after the other, as two workstations of either engine do: the copy opened before the other
+// was saved is refused with the shared text, naming what the other changed, and writes nothing; opened
+// again it saves.
+using StaleSheetSave = SheetPairTest;
+TEST_F(StaleSheetSave, TheCopyOpenedBeforeTheOtherSaveIsRefused)
+{
+    const AttendanceSheet saved = savedDaySheet();
+    const ClerkUser clerk = CurrentClerkUser();
+    const auto late = [&] {
+        return db().scalar(QStringLiteral("SELECT r.数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                          "WHERE l.考勤表编号 = ? AND l.员工编号 = 'A' AND r.考勤项目编号 = 'CD'"),
+                           {saved.sheetNumber})
+            .toDouble();
+    };
+    const double opened = late();
+    std::array<AttendanceSheet, 2> copies;
+    for (AttendanceSheet& s : copies)
+        s = OpenAttendanceSheet(db(), saved.sheetId, false);
+    const std::unique_ptr<Database> other = openSecondConnection();
+    copies[0].lines[0].quantities.items[QStringLiteral("CD")] = opened + 1;
+    SaveOpenAttendanceSheet(*other, copies[0], clerk, today);
+    copies[1].lines[0].quantities.items[QStringLiteral("CD")] = opened + 2;
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), copies[1], clerk, today); }),
+              kSheetChangedMessage + QStringLiteral("。\n其他用户保存的以下各行与您打开时不同，重新打开后请再录入您的修改："
+                                                    "\n员工A（A）：CD项 %1→%2").arg(opened).arg(opened + 1));
+    EXPECT_EQ(late(), opened + 1) << "the first save stays";
+    AttendanceSheet again = OpenAttendanceSheet(db(), saved.sheetId, false);
+    again.lines[0].quantities.items[QStringLiteral("CD")] = opened + 2;
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), again, clerk, today); }), QString());
+    EXPECT_EQ(late(), opened + 2);
+}
 
 TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
 {

@@ -2,7 +2,7 @@
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "organisation/PostHoldersView.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/KeyboardDefaults.h"
 

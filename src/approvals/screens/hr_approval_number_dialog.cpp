@@ -1,7 +1,7 @@
 #include "approvals/screens/hr_approval_number_dialog.h"
 
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "approvals/screens/hr_approval_number_dialog.h"
 #include "organisation/screens/screen_parts.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

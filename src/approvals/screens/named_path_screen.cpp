@@ -3,7 +3,7 @@
 #include "approvals/screens/ApproverPicker.h"
 #include "approvals/screens/path_screen_parts.h"
 #include "organisation/Categories.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

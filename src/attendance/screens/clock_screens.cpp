@@ -2,7 +2,7 @@
 #include "attendance/screens/CaptureScreens.h"
 
 #include "attendance/screens/capture_parts.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

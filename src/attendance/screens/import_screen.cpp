@@ -3,7 +3,7 @@
 
 #include "attendance/AttendanceSetup.h"
 #include "attendance/screens/capture_parts.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/TextLines.h"

@@ -5,7 +5,7 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "attendance/screens/settings_ui.h"
 #include "output/screens/ExcelExport.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

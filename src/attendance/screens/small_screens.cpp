@@ -2,7 +2,7 @@
 #include "attendance/screens/SettingsScreens.h"
 
 #include "attendance/screens/settings_ui.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -1,7 +1,7 @@
 #include "bonus/screens/BonusScreens.h"
 #include "bonus/screens/screen_parts.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

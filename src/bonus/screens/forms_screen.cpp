@@ -5,7 +5,7 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "bonus/SubjectSource.h"
 #include "bonus/screens/AccountTree.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -3,7 +3,7 @@
 
 #include "bonus/BonusWorkbook.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "contracts/screens/ContractScreens.h"
 
 #include "contracts/screens/screen_parts.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

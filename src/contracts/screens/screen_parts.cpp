@@ -2,7 +2,7 @@
 
 #include "contracts/screens/ContractScreens.h"
 #include "platform/AttachmentStore.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -10,7 +10,7 @@
 #include "staff/browser_lists.h"
 #include "staff/record_lists.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -4,7 +4,7 @@
 
 #include "attendance/screens/ClosedDaysPrompt.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "shell/CurrentUser.h"

@@ -5,7 +5,7 @@
 #include "organisation/Departments.h"
 #include "organisation/screens/screen_parts.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/TypedText.h"

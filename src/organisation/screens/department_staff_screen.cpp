@@ -6,7 +6,7 @@
 #include "output/screens/ExcelExport.h"
 #include "platform/AppError.h"
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"

@@ -4,7 +4,7 @@
 
 #include "platform/AppError.h"
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

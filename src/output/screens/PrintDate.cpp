@@ -1,6 +1,6 @@
 #include "output/screens/PrintDate.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 
 QDate OutputToday()
 {

@@ -5,7 +5,7 @@
 #include "output/screens/ExcelExport.h"
 #include "output/screens/GridPrint.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
@@ -294,8 +294,17 @@ void frm银行入卡文件格式设置::save()
     l.dataKeepsDecimals = Check3->isChecked();
     l.dataSuffix = Text7->text();
     l.countPicture = Text11->text();
-    if (!ConfirmBankLayout(l))
-        return;
+    // The checks ask or refuse one at a time; a 是 goes on to the next.
+    QStringList agreed;
+    while (const auto check = CheckBankLayout(l, agreed)) {
+        if (!check->question) {
+            Dialogs::Message(check->text);
+            return;
+        }
+        if (!Dialogs::Ask(check->text))
+            return;
+        agreed << check->text;
+    }
     try {
         SaveBankLayout(MainConnection(), l);
     } catch (const std::exception& e) {
@@ -657,8 +666,14 @@ void frm工资财务处理::writeBankFile()
         if (!layout)
             throw AppError(QStringLiteral("该银行已被删除，请重新打开本界面"));
         const auto files = BuildBankFiles(*layout, BankRowsOf(lists_), GetServerDate().date(), Text1->text());
-        if (!WriteBankFiles(files))
-            return;
+        // Each file already there is replaced only after its own 是.
+        QStringList replaced;
+        while (const auto existing = WriteBankFiles(files, replaced)) {
+            if (!Dialogs::Ask(QStringLiteral("将要输出的文件夹中包含一个相同的文件名称，是否删除？"), Dialogs::AppTitle(),
+                              MsgIcon::Information))
+                return;
+            replaced << *existing;
+        }
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
         return;

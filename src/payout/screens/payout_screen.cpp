@@ -8,7 +8,7 @@
 #include "payroll/screens/PayslipLineGrid.h"
 #include "platform/screens/Colors.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -4,7 +4,7 @@
 #include "payroll/AttendancePayMap.h"
 #include "payroll/PayCatalogue.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/screens/KeyboardDefaults.h"

@@ -3,7 +3,7 @@
 #include "organisation/Categories.h"
 #include "organisation/LookupLists.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "shell/screens/WidgetFactory.h"
 #include "platform/TypedText.h"

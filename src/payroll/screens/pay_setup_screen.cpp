@@ -1,6 +1,6 @@
 #include "payroll/screens/PayslipApprovalScreens.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

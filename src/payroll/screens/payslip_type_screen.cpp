@@ -5,7 +5,7 @@
 #include "organisation/PostHoldersView.h"
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayslipTypeLookup.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

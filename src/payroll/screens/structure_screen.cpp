@@ -2,7 +2,7 @@
 
 #include "formulas/FormulaText.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"

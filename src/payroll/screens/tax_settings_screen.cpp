@@ -3,7 +3,7 @@
 #include "payroll/PayCatalogue.h"
 #include "payroll/TaxSettings.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"

@@ -8,7 +8,7 @@
 #include "payslips/PayslipSave.h"
 #include "payslips/screens/PayslipSheetAids.h"
 #include "payslips/PayslipSubmission.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"

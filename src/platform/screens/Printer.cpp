@@ -6,7 +6,6 @@
 #include "platform/Dialogs.h"
 #include "platform/PdfWriter.h"
 #include "platform/SafeFile.h"
-#include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
 
 #include <QCoreApplication>
@@ -27,12 +26,14 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include <cups/cups.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -240,41 +241,35 @@ struct Printer::Face {
     mutable std::unique_ptr<QFontMetricsF> metrics;
 };
 
-std::optional<PrintSystem::Answer> CupsJobAnswer(const CupsJobView& view, bool settled)
+std::optional<PrintSystem::Answer> CupsJobAnswer(const CupsJobView& view)
 {
     using Kind = PrintSystem::Answer::Kind;
+    const auto willNot = [](const QString& why) { return PrintSystem::Answer{Kind::WillNotPrint, why, {}, 0}; };
     switch (view.jobState) {
     case IPP_JSTATE_HELD:
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}};
+        return willNot(QStringLiteral("打印任务被挂起，要等有人释放后才会打印"));
     case IPP_JSTATE_STOPPED:
+        return willNot(QStringLiteral("打印任务已停止，没有打印"));
     case IPP_JSTATE_CANCELED:
+        return willNot(QStringLiteral("打印任务已被取消，没有打印"));
     case IPP_JSTATE_ABORTED:
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务失败，没有打印"), {}};
+        return willNot(QStringLiteral("打印任务失败，没有打印"));
     case IPP_JSTATE_COMPLETED:
         return PrintSystem::Answer{};
-    default:
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_PROCESSING:
         break;
+    default:
+        // No longer listed: nothing more can be learnt of it, and nothing stands against it.
+        return PrintSystem::Answer{Kind::Sent, {}, {}, 0};
     }
     if (view.printerState == IPP_PSTATE_STOPPED)
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"), {}};
-    if (view.reasons.contains(QLatin1String("-error")))
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机出错，打印任务暂时不会打印"), {}};
-    // Anything else may still come right: judged only when it has not by the end of the watch. A printer
-    // that cannot be reached leaves the job waiting or processing, retried without end, with nothing but
-    // its message to say so; a success that was not seen is never implied.
-    if (!settled)
-        return std::nullopt;
-    const QString message = view.message.trimmed();
-    if (!message.isEmpty()) {
-        constexpr qsizetype kQuoted = 200;
-        const QString quoted = EscapeHiddenCharacters(message.size() > kQuoted ? message.left(kQuoted) + u'…' : message);
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印服务报告“%1”，不能确定会打印").arg(quoted), {}};
-    }
-    if (view.reasons.contains(QLatin1String("offline")) || view.reasons.contains(QLatin1String("connecting-to-device")))
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("无法连接打印机，打印任务正在等待，可能不会打印"), {}};
-    if (view.jobState == IPP_JSTATE_PENDING)
-        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务仍在排队等待，还没有开始打印"), {}};
-    return PrintSystem::Answer{Kind::Sent, {}, {}};
+        return willNot(QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"));
+    if (view.reasons.contains(QLatin1String("offline")))
+        return willNot(QStringLiteral("打印机处于离线状态，打印任务暂时不会打印"));
+    // Waiting its turn or printing: whatever CUPS says meanwhile ("Waiting for printer to finish.",
+    // "connecting-to-device") is progress, not a failure.
+    return std::nullopt;
 }
 
 namespace {
@@ -329,31 +324,45 @@ public:
         return watch(queue, id);
     }
 
+    std::optional<Answer> follow(const QString& printer, int job) override
+    {
+        const QByteArray queue = printer.section(u'/', 0, 0).toLocal8Bit();
+        std::optional<Answer> answer = look(queue, uriOfPrinter(queue), job);
+        return answer;
+    }
+
 private:
-    // A paused queue keeps the job waiting, a device that cannot be reached fails the job or leaves it
-    // waiting or retrying with a message: looked at for a moment after the job was taken.
+    // A job still under way after a moment is followed by the printer without holding the screen: the watch
+    // here only catches what goes wrong at once (a paused queue, a held job, a printer offline).
     static Answer watch(const QByteArray& queue, int id)
     {
         QElapsedTimer timer;
         timer.start();
         const QByteArray printerUri = uriOfPrinter(queue);
         for (;;) {
-            CupsJobView view;
-            stateOfJob(id, view);
-            stateOfPrinter(printerUri, view);
-            const QString detail = QStringLiteral("job %1 state %2, printer %3 state %4 (%5) \"%6\"")
-                                       .arg(id)
-                                       .arg(view.jobState)
-                                       .arg(QString::fromLocal8Bit(queue))
-                                       .arg(view.printerState)
-                                       .arg(view.reasons, view.message);
-            const bool settled = timer.elapsed() > 2000;
-            if (std::optional<Answer> answer = CupsJobAnswer(view, settled)) {
-                answer->detail = detail;
+            if (std::optional<Answer> answer = look(queue, printerUri, id))
                 return *answer;
-            }
+            if (timer.elapsed() > 2000)
+                return {Answer::Kind::Sent, {}, {}, id};
             QThread::msleep(200);
         }
+    }
+
+    // One look at the job and its printer; nullopt while the job is under way.
+    static std::optional<Answer> look(const QByteArray& queue, const QByteArray& printerUri, int id)
+    {
+        CupsJobView view;
+        stateOfJob(id, view);
+        stateOfPrinter(printerUri, view);
+        std::optional<Answer> answer = CupsJobAnswer(view);
+        if (answer)
+            answer->detail = QStringLiteral("job %1 state %2, printer %3 state %4 (%5) \"%6\"")
+                                 .arg(id)
+                                 .arg(view.jobState)
+                                 .arg(QString::fromLocal8Bit(queue))
+                                 .arg(view.printerState)
+                                 .arg(view.reasons, view.message);
+        return answer;
     }
 
     // One IPP request; the attributes asked for, nullptr when CUPS did not answer.
@@ -428,6 +437,70 @@ std::unique_ptr<PrintSystem>& printSystemSlot()
     return system;
 }
 
+// The printout of a failed job, kept where the user is told; the message says what became of the job.
+void keepPrintout(const QString& said, const std::function<void(const QString&)>& write)
+{
+    const QString kept = newFallbackPdfPath();
+    write(kept);
+    AppPaths::MakePrivate(kept);
+    Dialogs::Message(said + QStringLiteral("打印内容已保存为PDF文件：\n%1").arg(QDir::toNativeSeparators(kept)), MsgButtons::Ok,
+                     said.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation, Dialogs::AppTitle());
+}
+
+QString takenButNot(const QString& printer, const QString& why)
+{
+    return QStringLiteral("打印机“%1”接受了打印任务，但%2。\n").arg(printer, why);
+}
+
+// A job still under way when the watch ended, looked at again every second while the user works on; its
+// document stays in memory until it is done, and becomes a PDF file only if the job fails.
+class JobFollower : public QObject {
+public:
+    JobFollower(QString printer, int job, QByteArray document)
+        : printer_(std::move(printer)), job_(job), document_(std::move(document))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start(1000);
+    }
+
+    static std::vector<JobFollower*>& all()
+    {
+        static std::vector<JobFollower*> followers;
+        return followers;
+    }
+    static void dropAll()
+    {
+        for (JobFollower* f : std::exchange(all(), {}))
+            delete f;
+    }
+
+private:
+    void look()
+    {
+        const std::optional<PrintSystem::Answer> answer = PrintSystem::Current().follow(printer_, job_);
+        if (!answer)
+            return;
+        timer_.stop();
+        auto& followers = all();
+        followers.erase(std::remove(followers.begin(), followers.end(), this), followers.end());
+        deleteLater();
+        if (answer->kind != PrintSystem::Answer::Kind::WillNotPrint)
+            return;
+        WriteErrorLog(QStringLiteral("打印机“%1”：%2（%3）").arg(printer_, answer->why, answer->detail));
+        try {
+            keepPrintout(takenButNot(printer_, answer->why), [&](const QString& path) { WriteWholeFile(path, document_); });
+        } catch (const AppError& e) {
+            Dialogs::Message(takenButNot(printer_, answer->why) + e.message(), MsgButtons::Ok, MsgIcon::Exclamation,
+                             Dialogs::AppTitle());
+        }
+    }
+
+    QString printer_;
+    int job_;
+    QByteArray document_;
+    QTimer timer_;
+};
+
 } // namespace
 
 PrintSystem& PrintSystem::Current()
@@ -440,6 +513,7 @@ PrintSystem& PrintSystem::Current()
 
 void PrintSystem::Set(std::unique_ptr<PrintSystem> system)
 {
+    JobFollower::dropAll();
     printSystemSlot() = std::move(system);
 }
 
@@ -1060,34 +1134,38 @@ void Printer::EndDoc()
 }
 
 // The print system's refusal is the user's to answer: the document goes again, or is kept as a PDF file
-// where the user is told. Either way nothing printed is lost, and nothing is said done that was not seen
-// done.
+// where the user is told. A job taken and still under way is followed, and said only if it fails: nothing
+// printed is lost, and no file is left of a printout that prints.
 void Printer::handToPrintSystem()
 {
     const QString spool = std::exchange(spoolPath_, {});
     const QPageLayout layout = printer_->pageLayout();
     const PrintSystem::Job job{systemPrinter_, spool, Dialogs::AppTitle(), layout.pageSize().key(),
                                layout.orientation() == QPageLayout::Landscape};
-    // Without a default printer the first one takes the printouts: the user is told which, every time.
-    const QString noDefault = firstPrinter_ ? QStringLiteral("本机没有设定默认打印机，") : QString();
+    PrintSystem& system = PrintSystem::Current();
+    // Without a default printer the first one takes the printouts: the user is told which, once per start.
+    const QString noDefault = firstPrinter_ && system.firstWithoutDefault() ? QStringLiteral("本机没有设定默认打印机，") : QString();
     const QString sentTo = noDefault.isEmpty() ? QString() : noDefault + QStringLiteral("打印内容送往了打印机“%1”。\n").arg(systemPrinter_);
     QString said;
     for (;;) {
-        const PrintSystem::Answer answer = PrintSystem::Current().submit(job);
+        const PrintSystem::Answer answer = system.submit(job);
         if (!answer.detail.isEmpty())
             WriteErrorLog(QStringLiteral("打印机“%1”：%2（%3）").arg(systemPrinter_, answer.why, answer.detail));
         if (answer.kind == PrintSystem::Answer::Kind::Printing || answer.kind == PrintSystem::Answer::Kind::Sent) {
+            if (answer.kind == PrintSystem::Answer::Kind::Sent && answer.job > 0) {
+                QFile file(spool);
+                QByteArray document = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                JobFollower::all().push_back(new JobFollower(systemPrinter_, answer.job, std::move(document)));
+            }
             QFile::remove(spool);
-            const bool seenDone = answer.kind == PrintSystem::Answer::Kind::Printing;
-            if (!seenDone || firstPrinter_)
-                Dialogs::Message(noDefault + QStringLiteral("打印内容已送往打印机“%1”").arg(systemPrinter_) +
-                                     (seenDone ? QStringLiteral("。") : QStringLiteral("，打印服务还没有报告打印完成。")),
-                                 MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
+            if (!noDefault.isEmpty())
+                Dialogs::Message(noDefault + QStringLiteral("打印内容已送往打印机“%1”。").arg(systemPrinter_), MsgButtons::Ok,
+                                 MsgIcon::Information, Dialogs::AppTitle());
             return;
         }
         if (answer.kind == PrintSystem::Answer::Kind::WillNotPrint) {
             // Taken but not printing: the user has the printout all the same.
-            said = sentTo + QStringLiteral("打印机“%1”接受了打印任务，但%2。\n").arg(systemPrinter_, answer.why);
+            said = sentTo + takenButNot(systemPrinter_, answer.why);
             break;
         }
         const MsgResult again =
@@ -1097,13 +1175,11 @@ void Printer::handToPrintSystem()
         if (again != MsgResult::Retry)
             break;
     }
-    const QString kept = newFallbackPdfPath();
-    if (!QFile::rename(spool, kept) && !QFile::copy(spool, kept))
-        throw AppError(QStringLiteral("打印内容无法保存为PDF文件“%1”。").arg(QDir::toNativeSeparators(kept)));
-    QFile::remove(spool);
-    AppPaths::MakePrivate(kept);
-    Dialogs::Message(said + QStringLiteral("打印内容已保存为PDF文件：\n%1").arg(QDir::toNativeSeparators(kept)), MsgButtons::Ok,
-                     said.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation, Dialogs::AppTitle());
+    keepPrintout(said, [&](const QString& kept) {
+        if (!QFile::rename(spool, kept) && !QFile::copy(spool, kept))
+            throw AppError(QStringLiteral("打印内容无法保存为PDF文件“%1”。").arg(QDir::toNativeSeparators(kept)));
+        QFile::remove(spool);
+    });
 }
 
 void Printer::tellWhereTheFileWent()

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class PdfWriter;
@@ -36,25 +37,39 @@ public:
     struct Answer {
         enum class Kind {
             Printing,      // taken and seen done, or nothing stands in its way
-            Sent,          // taken and still under way when the watch ended, with no sign against it
+            Sent,          // taken and still under way when the watch ended: followed, said only if it fails
             Refused,       // not taken
-            WillNotPrint,  // taken, but held, waiting, failed, its printer stopped, or the printer said why not
+            WillNotPrint,  // taken, but held, stopped, cancelled or failed, or its printer stopped or offline
         };
         Kind kind = Kind::Printing;
         QString why;     // in Chinese, for the user
         QString detail;  // the print system's own words, for the log
+        int job = 0;     // the job to follow, when Sent
     };
     virtual ~PrintSystem() = default;
     // The printer printouts go to: the system's default, else its first; empty when it has none.
     virtual QString defaultPrinter() const = 0;
     // False when the system has printers but none is its default (defaultPrinter() is then its first).
     virtual bool hasDefaultPrinter() const { return true; }
-    // Hands the job over and looks at its state and its queue's afterwards.
+    // Hands the job over and looks at its state and its queue's for a moment afterwards.
     virtual Answer submit(const Job& job) = 0;
+    // A later look at a job that was Sent: nullopt while it is still under way.
+    virtual std::optional<Answer> follow(const QString& printer, int job)
+    {
+        static_cast<void>(printer);
+        static_cast<void>(job);
+        return Answer{};
+    }
+    // True the first time only: that no printer is the default is said once per start.
+    bool firstWithoutDefault() { return !std::exchange(toldWithoutDefault_, true); }
 
     static PrintSystem& Current();
     // Replaces the print system (tests); nullptr restores the real one.
+    // Jobs still followed are dropped with the system that took them.
     static void Set(std::unique_ptr<PrintSystem> system);
+
+private:
+    bool toldWithoutDefault_ = false;
 };
 
 // The printer printouts go to among a print system's queues: its default, else its first; empty when it
@@ -68,8 +83,9 @@ struct CupsJobView {
     QString reasons;       // the printer's state reasons
     QString message;       // the printer's state message while the job waits or prints, as CUPS gives it
 };
-// What that means for the user: nullopt while it may still go either way, never once the watch is settled.
-std::optional<PrintSystem::Answer> CupsJobAnswer(const CupsJobView& view, bool settled);
+// What that means for the user: nullopt while the job is still under way (waiting its turn or printing,
+// whatever progress CUPS reports); the states' meaning in Chinese, never CUPS's own words, once it is not.
+std::optional<PrintSystem::Answer> CupsJobAnswer(const CupsJobView& view);
 
 class Printer {
 public:

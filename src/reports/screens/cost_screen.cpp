@@ -4,7 +4,7 @@
 #include "organisation/Categories.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -3,7 +3,7 @@
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "reports/screens/ReportGrid.h"

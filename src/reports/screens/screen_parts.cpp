@@ -3,7 +3,7 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "output/screens/ExcelExport.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/screens/KeyboardDefaults.h"

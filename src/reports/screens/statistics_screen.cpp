@@ -6,7 +6,7 @@
 #include "organisation/LookupLists.h"
 #include "output/screens/GridPrint.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -2,7 +2,7 @@
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "output/screens/ExcelExport.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/screens/KeyboardDefaults.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"

@@ -2,7 +2,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"

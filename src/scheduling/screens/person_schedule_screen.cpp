@@ -5,7 +5,7 @@
 #include "organisation/Categories.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"

@@ -1,7 +1,7 @@
 #include "scheduling/screens/ShiftRuleScreens.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/screens/sched_ui.h"

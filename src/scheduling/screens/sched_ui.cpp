@@ -1,7 +1,9 @@
 #include "scheduling/screens/sched_ui.h"
 
+#include "platform/AppError.h"
 #include "platform/screens/Colors.h"
 #include "platform/screens/FlexGrid.h"
+#include "scheduling/SchedulingScope.h"
 #include "shell/screens/WidgetFactory.h"
 
 #include <QFrame>
@@ -62,3 +64,15 @@ QString DashDate(const QDate& d)
 }
 
 } // namespace SchedUi
+
+std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk, const QDate& today)
+{
+    try {
+        if (const auto unit = ClerkUnitOf(db, clerk, today))
+            return unit;
+        Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    } catch (const AppError& e) {
+        Dialogs::Message(e.message());
+    }
+    return std::nullopt;
+}

@@ -9,12 +9,18 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
+struct ClerkUser;
 class QFrame;
 class QLabel;
 class QSize;
 class QTimeEdit;
 class QWidget;
+
+// The unit the clerk's post keeps; when it keeps none, says "您不是考勤人员，不能处理考勤事务。", and a
+// database failure says its description, both as nullopt.
+std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk, const QDate& today);
 
 namespace SchedUi {
 

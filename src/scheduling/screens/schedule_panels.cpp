@@ -3,7 +3,7 @@
 
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"

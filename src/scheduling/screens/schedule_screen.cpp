@@ -1,7 +1,7 @@
 #include "scheduling/screens/ScheduleScreen.h"
 
 #include "attendance/screens/ClosedDaysPrompt.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/ClosedScheduleDays.h"

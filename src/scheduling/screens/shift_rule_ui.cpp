@@ -2,7 +2,7 @@
 
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "scheduling/ClosedScheduleDays.h"

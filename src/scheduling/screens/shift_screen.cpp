@@ -1,7 +1,7 @@
 #include "scheduling/screens/ShiftScreen.h"
 
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/screens/sched_ui.h"

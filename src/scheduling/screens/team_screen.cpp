@@ -5,7 +5,7 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/screens/Colors.h"
 #include "platform/screens/KeyboardDefaults.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/Teams.h"

@@ -2,7 +2,7 @@
 
 #include "shell/TextChecks.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 

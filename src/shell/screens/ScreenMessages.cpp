@@ -1,6 +1,6 @@
 #include "shell/screens/ScreenMessages.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 
 namespace ScreenUi {

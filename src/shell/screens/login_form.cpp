@@ -7,7 +7,7 @@
 #include "shell/screens/Screens.h"
 #include "shell/screens/password_change.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/startup/ErrorLog.h"

@@ -13,7 +13,7 @@
 #include "shell/screens/login_form.h"
 #include "shell/screens/picture_form.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"

@@ -3,7 +3,7 @@
 #include "shell/Login.h"
 
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 
 #include <QFormLayout>

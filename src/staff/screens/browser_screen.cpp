@@ -8,7 +8,7 @@
 #include "output/screens/ExcelExport.h"
 #include "output/screens/GridSort.h"
 #include "platform/AppError.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

@@ -3,7 +3,7 @@
 #include "staff/record_lists.h"
 #include "staff/record_saves.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/screens/DefaultInstance.h"

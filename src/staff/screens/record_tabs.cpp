@@ -5,7 +5,7 @@
 #include "staff/record_lists.h"
 #include "staff/screens/screen_parts.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/TypedText.h"
 #include "shell/screens/WidgetFactory.h"

@@ -4,7 +4,7 @@
 #include "staff/record_checks.h"
 #include "staff/record_saves.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/screens/DefaultInstance.h"

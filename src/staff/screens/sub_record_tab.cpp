@@ -4,7 +4,7 @@
 #include "staff/record_checks.h"
 #include "staff/screens/screen_parts.h"
 
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"

@@ -6,7 +6,7 @@
 #include "attendance/screens/settings_ui.h"
 
 #include "platform/screens/Colors.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

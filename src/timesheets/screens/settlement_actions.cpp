@@ -9,7 +9,7 @@
 #include "attendance/Punches.h"
 #include "attendance/screens/settings_ui.h"
 #include "platform/AttachmentStore.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"

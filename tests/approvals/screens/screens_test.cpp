@@ -7,7 +7,7 @@
 #include "approvals/screens/NamedPathScreen.h"
 #include "approvals/screens/Screens.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 #include "support/TabWalk.h"

@@ -10,6 +10,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "support/DropDownKeys.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -214,7 +214,28 @@ TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
     QFile f(dir.filePath("pay.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringDecoder gbk("GBK");
-    EXPECT_EQ(QString(gbk.decode(f.readAll())), "2,123450\r\nK1,甲,1000.00\r\nK2,乙,234.50\r\n");
+    const QByteArray written = f.readAll();
+    f.close();
+    EXPECT_EQ(QString(gbk.decode(written)), "2,123450\r\nK1,甲,1000.00\r\nK2,乙,234.50\r\n");
+
+    // The file is there now: replaced only after the clerk's 是, a No leaving it as it was.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("earlier");
+    f.close();
+    const QString replace = QStringLiteral("将要输出的文件夹中包含一个相同的文件名称，是否删除？");
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        form->Command10->click();
+        const bool yes = answer == MsgResult::Yes;
+        QStringList said(replace);
+        if (yes)
+            said << QStringLiteral("生成文件成功！");
+        EXPECT_EQ(dialogs().messages(), said);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), yes ? written : QByteArray("earlier"));
+        f.close();
+    }
 }
 
 TEST_F(PaymentScreens, AStoredPaymentIsShownWholeAndTheSuperUserIsItsPayer)
@@ -836,7 +857,9 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
         QTest::keyClick(browse, Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.over(); }, 5000));
     }
-    QTest::qWait(50);
+    // The keys come back to 浏览 in the export dialog once the save dialog is gone (the activation is posted).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == exportDialog && QApplication::focusWidget() == browse; },
+                                5000));
     EXPECT_EQ(exportDialog->findChild<QLineEdit*>("Text1(0)")->text(), QDir::toNativeSeparators(typed + ".xlsx"));
     EXPECT_EQ(QApplication::activeWindow(), exportDialog);
     EXPECT_EQ(QApplication::focusWidget(), browse);

@@ -76,7 +76,7 @@ protected:
                                       {staffNo, category, structure.isEmpty() ? QVariant() : QVariant(structure)},
                                       QStringLiteral("对应ID"));
         host.rows.push_back({int(host.rows.size()) + 1, id, QStringLiteral("D1 一部"), post, staffNo, name, category, structure,
-                             QStringLiteral("0.00"), QStringLiteral("0.00")});
+                             QStringLiteral("0.00"), QStringLiteral("0.00"), QDate()});
         if (!structure.isEmpty())
             for (const StructureLine& l : ReadStructureLines(db(), structureId))
                 AddCurrentPayItem(db(), PayItemRowOfLine(id, staffNo, l, "202401", QDate(2024, 1, 1)));

@@ -767,10 +767,14 @@ TEST_F(RosterScreenTest, TheDetailsButtonLiesOnlyOverItsCellInView)
         QTest::keyClick(g, Qt::Key_Space);
         expectOverItsCell("Space");
     }
+    // A column widened before it pushes the cell partly out of view: the button is hidden, never left over
+    // the neighbour now under it; a click lays it over the cell again.
     g->setColWidth(5, g->ColWidth(5) + 600);
     QApplication::processEvents();
-    if (form->Command5->isVisible())
-        expectOverItsCell("a wider column before it");
+    EXPECT_FALSE(g->viewport()->rect().contains(g->cellRect(form->RosterCurrentRow, 9, g->viewport())));
+    EXPECT_FALSE(form->Command5->isVisible()) << "a wider column before it";
+    form->MSFlexGrid1_Click();
+    expectOverItsCell("a click after the wider column");
 }
 
 TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)

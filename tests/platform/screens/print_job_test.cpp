@@ -11,6 +11,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cups/ipp.h>
 
@@ -40,8 +41,20 @@ public:
         answers.pop_front();
         return answer;
     }
+    // The later looks at a job that was sent, from their own script (done when it runs out).
+    std::optional<Answer> follow(const QString& printer, int job) override
+    {
+        followed.push_back({printer, job});
+        if (looks.empty())
+            return Answer{};
+        const std::optional<Answer> look = looks.front();
+        looks.pop_front();
+        return look;
+    }
     std::deque<Answer> answers;
+    std::deque<std::optional<Answer>> looks;
     std::vector<Taken> jobs;
+    std::vector<std::pair<QString, int>> followed;
     bool hasDefault = true;  // false: kPrinter is merely the system's first
 };
 
@@ -228,111 +241,179 @@ TEST_F(PrintJobTest, AJobTakenButNotPrintingIsToldAndKept)
 
 // What CUPS shows of a job it took and of its queue (IPP states: job 3 pending, 4 held, 5 processing,
 // 6 stopped, 7 canceled, 8 aborted, 9 completed, 0 no longer listed; printer 3 idle, 4 processing,
-// 5 stopped). Only a job seen done is printing; one still under way at the end of the watch is merely sent,
-// unless it waits or CUPS has a word about its printer.
-TEST(CupsJobAnswer, OnlyAJobSeenDoneIsPrinting)
+// 5 stopped). A job waiting its turn or printing is under way whatever CUPS says meanwhile; only a job
+// held, stopped, cancelled or aborted, or its printer stopped or offline, is not printing, said in Chinese.
+TEST(CupsJobAnswer, AJobIsPrintingUntilItOrItsPrinterStops)
 {
     using Kind = PrintSystem::Answer::Kind;
+    const QString finishing = QStringLiteral("Waiting for printer to finish.");
     const QString unreachable = QStringLiteral("The printer may not exist or is unavailable at this time.");
+    const QString paused = QStringLiteral("打印机已暂停，要等打印机恢复后才会打印");
     const struct {
         int job, printer;
         const char* reasons;
         QString message;
-        bool settled;
-        std::optional<Kind> kind;  // nullopt: still watching
+        std::optional<Kind> kind;  // nullopt: still under way
+        QString why;
     } cases[] = {
-        {9, 3, "none", {}, false, Kind::Printing},
-        {9, 3, "none", unreachable, true, Kind::Printing},  // done after all
-        {5, 4, "none", {}, false, std::nullopt},
-        {5, 4, "none", {}, true, Kind::Sent},
-        {0, 3, "none", {}, true, Kind::Sent},  // gone from the list: not seen done
-        {5, 4, "toner-low-warning", {}, true, Kind::Sent},
-        {3, 5, "paused", {}, false, Kind::WillNotPrint},          // cupsdisable
-        {4, 3, "none", {}, false, Kind::WillNotPrint},            // held
-        {8, 3, "none", {}, false, Kind::WillNotPrint},            // aborted by a failing backend
-        {6, 5, "none", {}, false, Kind::WillNotPrint},
-        {7, 3, "none", {}, false, Kind::WillNotPrint},
-        {5, 4, "none", unreachable, false, std::nullopt},         // may still come
-        {5, 4, "none", unreachable, true, Kind::WillNotPrint},    // socket://127.0.0.1:9, retried without end
-        {3, 3, "none", unreachable, true, Kind::WillNotPrint},    // back to pending for a retry
-        {3, 4, "none", {}, true, Kind::WillNotPrint},             // still waiting its turn
-        {5, 4, "connecting-to-device", {}, false, std::nullopt},
-        {5, 4, "connecting-to-device", {}, true, Kind::WillNotPrint},
-        {3, 4, "offline-report", {}, true, Kind::WillNotPrint},
-        {5, 4, "media-empty-error", {}, false, Kind::WillNotPrint},
+        {9, 3, "none", {}, Kind::Printing, {}},
+        {9, 3, "none", unreachable, Kind::Printing, {}},  // done after all
+        {0, 3, "none", {}, Kind::Sent, {}},               // gone from the list: nothing more to learn
+        {5, 4, "none", {}, std::nullopt, {}},
+        {5, 4, "none", finishing, std::nullopt, {}},      // a slow printer closing the job
+        {5, 4, "none", unreachable, std::nullopt, {}},    // retried by CUPS until its printer stops
+        {5, 4, "connecting-to-device", {}, std::nullopt, {}},
+        {5, 4, "toner-low-warning", {}, std::nullopt, {}},
+        {5, 4, "media-empty-error", {}, std::nullopt, {}},
+        {3, 4, "none", {}, std::nullopt, {}},             // waiting its turn
+        {3, 3, "none", unreachable, std::nullopt, {}},    // back to pending for a retry
+        {4, 3, "none", {}, Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印")},
+        {6, 5, "none", {}, Kind::WillNotPrint, QStringLiteral("打印任务已停止，没有打印")},
+        {6, 4, "none", finishing, Kind::WillNotPrint, QStringLiteral("打印任务已停止，没有打印")},
+        {7, 3, "none", {}, Kind::WillNotPrint, QStringLiteral("打印任务已被取消，没有打印")},
+        {8, 3, "none", unreachable, Kind::WillNotPrint, QStringLiteral("打印任务失败，没有打印")},  // a failing backend
+        {3, 5, "paused", {}, Kind::WillNotPrint, paused},  // cupsdisable
+        {5, 5, "paused", finishing, Kind::WillNotPrint, paused},
+        {3, 4, "offline-report", {}, Kind::WillNotPrint, QStringLiteral("打印机处于离线状态，打印任务暂时不会打印")},
+        {5, 4, "offline-report", unreachable, Kind::WillNotPrint, QStringLiteral("打印机处于离线状态，打印任务暂时不会打印")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.job << ' ' << c.reasons << ' ' << c.message.toStdString() << ' ' << c.settled);
-        const auto answer = CupsJobAnswer({c.job, c.printer, QString::fromLatin1(c.reasons), c.message}, c.settled);
+        SCOPED_TRACE(testing::Message() << c.job << ' ' << c.printer << ' ' << c.reasons << ' ' << c.message.toStdString());
+        const auto answer = CupsJobAnswer({c.job, c.printer, QString::fromLatin1(c.reasons), c.message});
         ASSERT_EQ(answer.has_value(), c.kind.has_value());
         if (!answer)
             continue;
         EXPECT_EQ(answer->kind, *c.kind);
-        EXPECT_EQ(answer->why.isEmpty(), answer->kind == Kind::Printing || answer->kind == Kind::Sent) << answer->why.toStdString();
-        // CUPS's own word is passed on to the user whenever it decides.
-        if (answer->kind == Kind::WillNotPrint && c.settled && !c.message.isEmpty()) {
-            EXPECT_TRUE(answer->why.contains(c.message)) << answer->why.toStdString();
-        }
+        EXPECT_EQ(answer->why, c.why);
+        EXPECT_EQ(answer->job, 0);
     }
 }
 
-// A printer that cannot be reached keeps the job processing, with nothing but CUPS's message to say so:
-// the user is told, naming the printer and the message, and has the printout as a PDF file. A job still
-// under way without a word against it is said to be sent, never printed; nothing is kept.
-TEST_F(PrintJobTest, AJobNotSeenDoneIsNeverSaidPrinted)
+// A job taken and still under way when the watch ends: EndDoc returns without a word and the job is
+// followed while the screen goes on. Printed at last (a slow printer, CUPS's progress messages meanwhile):
+// nothing is ever said and no file is left. Failing later (the job stopped, its printer stopped): the user
+// is told in Chinese what became of it and has the very document as a PDF file, written only then.
+TEST_F(PrintJobTest, AJobStillUnderWayIsFollowedAndSaidOnlyWhenItFails)
 {
-    const QString message = QStringLiteral("The printer may not exist or is unavailable at this time.");
-    system_->answers = {*CupsJobAnswer({IPP_JSTATE_PROCESSING, IPP_PSTATE_PROCESSING, QStringLiteral("none"), message}, true)};
-    Printer printer;
-    printSlip(printer);
-    QStringList kept = keptFiles();
-    ASSERT_EQ(kept.size(), 1);
-    ASSERT_EQ(dialogs().messages().size(), 1);
-    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("打印机“%1”接受了打印任务，但打印服务报告“%2”，不能确定会打印。\n打印内容已保存为PDF文件：\n%3")
-                                           .arg(kPrinter, message, QDir::toNativeSeparators(kept[0])));
-    QFile file(kept[0]);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), system_->jobs[0].pdf);
-    QFile::remove(kept[0]);
+    using Kind = PrintSystem::Answer::Kind;
+    const struct {
+        const char* label;
+        std::deque<std::optional<PrintSystem::Answer>> looks;
+        QString why;  // empty: it printed
+    } cases[] = {
+        {"a slow printer", {std::nullopt, std::nullopt, PrintSystem::Answer{}}, {}},
+        {"a processing message",
+         {CupsJobAnswer({IPP_JSTATE_PROCESSING, IPP_PSTATE_PROCESSING, QStringLiteral("none"),
+                         QStringLiteral("Waiting for printer to finish.")}),
+          CupsJobAnswer({IPP_JSTATE_COMPLETED, IPP_PSTATE_IDLE, QStringLiteral("none"), {}})},
+         {}},
+        {"a stopped job",
+         {std::nullopt, CupsJobAnswer({IPP_JSTATE_STOPPED, IPP_PSTATE_PROCESSING, QStringLiteral("none"), {}})},
+         QStringLiteral("打印任务已停止，没有打印")},
+        {"a stopped printer",
+         {CupsJobAnswer({IPP_JSTATE_PROCESSING, IPP_PSTATE_STOPPED, QStringLiteral("paused"),
+                         QStringLiteral("Waiting for printer to finish.")})},
+         QStringLiteral("打印机已暂停，要等打印机恢复后才会打印")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs().clear();
+        system_->jobs.clear();
+        system_->followed.clear();
+        system_->answers = {{Kind::Sent, {}, QStringLiteral("job 41 state 5"), 41}};
+        system_->looks = c.looks;
+        Printer printer;
+        printSlip(printer);
+        EXPECT_TRUE(system_->followed.empty()) << "the screen is not held to watch";
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+        ASSERT_EQ(system_->jobs.size(), 1u);
+        EXPECT_FALSE(QFile::exists(system_->jobs[0].job.pdfPath));
+        EXPECT_TRUE(keptFiles().isEmpty()) << "nothing is written while the job is under way";
 
-    dialogs().clear();
-    system_->answers = {*CupsJobAnswer({IPP_JSTATE_PROCESSING, IPP_PSTATE_PROCESSING, QStringLiteral("none"), {}}, true)};
-    printSlip(printer);
-    ASSERT_EQ(dialogs().messages().size(), 1);
-    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("打印内容已送往打印机“%1”，打印服务还没有报告打印完成。").arg(kPrinter));
-    EXPECT_EQ(dialogs().shown()[0].icon, MsgIcon::Information);
-    EXPECT_TRUE(keptFiles().isEmpty());
-    EXPECT_FALSE(QFile::exists(system_->jobs[1].job.pdfPath));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return system_->looks.empty() && system_->followed.size() == c.looks.size(); }, 10000));
+        QTest::qWait(1200);
+        EXPECT_EQ(system_->followed.size(), c.looks.size()) << "no look after the job is settled";
+        for (const auto& [printerName, job] : system_->followed) {
+            EXPECT_EQ(printerName, kPrinter);
+            EXPECT_EQ(job, 41);
+        }
+        const QStringList kept = keptFiles();
+        if (c.why.isEmpty()) {
+            EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1);
+        ASSERT_EQ(dialogs().messages().size(), 1);
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("打印机“%1”接受了打印任务，但%2。\n打印内容已保存为PDF文件：\n%3")
+                                               .arg(kPrinter, c.why, QDir::toNativeSeparators(kept[0])));
+        EXPECT_EQ(dialogs().shown()[0].icon, MsgIcon::Exclamation);
+        QFile file(kept[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), system_->jobs[0].pdf) << "the document followed is the one kept";
+        EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        file.close();
+        QFile::remove(kept[0]);
+    }
 }
 
-// A system with printers but no default one: printouts go to its first, and every one says so, whatever
-// became of it.
-TEST_F(PrintJobTest, WithoutADefaultPrinterTheUserIsToldWhichPrinterTookTheJob)
+// A job that follows the print system that took it is dropped with it: a test's follow never reaches
+// another's system.
+TEST_F(PrintJobTest, AFollowedJobGoesWithItsPrintSystem)
+{
+    system_->answers = {{PrintSystem::Answer::Kind::Sent, {}, {}, 7}};
+    Printer printer;
+    printSlip(printer);
+    auto next = std::make_unique<ScriptedPrintSystem>();
+    ScriptedPrintSystem* other = next.get();
+    PrintSystem::Set(std::move(next));
+    QTest::qWait(1500);
+    EXPECT_TRUE(other->followed.empty());
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+}
+
+// A system with printers but no default one: printouts go to its first, and the first printout since the
+// start says so, whatever became of it; the later ones say nothing of it.
+TEST_F(PrintJobTest, WithoutADefaultPrinterTheUserIsToldOncePerStart)
 {
     system_->hasDefault = false;
     const QString note = QStringLiteral("本机没有设定默认打印机，");
     const struct {
         const char* label;
         PrintSystem::Answer answer;
-        QString said;  // its beginning
+        QString said;   // the beginning of the first printout's first message
+        QString later;  // that of the next printout's, empty when it says nothing
     } cases[] = {
-        {"done", {}, note + QStringLiteral("打印内容已送往打印机“%1”。").arg(kPrinter)},
-        {"sent", {PrintSystem::Answer::Kind::Sent, {}, {}},
-         note + QStringLiteral("打印内容已送往打印机“%1”，打印服务还没有报告打印完成。").arg(kPrinter)},
-        {"held", {PrintSystem::Answer::Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}},
-         note + QStringLiteral("打印内容送往了打印机“%1”。\n打印机“%1”接受了打印任务，但").arg(kPrinter)},
-        {"refused", {PrintSystem::Answer::Kind::Refused, QStringLiteral("打印服务暂时不可用"), {}},
-         note + QStringLiteral("打印内容送往了打印机“%1”。\n打印机“%1”没有接受打印任务").arg(kPrinter)},
+        {"done", {}, note + QStringLiteral("打印内容已送往打印机“%1”。").arg(kPrinter), {}},
+        {"sent", {PrintSystem::Answer::Kind::Sent, {}, {}, 3}, note + QStringLiteral("打印内容已送往打印机“%1”。").arg(kPrinter), {}},
+        {"held", {PrintSystem::Answer::Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}, 0},
+         note + QStringLiteral("打印内容送往了打印机“%1”。\n打印机“%1”接受了打印任务，但").arg(kPrinter),
+         QStringLiteral("打印机“%1”接受了打印任务，但").arg(kPrinter)},
+        {"refused", {PrintSystem::Answer::Kind::Refused, QStringLiteral("打印服务暂时不可用"), {}, 0},
+         note + QStringLiteral("打印内容送往了打印机“%1”。\n打印机“%1”没有接受打印任务").arg(kPrinter),
+         QStringLiteral("打印机“%1”没有接受打印任务").arg(kPrinter)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        dialogs().clear();
-        dialogs().answer(MsgResult::Cancel);
-        system_->answers = {c.answer};
-        Printer printer;
-        printSlip(printer);
-        ASSERT_FALSE(dialogs().messages().isEmpty());
-        EXPECT_TRUE(dialogs().messages()[0].startsWith(c.said)) << dialogs().messages()[0].toStdString();
+        // A start of its own for each case: the program's print system is made once per start.
+        auto system = std::make_unique<ScriptedPrintSystem>();
+        system_ = system.get();
+        system_->hasDefault = false;
+        PrintSystem::Set(std::move(system));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            dialogs().clear();
+            dialogs().answer(MsgResult::Cancel);
+            system_->answers = {c.answer};
+            Printer printer;
+            printSlip(printer);
+            const QString expected = round == 0 ? c.said : c.later;
+            const QStringList messages = dialogs().messages();
+            EXPECT_EQ(messages.value(0).left(expected.size()), expected) << messages.join(u'\n').toStdString();
+            EXPECT_EQ(messages.isEmpty(), expected.isEmpty());
+            for (const QString& f : keptFiles())
+                QFile::remove(f);
+        }
     }
 }
 

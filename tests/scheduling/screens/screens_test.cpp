@@ -9,11 +9,13 @@
 #include "scheduling/screens/ShiftScreen.h"
 #include "scheduling/screens/TeamMemberScreen.h"
 #include "scheduling/screens/TeamScreen.h"
+#include "scheduling/screens/sched_ui.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/TreeHelpers.h"
 #include "shell/ClerkUser.h"
+#include "support/UserSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -382,6 +384,11 @@ TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
     const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
                                                    "开始日期) VALUES ('K1', '一组', 'D2', 'D2', ?)"),
                                     {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    // A post that keeps no unit is told so.
+    ChangeCurrentUser({.deptCode = "D2", .postCode = "P9"});
+    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser(), fixedNow().date()), std::nullopt);
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("您不是考勤人员，不能处理考勤事务。")});
+    dialogs().clear();
     UseSuperUserLogin();
 
     frm排班设置 schedule;

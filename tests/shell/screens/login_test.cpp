@@ -12,7 +12,7 @@
 #include "shell/screens/main_window.h"
 
 #include "platform/ConnectionString.h"
-#include "platform/Connections.h"
+#include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/SchemaLoader.h"
 

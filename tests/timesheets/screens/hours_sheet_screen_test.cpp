@@ -7,6 +7,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "support/DialogKeys.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QApplication>
 #include <QComboBox>

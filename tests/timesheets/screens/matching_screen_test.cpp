@@ -7,6 +7,7 @@
 #include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 #include "support/DropDownKeys.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QApplication>
 #include <QColor>

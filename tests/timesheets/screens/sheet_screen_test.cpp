@@ -8,6 +8,7 @@
 #include "shell/MenuCommands.h"
 #include "support/DialogKeys.h"
 #include "timesheets/AttendanceSheets.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QApplication>
 #include <QCheckBox>

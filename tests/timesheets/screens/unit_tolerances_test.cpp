@@ -6,6 +6,7 @@
 #include "timesheets/DayResults.h"
 #include "timesheets/screens/MatchingScreen.h"
 #include "shell/Rights.h"
+#include "platform/screens/MainConnection.h"
 
 #include <QComboBox>
 #include <QPushButton>
