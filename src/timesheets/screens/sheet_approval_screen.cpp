@@ -1363,6 +1363,8 @@ void SubmitOpenSheet(frm考勤表& f)
     HourglassCursor wait;
     // A save the clerk confirmed stays saved, whatever the submission then says.
     if (save) {
+        // The figures saved with the submission are those of the days each line holds now.
+        RecountSheetLines(db, sheet);
         SaveOpenAttendanceSheet(db, sheet, CurrentClerkUser(), GetServerDate().date());
         f.markSheetSaved();
     }

@@ -254,6 +254,7 @@ protected:
     {
         SheetApprovalTest::SetUp();
         pathStep(1, "D2", "A1");
+        recordSavedDays(sheetId);
         RegisterSheetSubmission();
         form = std::make_unique<frm考勤表>();
         form->resize(1000, 720);
