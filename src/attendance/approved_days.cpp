@@ -68,8 +68,9 @@ QString RunsText(const std::vector<QDate>& days)
 std::vector<DaysCountedTwice> ApprovedDaysCountedTwice(Database& db, const QString& month)
 {
     std::map<QString, Person> people;
+    QSet<QString> recordedSheets;  // sheets keeping their counted days by line, even none
     db.scan(QStringLiteral("SELECT l.员工编号, s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, u.考勤类型名称, l.岗位编号, l.成员ID, "
-                           "e.姓名, e.入职日期, e.离职日期, l.详细ID FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
+                           "e.姓名, e.入职日期, e.离职日期, l.详细ID, s.计入日期已记 FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
                            "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID LEFT JOIN 员工档案 e ON e.工号 = l.员工编号 "
                            "WHERE s.考勤年月 = ? AND s.审批日期 IS NOT NULL AND s.审批通过 = 1 AND l.员工编号 IN ") +
                 kStaffOnTwoLines + QStringLiteral(" ORDER BY l.员工编号, s.考勤表编号, l.详细ID"),
@@ -78,6 +79,8 @@ std::vector<DaysCountedTwice> ApprovedDaysCountedTwice(Database& db, const QStri
                 p.name = r.text(8).trimmed();
                 p.employment = Employment{r.date(9), r.date(10)};
                 const QString m = r.text(3);
+                if (r.integer(12) == 1)
+                    recordedSheets.insert(r.text(1));
                 p.lines.push_back(Line{r.integer(11), r.text(1), QStringLiteral("%1（%2）").arg(r.text(1), r.text(5).trimmed()), r.integer(2),
                                        AttendancePeriodOf(m.left(4).toInt(), m.mid(4, 2).toInt(), static_cast<int>(r.integer(4))),
                                        r.text(6), r.integer(7)});
@@ -95,7 +98,6 @@ std::vector<DaysCountedTwice> ApprovedDaysCountedTwice(Database& db, const QStri
 
     // The days recorded at submission, line by line, where they were: what those lines count, whatever the
     // rows say now.
-    QSet<QString> recordedSheets;
     QHash<qint64, DaySet> recorded;  // by 详细ID
     db.scan(QStringLiteral("SELECT d.考勤表编号, d.详细ID, d.起始日期, d.终止日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
                            "WHERE s.考勤年月 = ? AND s.审批日期 IS NOT NULL AND s.审批通过 = 1 AND d.员工编号 IN ") +
@@ -367,7 +369,7 @@ ApprovedSheetDays ReadApprovedSheetDays(Database& db, const QDate& first, const 
                                    "u.考勤类型名称 FROM 考勤表详细 l JOIN 考勤表 s ON s.考勤表编号 = l.考勤表编号 "
                                    "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID WHERE") +
                     kApproved +
-                    QStringLiteral(" AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND NOT EXISTS (SELECT 1 FROM 考勤表计入日期 c "
+                    QStringLiteral(" AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.计入日期已记 IS NULL AND NOT EXISTS (SELECT 1 FROM 考勤表计入日期 c "
                                    "WHERE c.考勤表编号 = s.考勤表编号) AND l.员工编号 ");
     lines += staffMatch(lineParams);
     db.scan(lines, lineParams, [&](const SqlRowView& r) {

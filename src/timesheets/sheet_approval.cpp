@@ -184,13 +184,13 @@ std::map<qint64, std::set<QDate>> RecordedRuns(Database& db, const StoredSheet& 
     return out;
 }
 
-// The days each line counted at submission; a sheet submitted before they were kept by line counts the
-// days its lines were saved with (the upgrade recorded them).
-SheetLineDays DaysCounted(Database& db, const StoredSheet& sheet)
+// The days each line counted at submission; a sheet submitted before they were kept by line (recorded
+// false) counts the days its lines were saved with (the upgrade recorded them).
+SheetLineDays DaysCounted(Database& db, const StoredSheet& sheet, bool& recorded)
 {
-    bool found = false;
-    std::map<qint64, std::set<QDate>> runs = RecordedRuns(db, sheet, QStringLiteral("考勤表计入日期"), &found);
-    if (!found)
+    recorded = IntegerOf(db.scalar(QStringLiteral("SELECT 计入日期已记 FROM 考勤表 WHERE 考勤表编号 = ?"), {sheet.number})) == 1;
+    std::map<qint64, std::set<QDate>> runs = RecordedRuns(db, sheet, QStringLiteral("考勤表计入日期"), nullptr);
+    if (!recorded)
         runs = RecordedRuns(db, sheet, QStringLiteral("考勤表保存日期"), nullptr);
     SheetLineDays lines = LinesOf(db, sheet);
     for (LineDaysRow& l : lines)
@@ -274,18 +274,22 @@ void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const Sh
 // count one day: the day would be paid twice.
 void RefuseDaysOnTwoLines(Database& db, const StoredSheet& sheet, const SheetLineDays& lines, const QString& advice)
 {
+    std::map<QString, std::vector<const LineDaysRow*>> byStaff;
+    for (const LineDaysRow& l : lines)
+        byStaff[l.staffNo].push_back(&l);
     std::map<QString, std::set<QDate>> twice;
-    for (size_t a = 0; a < lines.size(); ++a)
-        for (size_t b = a + 1; b < lines.size(); ++b) {
-            const LineDaysRow& x = lines[a];
-            const LineDaysRow& y = lines[b];
-            if (x.staffNo != y.staffNo || !((x.mainPost && y.mainPost) || x.postCode == y.postCode))
-                continue;
-            std::set_intersection(x.days.begin(), x.days.end(), y.days.begin(), y.days.end(),
-                                  std::inserter(twice[x.staffNo], twice[x.staffNo].end()));
-            if (twice[x.staffNo].empty())
-                twice.erase(x.staffNo);
-        }
+    for (const auto& [staffNo, own] : byStaff)
+        for (size_t a = 0; a < own.size(); ++a)
+            for (size_t b = a + 1; b < own.size(); ++b) {
+                const LineDaysRow& x = *own[a];
+                const LineDaysRow& y = *own[b];
+                if (!((x.mainPost && y.mainPost) || x.postCode == y.postCode))
+                    continue;
+                std::set<QDate> both;
+                std::set_intersection(x.days.begin(), x.days.end(), y.days.begin(), y.days.end(), std::inserter(both, both.end()));
+                if (!both.empty())
+                    twice[staffNo].insert(both.begin(), both.end());
+            }
     if (!twice.empty())
         throw AppError(QStringLiteral("以下员工的同一天由考勤表%1的两行计算，不能计入两次：\n%2\n%3")
                            .arg(sheet.number, DaysText(db, twice), advice));
@@ -344,6 +348,24 @@ std::set<std::pair<QString, QDate>> StaffDays(const SheetLineDays& lines)
         for (const QDate& d : l.days)
             out.insert({l.staffNo, d});
     return out;
+}
+
+// Writes the days each line counts as runs per line, with the line and its membership row, and marks the
+// sheet as counting them (also when it counts none).
+void RecordCountedDays(Database& db, const StoredSheet& sheet, const SheetLineDays& counted)
+{
+    db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheet.number});
+    BulkInsert insert(db, QStringLiteral("考勤表计入日期"), QStringLiteral("考勤表编号 详细ID 成员ID 员工编号 岗位编号 起始日期 终止日期").split(u' '));
+    for (const LineDaysRow& l : counted)
+        for (auto it = l.days.begin(); it != l.days.end();) {
+            const QDate first = *it;
+            QDate last = first;
+            for (++it; it != l.days.end() && *it == last.addDays(1); ++it)
+                last = *it;
+            insert.add({sheet.number, l.lineId, MemberIdValue(l.memberId), l.staffNo, l.postCode, first, last});
+        }
+    insert.finish();
+    db.exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = ?"), {sheet.number});
 }
 
 const QString kRebuildAdvice = QStringLiteral("请重新生成该月的考勤表。");
@@ -434,20 +456,7 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
     InsertApprovalStep(db, flow, sheet->number, first);
     if (db.exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL"), {now, sheetId}) != 1)
         throw AppError(kSheetSubmittedMessage);
-    db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheet->number});
-    {
-        // Runs of days per line, with the line and its membership row.
-        BulkInsert insert(db, QStringLiteral("考勤表计入日期"), QStringLiteral("考勤表编号 详细ID 成员ID 员工编号 岗位编号 起始日期 终止日期").split(u' '));
-        for (const LineDaysRow& l : counted)
-            for (auto it = l.days.begin(); it != l.days.end();) {
-                const QDate first = *it;
-                QDate last = first;
-                for (++it; it != l.days.end() && *it == last.addDays(1); ++it)
-                    last = *it;
-                insert.add({sheet->number, l.lineId, MemberIdValue(l.memberId), l.staffNo, l.postCode, first, last});
-            }
-        insert.finish();
-    }
+    RecordCountedDays(db, *sheet, counted);
     // Only the days the lines hold: another unit's days of the same employees are not this sheet's.
     MarkScheduleDays(db, StaffDays(counted), true);
 
@@ -490,7 +499,8 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
         throw AppError(kSheetStepDecidedMessage);
     }
     // Under the step's stamp: a refusal below undoes it with the rest.
-    const SheetLineDays counted = DaysCounted(db, *sheet);
+    bool recorded = false;
+    const SheetLineDays counted = DaysCounted(db, *sheet, recorded);
     if (d.agreed) {
         ApprovedSheetDays approvedElsewhere;
         const SheetLineDays now = DaysHeldNow(db, *sheet, &approvedElsewhere);
@@ -503,6 +513,9 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
             throw AppError(QStringLiteral("考勤表%1提交后，以下员工的考勤日期已不是表中所计的日期，不能同意：\n%2\n")
                                .arg(sheet->number, DaysText(db, changed)) +
                            kDisagreeAdvice);
+        // Submitted before its days were kept by line: they are from now on.
+        if (!recorded)
+            RecordCountedDays(db, *sheet, counted);
     }
 
     const auto endSheet = [&](bool passed) {
@@ -523,7 +536,7 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
                     QStringLiteral(" AND 时间 >= ? AND 时间 < ?"),
                 {sheet->number, QDateTime(sheet->period.first, QTime(0, 0)),
                  QDateTime(sheet->period.last.addDays(1), QTime(0, 0))});
-        if (std::any_of(counted.begin(), counted.end(), [](const LineDaysRow& l) { return !l.days.empty(); })) {
+        if (recorded) {
             // Only the days this sheet counted, and of those none another closed sheet counts.
             std::set<std::pair<QString, QDate>> released = StaffDays(counted);
             db.scan(QStringLiteral("SELECT d.员工编号, d.起始日期, d.终止日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "

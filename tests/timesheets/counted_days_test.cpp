@@ -291,4 +291,33 @@ TEST_F(CountedDays, ApprovedLinesCountingMoreDaysThanTheirRowGivesAreNamed)
     }
 }
 
+// A sheet that went in counting no day (every day of its line already on an approved sheet) counts none
+// once approved: it is not read as a sheet from before days were counted, whose lines count what their
+// rows cover.
+TEST_F(CountedDays, ASheetCountingNoDayCountsNoneOnceApproved)
+{
+    row(unitId, "E2", "P9", QDate(2023, 1, 1));
+    row(unit2, "E2", "P8", QDate(2023, 1, 1));
+    AttendanceSheet k1 = buildAndSave(unitId);
+    submit(k1.sheetId);
+    ASSERT_EQ(agree(k1), SheetDecisionOutcome::Approved);
+    EXPECT_TRUE(BuildMonthSheet(db(), unit2, 2024, 3, false).lines.empty());
+
+    // A line stored before K1's approval, its days since all K1's.
+    const qint64 k2 = db().insert(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 考勤员, 流水号, 按小时) "
+                                                 "VALUES ('00000009', ?, 'D1', '202403', '考勤员', 9, 0)"),
+                                  {unit2}, QStringLiteral("考勤表ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号) VALUES ('00000009', 'E2', 'D1', 'P8')"));
+    submit(k2);
+    EXPECT_TRUE(countedRuns(QStringLiteral("00000009")).isEmpty());
+    SheetStepDecision d = decision("D2", "A1", true);
+    d.sheetId = k2;
+    d.stepRowId = openStep(QStringLiteral("00000009"));
+    ASSERT_EQ(DecideAttendanceSheetStep(db(), d), SheetDecisionOutcome::Approved);
+
+    const ApprovedSheetDays approved = LoadApprovedSheetDays(db(), {QStringLiteral("E2")}, Mar(1), Mar(31), k1.sheetNumber);
+    EXPECT_FALSE(approved.takes(QStringLiteral("E2"), Mar(5), QStringLiteral("P9"), true));
+    EXPECT_TRUE(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")).empty());
+}
+
 } // namespace

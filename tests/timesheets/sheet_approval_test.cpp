@@ -489,8 +489,10 @@ TEST_F(MovedAfterSubmission, ANewSheetLeavesApprovedDaysWhereTheyAreAndGoesIn)
         scheduleDay("E1", QDate(2024, 3, 28));
         submit();
         ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
-        if (!recorded)
+        if (!recorded) {
             db().exec(QStringLiteral("DELETE FROM 考勤表计入日期"));
+            db().exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = NULL"));
+        }
         db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
                                  "VALUES (?, 'D1', 'P8', 'E1', '主要岗位', ?)"),
                   {unit2, QDate(2024, 3, 20)});

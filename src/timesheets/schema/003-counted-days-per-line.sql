@@ -32,6 +32,10 @@ FROM 旧计入日期 o JOIN 考勤表详细 l ON l.详细ID = COALESCE(
     (SELECT MIN(x.详细ID) FROM 考勤表详细 x
      WHERE x.考勤表编号 = o.考勤表编号 AND x.员工编号 = o.员工编号 AND x.岗位编号 = o.岗位编号));
 DROP TABLE 旧计入日期;
+-- A sheet whose counted days are kept by line, even when it counts none: one without the mark and without
+-- any counted day was submitted before days were counted, and counts those its lines' rows cover.
+ALTER TABLE 考勤表 ADD COLUMN 计入日期已记 INTEGER;
+UPDATE 考勤表 SET 计入日期已记 = 1 WHERE EXISTS (SELECT 1 FROM 考勤表计入日期 d WHERE d.考勤表编号 = 考勤表.考勤表编号);
 -- Lines of sheets not yet decided whose saved days were never kept record the days their membership row
 -- (a line without one: the rows of its unit and post) covers while the employee is employed, as the
 -- upgrade finds them; the bounds are read within the sheet's period. A submission or an agreement then
