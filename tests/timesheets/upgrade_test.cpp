@@ -279,6 +279,11 @@ TEST_F(UpgradeOfPreviousRelease, RecordsTheDaysOfStoredLinesAndNamesTheirSheets)
     EXPECT_EQ(runs(QStringLiteral("考勤表计入日期"), onFirst), (QStringList{"2024-05-09..2024-05-09", "2024-05-10..2024-05-10"}));
     EXPECT_EQ(runs(QStringLiteral("考勤表计入日期"), onSecond), (QStringList{"2024-05-21..2024-05-21", "2024-05-22..2024-05-22"}));
     EXPECT_EQ(old().scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 员工编号 = '1009'")).toInt(), 0);
+    // The sheet whose days were recorded keeps them by line from now on; the others still have none.
+    for (const auto& [number, marked] : {std::pair{"00000001", false}, std::pair{"00000002", false}, std::pair{"00000003", true}})
+        EXPECT_EQ(old().scalar(QStringLiteral("SELECT 计入日期已记 FROM 考勤表 WHERE 考勤表编号 = ?"), {QString::fromLatin1(number)}).toInt() == 1,
+                  marked)
+            << number;
 
     const QString said = report.lines.join(u'\n');
     for (const QString& fragment : {QStringLiteral("按升级时的员工考勤部门设置记录计算日期；日期与表中数字不符的，提交或审批时将被拒绝，请重新生成：月份 202405，考勤表 00000001"),
