@@ -69,4 +69,87 @@ TEST_F(DaysPaidOnce, ASheetSavedBeforeAMoveIsPaidForItsOwnDaysOnly)
     EXPECT_DOUBLE_EQ(amountOf(*row, "0002"), 21 * 20.0) << "餐补 20 a day attended, each day once";
 }
 
+// The workshop's March sheet saved on the 12th, then each writer of who holds a day changes 3001's days
+// there (nothing asked of a sheet only saved). Submitted as stored, the sheet is refused naming him; answered
+// 是, his line is computed again over the days it holds and goes in counting exactly the days its figures
+// count; 3002's line is untouched.
+TEST_F(DaysPaidOnce, EveryWriterOfDaysBeforeTheSubmissionMakesTheStoredFiguresRefused)
+{
+    const auto memberRow = [&](const char* staffNo) {
+        return value(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 终止日期 IS NULL"), {QString::fromLatin1(staffNo)})
+            .toLongLong();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases{
+        {"a membership start moved to the 10th", [&] { SetMemberStart(db(), memberRow("3001"), QDate(2024, 3, 10)); }},
+        {"a membership ended on the 20th", [&] { EndMembers(db(), {memberRow("3001")}, QDate(2024, 3, 20)); }},
+        {"a membership deleted", [&] { DeleteMember(db(), memberRow("3001")); }},
+        {"a resignation on the 15th",
+         [&] {
+             ResignationRequest r;
+             r.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '3001'")).toLongLong();
+             r.rowPost = QStringLiteral("P21");
+             r.date = QDate(2024, 3, 15);
+             r.category = QStringLiteral("辞职");
+             BrowserActor hr;
+             hr.rights = BrowserRights::Hr;
+             RecordResignation(db(), r, hr, GetServerDate());
+         }},
+        {"a transfer to the office on the 15th",
+         [&] {
+             PostingOrder o;
+             o.staffNo = QStringLiteral("3001");
+             o.formPost = QStringLiteral("P21");
+             o.newPost = QStringLiteral("P13");
+             o.date = QDate(2024, 3, 15);
+             o.note = QStringLiteral("调动");
+             o.attendThisMonth = false;
+             o.payThisMonth = false;
+             TransferPost(db(), o, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        organisation();
+        attendanceSetUp();
+        payrollSetUp();
+        setUpFrom = QStringLiteral("2024-02-01");
+        for (const auto& [no, name, post] : {std::tuple{"3001", "赵一", "P21"}, std::tuple{"3002", "赵二", "P22"}}) {
+            hire(Hire{no, name, post, "19900101", "2024-02-01"});
+            paySetUp(QString::fromLatin1(no), QString::fromLatin1(post), QStringLiteral("5000"), false, QString(), QString());
+        }
+        at(QDate(2024, 3, 12));
+        AttendanceSheet s = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
+        ASSERT_EQ(s.lines.size(), 2u);
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser(), today());
+        c.write();
+
+        at(QDate(2024, 4, 1));
+        const QString refused = messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), GetServerDate()); });
+        EXPECT_TRUE(refused.contains(QStringLiteral("\n3001 赵一：2024-03-"))) << refused.toStdString();
+        EXPECT_FALSE(refused.contains(QStringLiteral("3002"))) << refused.toStdString();
+
+        AttendanceSheet opened = OpenAttendanceSheet(db(), s.sheetId, false);
+        RecountSheetLines(db(), opened);
+        SaveOpenAttendanceSheet(db(), opened, CurrentClerkUser(), today());
+        approveSheet(s.sheetId, s.sheetNumber);
+        // Each line's 出勤天数 are the working days among the days it counted.
+        for (const SqlRow& l : db().rows(QStringLiteral("SELECT 详细ID, 员工编号, 出勤天数 FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber})) {
+            int working = 0;
+            for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 详细ID = ?"), {l.integer(u"详细ID")}))
+                for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
+                    working += Weekend(d) ? 0 : 1;
+            EXPECT_DOUBLE_EQ(l.number(u"出勤天数"), working) << l.text(u"员工编号").toStdString();
+            if (l.text(u"员工编号") == QStringLiteral("3002")) {
+                EXPECT_EQ(working, 21);
+            }
+        }
+    }
+}
+
 } // namespace
