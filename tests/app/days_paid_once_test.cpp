@@ -9,6 +9,21 @@
 namespace {
 
 class DaysPaidOnce : public SmallCompany {
+protected:
+    // A transfer dated into the month with both boxes unticked, as the posting screen makes it.
+    void transfer(const QString& staffNo, const QString& from, const QString& to, const QDate& day)
+    {
+        PostingOrder o;
+        o.staffNo = staffNo;
+        o.formPost = from;
+        o.newPost = to;
+        o.date = day;
+        o.note = QStringLiteral("调动");
+        o.attendThisMonth = false;
+        o.payThisMonth = false;
+        EXPECT_FALSE(TransferClosedDays(db(), o).any());
+        TransferPost(db(), o, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
+    }
 };
 
 TEST_F(DaysPaidOnce, ASheetSavedBeforeAMoveIsPaidForItsOwnDaysOnly)
@@ -28,16 +43,7 @@ TEST_F(DaysPaidOnce, ASheetSavedBeforeAMoveIsPaidForItsOwnDaysOnly)
     SaveNewAttendanceSheet(db(), office, CurrentClerkUser(), today());
 
     at(QDate(2024, 3, 15));
-    PostingOrder move;
-    move.staffNo = QStringLiteral("3001");
-    move.formPost = QStringLiteral("P11");
-    move.newPost = QStringLiteral("P21");
-    move.date = QDate(2024, 3, 15);
-    move.note = QStringLiteral("调动");
-    move.attendThisMonth = false;
-    move.payThisMonth = false;
-    EXPECT_FALSE(TransferClosedDays(db(), move).any());
-    TransferPost(db(), move, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
+    transfer(QStringLiteral("3001"), QStringLiteral("P11"), QStringLiteral("P21"), QDate(2024, 3, 15));
 
     at(QDate(2024, 4, 1));
     // 否 to the save: the sheet as stored still counts his days from the 15th.
@@ -99,17 +105,7 @@ TEST_F(DaysPaidOnce, EveryWriterOfDaysBeforeTheSubmissionMakesTheStoredFiguresRe
              RecordResignation(db(), r, hr, GetServerDate());
          }},
         {"a transfer to the office on the 15th",
-         [&] {
-             PostingOrder o;
-             o.staffNo = QStringLiteral("3001");
-             o.formPost = QStringLiteral("P21");
-             o.newPost = QStringLiteral("P13");
-             o.date = QDate(2024, 3, 15);
-             o.note = QStringLiteral("调动");
-             o.attendThisMonth = false;
-             o.payThisMonth = false;
-             TransferPost(db(), o, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
-         }},
+         [&] { transfer(QStringLiteral("3001"), QStringLiteral("P21"), QStringLiteral("P13"), QDate(2024, 3, 15)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
