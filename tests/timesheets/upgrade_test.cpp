@@ -268,6 +268,10 @@ TEST_F(UpgradeOfPreviousRelease, RecordsTheDaysOfStoredLinesAndNamesTheirSheets)
                    {QDate(2024, 5, day)});
     old().exec(QStringLiteral("INSERT INTO 考勤表计入日期 (考勤表编号, 员工编号, 岗位编号, 日期) VALUES ('00000003', '1009', 'P1', ?)"),
                {QDate(2024, 5, 9)});
+    // April's approved figures of 1002, whose row starts in May: more days than his row gives, named.
+    sheet(QStringLiteral("00000004"), QStringLiteral("202404"), QDateTime(QDate(2024, 5, 2), QTime(9, 0)),
+          QDateTime(QDate(2024, 5, 3), QTime(9, 0)), other);
+    line(QStringLiteral("00000004"), QStringLiteral("1002"), hired);
 
     SchemaLoader::UpgradeReport report;
     ASSERT_EQ(SchemaLoader::UpdateSchema(old(), &report), SchemaLoader::SchemaChange::Updated);
@@ -291,4 +295,8 @@ TEST_F(UpgradeOfPreviousRelease, RecordsTheDaysOfStoredLinesAndNamesTheirSheets)
                                     QStringLiteral("删除考勤表计入日期中已无对应考勤表明细的日期：员工 1009")})
         EXPECT_TRUE(said.contains(fragment)) << fragment.toStdString() << "\n" << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("考勤表 00000002"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("审批通过的考勤表明细所计的出勤天数多于其考勤部门设置记录可计的天数，请核对：员工 1002 李四，"
+                                             "岗位 P1，月份 202404，考勤表 00000004")))
+        << said.toStdString();
+    EXPECT_EQ(report.lines.filter(QStringLiteral("多于其考勤部门设置记录可计的天数")).size(), 1) << said.toStdString();
 }
