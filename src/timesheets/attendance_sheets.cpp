@@ -818,7 +818,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     return s;
 }
 
-void RecountSheetLines(Database& db, AttendanceSheet& sheet)
+bool RecountSheetLines(Database& db, AttendanceSheet& sheet)
 {
     AssignLineDays(db, sheet);
     // Only the lines whose days changed since their figures were computed: the others keep their figures,
@@ -838,7 +838,7 @@ void RecountSheetLines(Database& db, AttendanceSheet& sheet)
             }
     }
     if (changed.empty())
-        return;
+        return false;
     staff.removeDuplicates();
     const PeriodSchedule schedule = LoadPeriodSchedule(db, staff, sheet.period);
     const std::set<QDate> publicDays = PublicDaysOf(sheet);
@@ -848,6 +848,7 @@ void RecountSheetLines(Database& db, AttendanceSheet& sheet)
         RecomputeLine(db, sheet, static_cast<int>(i));
         sheet.lines[i].figureDays.reset();
     }
+    return true;
 }
 
 void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
