@@ -143,6 +143,11 @@ public:
     // covers while he is employed, whichever row holds them now.
     DaySet daysCovered(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
                        const std::vector<QDate>& days) const;
+    // The row a sheet line counts the day by: its own membership row (memberId; for a line stored without
+    // one, the latest row of its unit and post) covering the day while he is employed, whichever row holds
+    // it for matching; nullptr when none. A main post and a second post thus each count their own days.
+    const AttendanceMember* rowCovering(qint64 memberId, qint64 unitId, const QString& staffNo, const QString& postCode,
+                                        const QDate& day) const;
     // Whether a row of the employee other than those of (unit, post) covers the day while he is employed:
     // the day would go to that row's line once those rows leave it.
     bool otherRowCovers(const QString& staffNo, const QDate& day, qint64 unitId, const QString& postCode) const;

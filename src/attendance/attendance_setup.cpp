@@ -191,6 +191,37 @@ DaySet DayOwnership::daysCovered(qint64 memberId, qint64 unitId, const QString& 
     return out;
 }
 
+namespace {
+
+bool Covers(const AttendanceMember& m, const QDate& day)
+{
+    return (!m.start.isValid() || m.start <= day) && (!m.end.isValid() || m.end >= day);
+}
+
+// The later start (an unset start counts as earliest), then the later row.
+bool LaterRow(const AttendanceMember& a, const AttendanceMember& b)
+{
+    if (a.start != b.start)
+        return !b.start.isValid() || (a.start.isValid() && a.start > b.start);
+    return a.id > b.id;
+}
+
+} // namespace
+
+const AttendanceMember* DayOwnership::rowCovering(qint64 memberId, qint64 unitId, const QString& staffNo,
+                                                  const QString& postCode, const QDate& day) const
+{
+    const auto person = people_.constFind(staffNo);
+    if (person == people_.cend() || !person->employment.contains(day))
+        return nullptr;
+    const AttendanceMember* own = nullptr;
+    for (const AttendanceMember& m : person->rows)
+        if ((memberId != 0 ? m.id == memberId : m.unitId == unitId && m.postCode == postCode) && Covers(m, day) &&
+            (!own || LaterRow(m, *own)))
+            own = &m;
+    return own;
+}
+
 bool DayOwnership::otherRowCovers(const QString& staffNo, const QDate& day, qint64 unitId, const QString& postCode) const
 {
     const auto person = people_.constFind(staffNo);

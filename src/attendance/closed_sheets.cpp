@@ -63,13 +63,15 @@ ClosedLines ReadClosedLines(Database& db, const QStringList& staffNos, const QSt
             });
     if (out.names.isEmpty())
         return out;
-    db.scan(QStringLiteral("SELECT d.考勤表编号, d.员工编号, d.日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
-                           "WHERE d.员工编号 ") +
+    db.scan(QStringLiteral("SELECT d.考勤表编号, d.员工编号, d.起始日期, d.终止日期 FROM 考勤表计入日期 d "
+                           "JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 WHERE d.员工编号 ") +
                 TextListMatch(db) + QStringLiteral(" AND s.考勤年月 >= ? AND s.考勤年月 <= ?") + kClosedSheet,
             params, [&](const SqlRowView& r) {
                 const auto sheet = sheetOf.constFind(r.text(0));
-                if (sheet != sheetOf.cend())
-                    out.counted.insert(QStringLiteral("%1|%2|%3").arg(*sheet).arg(r.text(1)).arg(r.date(2).toJulianDay()));
+                if (sheet == sheetOf.cend() || !r.date(2).isValid())
+                    return;
+                for (QDate d = r.date(2); d.isValid() && d <= r.date(3); d = d.addDays(1))
+                    out.counted.insert(QStringLiteral("%1|%2|%3").arg(*sheet).arg(r.text(1)).arg(d.toJulianDay()));
             });
     return out;
 }

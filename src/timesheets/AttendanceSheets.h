@@ -223,6 +223,11 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
 // 保存考勤表 of an opened sheet: its lines' figures and item quantities, in one transaction, only while
 // the sheet is unsubmitted and still at the revision it was opened at (else SheetChangedElsewhere).
 void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);
+// The opened sheet's lines whose days changed since their figures were computed, computed anew over the
+// days each holds now (the standard figures from the schedule or the calendar, the day items' totals), as
+// the submission's save answered 是 writes them: that save then records those days with the figures.
+// Lines whose days did not change keep their figures as they stand. Returns whether a line changed.
+bool RecountSheetLines(Database& db, AttendanceSheet& sheet);
 // 删除考勤表: the unsubmitted sheet with its lines and item rows, in one transaction.
 void DeleteAttendanceSheet(Database& db, qint64 sheetId);
 // 重建考勤表: the lines of a saved unsubmitted sheet built again from the group's members and days, under

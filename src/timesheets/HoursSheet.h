@@ -107,7 +107,14 @@ struct HoursLine {
     // A day the line counts toward its working and attendance days, as a day line counts them: one it holds,
     // or one its dates cover that another line of his (a main post beside this second one) holds; never one
     // an approved sheet already counts.
-    bool personsDay(const QDate& d) const { return !approvedElsewhere.count(d) && (dated(d) || memberOn(d)); }
+    bool personsDay(const QDate& d) const
+    {
+        if (countedDays)
+            return countedDays->count(d) > 0;
+        return !approvedElsewhere.count(d) && (dated(d) || memberOn(d));
+    }
+    // The days the line counts now by the one rule (LineDays), once worked out.
+    std::optional<DaySet> countedDays;
     double figure(int f) const { return figures[static_cast<size_t>(f)].value_or(0); }
 };
 

@@ -113,6 +113,11 @@ struct SheetLine {
     // replace the dates above.
     std::optional<DaySet> ownedDays;
     DaySet approvedElsewhere;  // days an approved sheet already counts: they stay there, none is this line's
+    // The days the line counts now by the one rule (LineDays), once worked out.
+    std::optional<DaySet> countedDays;
+    // The days the line's stored figures were computed over (its saved days), for a line read back; a save
+    // records them again unless the figures are computed anew (RecountSheetLines).
+    std::optional<DaySet> figureDays;
     bool mainPost = true;      // 岗位情况 is not 兼职岗位
     std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
     LineQuantities quantities;
@@ -133,9 +138,16 @@ struct SheetLine {
     {
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
     }
-    // A day of the line's person on this line: one it holds, or one its dates cover that another line of
-    // his (a main post beside this second one) holds.
-    bool personsDay(const QDate& d) const { return !approvedElsewhere.count(d) && (dated(d) || memberOn(d)); }
+    // A day the line counts: its own row counts it and no line of the same standing does (a main post and
+    // a second post each count their own days).
+    bool personsDay(const QDate& d) const
+    {
+        if (countedDays)
+            return countedDays->count(d) > 0;
+        return !approvedElsewhere.count(d) && (dated(d) || memberOn(d));
+    }
+    // The days the line's figures count: those they were computed over when read back, else personsDay.
+    bool figuresCount(const QDate& d) const { return figureDays ? figureDays->count(d) > 0 : personsDay(d); }
 };
 
 // The line that holds an employee's day, among his lines (in the sheet's order, day or hours lines): the

@@ -59,8 +59,31 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
                         &l.quantities.items});
     const std::vector<qint64> ids = InsertSheetLines(db, number, kDayLineColumns, rows, sheet.items);
     InsertSavedDays(db, ids, sheet.dayDate(0), sheet.dayDate(sheet.dayCount() - 1),
-                    [&](size_t k, const QDate& d) { return sheet.lines[k].personsDay(d); });
+                    [&](size_t k, const QDate& d) { return sheet.lines[k].figuresCount(d); });
     return ids;
+}
+
+// The lines' figures stay those of the days just recorded, whatever a later look at the days finds.
+void KeepFigureDays(AttendanceSheet& sheet)
+{
+    for (SheetLine& l : sheet.lines)
+        if (!l.figureDays) {
+            DaySet kept;
+            for (int j = 0; j < sheet.dayCount(); ++j)
+                if (l.personsDay(sheet.dayDate(j)))
+                    kept.insert(sheet.dayDate(j));
+            l.figureDays = std::move(kept);
+        }
+}
+
+// The public holidays of the sheet's period.
+std::set<QDate> PublicDaysOf(const AttendanceSheet& s)
+{
+    std::set<QDate> out;
+    for (const auto& [day, kind] : s.holidays)
+        if (kind == kPublicHolidayDay)
+            out.insert(day);
+    return out;
 }
 
 // The figures of one employee's schedule rows; public holidays left out.
@@ -609,10 +632,7 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     LoadSheetCalendar(db, s);
     LoadSheetItems(db, s);
 
-    std::set<QDate> publicDays;
-    for (const auto& [day, kind] : s.holidays)
-        if (kind == kPublicHolidayDay)
-            publicDays.insert(day);
+    const std::set<QDate> publicDays = PublicDaysOf(s);
 
     QVariantList params;
     const QString members = MemberRowsSelect(kDayMemberColumns, unitId, year, month, params);
@@ -789,8 +809,48 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
         }
     }
     AssignLineDays(db, s);
+    // The stored figures count the days they were saved with, whatever the line holds now.
+    QHash<qint64, DaySet> saved;
+    db.scan(QStringLiteral("SELECT d.详细ID, d.起始日期, d.终止日期 FROM 考勤表保存日期 d JOIN 考勤表详细 l ON l.详细ID = d.详细ID "
+                           "WHERE l.考勤表编号 = ?"),
+            {s.sheetNumber}, [&](const SqlRowView& r) { AddRunDays(saved[r.integer(0)], r.date(1), r.date(2), s.period.first, s.period.last); });
+    for (SheetLine& l : s.lines)
+        l.figureDays = saved.value(l.lineId);
     InitMonthRecords(db, s);
     return s;
+}
+
+bool RecountSheetLines(Database& db, AttendanceSheet& sheet)
+{
+    AssignLineDays(db, sheet);
+    // Only the lines whose days changed since their figures were computed: the others keep their figures,
+    // the clerk's typing included.
+    std::vector<size_t> changed;
+    QStringList staff;
+    for (size_t i = 0; i < sheet.lines.size(); ++i) {
+        const SheetLine& l = sheet.lines[i];
+        if (!l.figureDays)
+            continue;
+        for (int j = 0; j < sheet.dayCount(); ++j)
+            if ((l.figureDays->count(sheet.dayDate(j)) > 0) != l.personsDay(sheet.dayDate(j))) {
+                changed.push_back(i);
+                if (!l.fixedHours)
+                    staff << l.staffNo;
+                break;
+            }
+    }
+    if (changed.empty())
+        return false;
+    staff.removeDuplicates();
+    const PeriodSchedule schedule = LoadPeriodSchedule(db, staff, sheet.period);
+    const std::set<QDate> publicDays = PublicDaysOf(sheet);
+    for (const size_t i : changed) {
+        LineFigures(sheet, schedule, publicDays, i, i + 1);
+        InitMonthRecords(sheet, schedule, i, i + 1);
+        RecomputeLine(db, sheet, static_cast<int>(i));
+        sheet.lines[i].figureDays.reset();
+    }
+    return true;
 }
 
 void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
@@ -820,6 +880,7 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
     sheet.state = kSheetUnsubmitted;
     for (size_t i = 0; i < ids.size(); ++i)
         sheet.lines[i].lineId = ids[i];
+    KeepFigureDays(sheet);
 }
 
 void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
@@ -865,8 +926,18 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUs
         throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
     db.exec(QStringLiteral("UPDATE 考勤记录 SET 数量 = s.数量 FROM 改后考勤记录 s WHERE 考勤记录.详细ID = s.详细ID "
                            "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
+    // The days the figures written count, with them: those read back, or those they were computed anew over.
+    db.exec(QStringLiteral("DELETE FROM 考勤表保存日期 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"),
+            {sheet.sheetNumber});
+    std::vector<qint64> ids;
+    for (const SheetLine& l : sheet.lines)
+        ids.push_back(l.lineId);
+    if (sheet.dayCount() > 0)
+        InsertSavedDays(db, ids, sheet.dayDate(0), sheet.dayDate(sheet.dayCount() - 1),
+                        [&](size_t k, const QDate& d) { return sheet.lines[k].figuresCount(d); });
     std::vector<SheetLineFigures> stored = ReadStoredLineFigures(db, sheet.sheetNumber);
     tx.commit();
+    KeepFigureDays(sheet);
     sheet.state = kSheetUnsubmitted;
     sheet.revision = revision;
     sheet.asStored = std::move(stored);
@@ -904,5 +975,6 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& c
     tx.commit();
     for (size_t i = 0; i < ids.size(); ++i)
         s.lines[i].lineId = ids[i];
+    KeepFigureDays(s);
     return s;
 }

@@ -153,6 +153,7 @@ void AssignHoursLineDays(Database& db, HoursSheet& s)
     approved.placeStoredLines(owners);
     for (HoursLine& l : s.lines) {
         l.ownedDays = owners.daysHeld(l.memberId, s.unitId, l.staffNo, l.postCode, days);
+        l.countedDays = LineDays(owners, approved, l.memberId, s.unitId, l.staffNo, l.postCode, days);
         // The membership's dates within the employment: days before hiring or after leaving are no one's.
         const Employment e = owners.employment(l.staffNo);
         if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))

@@ -1,5 +1,6 @@
 #include "timesheets/SheetApproval.h"
 
+#include "timesheets/AttendanceSheets.h"
 #include "timesheets/SheetModel.h"
 #include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
@@ -122,38 +123,40 @@ std::vector<UnsettledDay> UnsettledIrregularDaysHeld(Database& db, const StoredS
     return out;
 }
 
-// A line's days in the sheet's period: staff, post and day.
-struct CountedDay {
+// A line of the sheet with days of its period: those it holds, counted or saved.
+struct LineDaysRow {
+    qint64 lineId = 0;
+    qint64 memberId = 0;
     QString staffNo;
     QString postCode;
-    QDate day;
-    bool operator<(const CountedDay& o) const
-    {
-        return std::tie(staffNo, postCode, day) < std::tie(o.staffNo, o.postCode, o.day);
-    }
+    bool mainPost = true;
+    std::set<QDate> days;
 };
+using SheetLineDays = std::vector<LineDaysRow>;
 
-// The days the sheet's lines hold now: those of each line's own membership row, less the days another
-// approved sheet already counts (they stay there).
-std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet, ApprovedSheetDays* approvedOut = nullptr)
+// The sheet's lines, by 详细ID, without days.
+SheetLineDays LinesOf(Database& db, const StoredSheet& sheet)
 {
-    std::set<CountedDay> out;
-    if (!sheet.period.first.isValid() || !sheet.period.last.isValid())
-        return out;
-    struct Line {
-        QString staffNo;
-        QString postCode;
-        qint64 memberId = 0;
-    };
-    std::vector<Line> lines;
+    SheetLineDays out;
+    db.scan(QStringLiteral("SELECT l.详细ID, l.成员ID, l.员工编号, l.岗位编号, m.岗位情况 FROM 考勤表详细 l "
+                           "LEFT JOIN 员工考勤部门设置 m ON m.ID = l.成员ID WHERE l.考勤表编号 = ? ORDER BY l.详细ID"),
+            {sheet.number}, [&](const SqlRowView& r) {
+                out.push_back({r.integer(0), r.integer(1), r.text(2), r.text(3), r.text(4) != QStringLiteral("兼职岗位"), {}});
+            });
+    return out;
+}
+
+// The days the sheet's lines hold now by the rule the build counts them with (LineDays): each line's own
+// membership row while employed, less the days an approved sheet's line of the same standing counts.
+SheetLineDays DaysHeldNow(Database& db, const StoredSheet& sheet, ApprovedSheetDays* approvedOut = nullptr)
+{
+    SheetLineDays lines = LinesOf(db, sheet);
+    if (!sheet.period.first.isValid() || !sheet.period.last.isValid() || lines.empty())
+        return lines;
     QStringList staff;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工编号, 岗位编号, 成员ID FROM 考勤表详细 WHERE 考勤表编号 = ?"), {sheet.number})) {
-        lines.push_back({r.text(u"员工编号"), r.text(u"岗位编号"), r.integer(u"成员ID")});
-        staff << r.text(u"员工编号");
-    }
+    for (const LineDaysRow& l : lines)
+        staff << l.staffNo;
     staff.removeDuplicates();
-    if (staff.isEmpty())
-        return out;
     const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
     ApprovedSheetDays approved = ReadApprovedSheetDays(db, sheet.period.first, sheet.period.last, sheet.number,
                                                        [&](QVariantList& p) {
@@ -164,27 +167,69 @@ std::set<CountedDay> DaysHeldNow(Database& db, const StoredSheet& sheet, Approve
     std::vector<QDate> days;
     for (QDate d = sheet.period.first; d <= sheet.period.last; d = d.addDays(1))
         days.push_back(d);
-    for (const Line& l : lines) {
-        const DaySet held = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
+    for (LineDaysRow& l : lines) {
+        const DaySet held = LineDays(owners, approved, l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
         for (const QDate& d : days)
-            // A line holds a day as its own row's: the approved sheet's count is of that row's kind.
-            if (held.count(d) && !approved.takes(l.staffNo, d, l.postCode, true))
-                out.insert({l.staffNo, l.postCode, d});
+            if (held.count(d)) {
+                l.days.insert(d);
+                if (const AttendanceMember* row = owners.rowCovering(l.memberId, sheet.unitId, l.staffNo, l.postCode, d))
+                    l.mainPost = row->postKind != QStringLiteral("兼职岗位");
+            }
     }
     if (approvedOut)
         *approvedOut = std::move(approved);
+    return lines;
+}
+
+// The runs of days a table keeps per line (考勤表计入日期 or 考勤表保存日期), within the sheet's period, by
+// 详细ID; found tells whether the sheet had any.
+std::map<qint64, std::set<QDate>> RecordedRuns(Database& db, const StoredSheet& sheet, const QString& table, bool* found)
+{
+    std::map<qint64, std::set<QDate>> out;
+    // Only the two tables named here.
+    db.scan(QStringLiteral("SELECT d.详细ID, d.起始日期, d.终止日期 FROM ") + table +
+                QStringLiteral(" d JOIN 考勤表详细 l ON l.详细ID = d.详细ID WHERE l.考勤表编号 = ?"),
+            {sheet.number}, [&](const SqlRowView& r) {
+                std::set<QDate>& days = out[r.integer(0)];
+                for (QDate d = std::max(r.date(1), sheet.period.first); d.isValid() && d <= std::min(r.date(2), sheet.period.last);
+                     d = d.addDays(1))
+                    days.insert(d);
+            });
+    if (found)
+        *found = !out.empty();
     return out;
 }
 
-// The days the sheet's lines counted when it was submitted; nullopt for a sheet submitted before they were
-// kept.
-std::optional<std::set<CountedDay>> DaysCounted(Database& db, const QString& sheetNumber)
+// The days each line counted at submission; a sheet submitted before they were kept by line (recorded
+// false) counts the days its lines were saved with (the upgrade recorded them).
+SheetLineDays DaysCounted(Database& db, const StoredSheet& sheet, bool& recorded)
 {
-    std::set<CountedDay> out;
-    db.scan(QStringLiteral("SELECT 员工编号, 岗位编号, 日期 FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheetNumber},
-            [&](const SqlRowView& r) { out.insert({r.text(0), r.text(1), r.date(2)}); });
-    if (out.empty())
-        return std::nullopt;
+    recorded = IntegerOf(db.scalar(QStringLiteral("SELECT 计入日期已记 FROM 考勤表 WHERE 考勤表编号 = ?"), {sheet.number})) == 1;
+    std::map<qint64, std::set<QDate>> runs = RecordedRuns(db, sheet, QStringLiteral("考勤表计入日期"), nullptr);
+    if (!recorded)
+        runs = RecordedRuns(db, sheet, QStringLiteral("考勤表保存日期"), nullptr);
+    SheetLineDays lines = LinesOf(db, sheet);
+    for (LineDaysRow& l : lines)
+        l.days = std::move(runs[l.lineId]);
+    return lines;
+}
+
+// The days where `was` and `now` differ, line by line (the same lines, by 详细ID), by employee.
+std::map<QString, std::set<QDate>> DifferingDays(const SheetLineDays& was, const SheetLineDays& now)
+{
+    std::map<qint64, const LineDaysRow*> nowOf;
+    for (const LineDaysRow& l : now)
+        nowOf[l.lineId] = &l;
+    std::map<QString, std::set<QDate>> out;
+    for (const LineDaysRow& l : was) {
+        const auto other = nowOf.find(l.lineId);
+        const std::set<QDate> none;
+        const std::set<QDate>& held = other == nowOf.end() ? none : other->second->days;
+        std::set_symmetric_difference(l.days.begin(), l.days.end(), held.begin(), held.end(),
+                                      std::inserter(out[l.staffNo], out[l.staffNo].end()));
+        if (out[l.staffNo].empty())
+            out.erase(l.staffNo);
+    }
     return out;
 }
 
@@ -222,30 +267,48 @@ QString ApprovedDaysRefusal(Database& db, const QStringList& sheets, const QStri
         .arg(sheets.join(QStringLiteral("、")), number, DaysText(db, days), advice);
 }
 
-// Refuses when a day among `days` is counted on another approved sheet: a day stays on the approved sheet
-// that counted it and no other line takes it.
-void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const std::set<CountedDay>& days)
+// Refuses when a day among `lines`' days is counted on another approved sheet by a line of the same
+// standing: a day stays on the approved sheet that counted it and no other line takes it.
+void RefuseDaysOfApprovedSheets(Database& db, const StoredSheet& sheet, const SheetLineDays& lines,
+                                const ApprovedSheetDays& approved, const QString& advice)
 {
-    if (days.empty())
-        return;
-    std::set<std::pair<QString, QDate>> mine;
-    for (const CountedDay& d : days)
-        mine.insert({d.staffNo, d.day});
     std::map<QString, std::set<QDate>> taken;
     QStringList sheets;
-    db.scan(QStringLiteral("SELECT d.员工编号, d.日期, s.考勤表编号 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
-                           "WHERE s.审批通过 = 1 AND s.考勤表编号 <> ? AND d.日期 >= ? AND d.日期 <= ? AND d.员工编号 IN ") +
-                kLineStaff,
-            {sheet.number, sheet.period.first, sheet.period.last, sheet.number}, [&](const SqlRowView& r) {
-                if (!mine.count({r.text(0), r.date(1)}))
-                    return;
-                taken[r.text(0)].insert(r.date(1));
-                if (!sheets.contains(r.text(2)))
-                    sheets << r.text(2);
-            });
-    if (taken.empty())
-        return;
-    throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, taken));
+    for (const LineDaysRow& l : lines)
+        for (const QDate& d : l.days)
+            if (approved.takes(l.staffNo, d, l.postCode, l.mainPost)) {
+                taken[l.staffNo].insert(d);
+                const QString other = approved.sheetOf(l.staffNo, d);
+                if (!sheets.contains(other))
+                    sheets << other;
+            }
+    if (!taken.empty())
+        throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, taken, advice));
+}
+
+// Refuses when two lines of one employee of the same standing (two main posts, or two lines of one post)
+// count one day: the day would be paid twice.
+void RefuseDaysOnTwoLines(Database& db, const StoredSheet& sheet, const SheetLineDays& lines, const QString& advice)
+{
+    std::map<QString, std::vector<const LineDaysRow*>> byStaff;
+    for (const LineDaysRow& l : lines)
+        byStaff[l.staffNo].push_back(&l);
+    std::map<QString, std::set<QDate>> twice;
+    for (const auto& [staffNo, own] : byStaff)
+        for (size_t a = 0; a < own.size(); ++a)
+            for (size_t b = a + 1; b < own.size(); ++b) {
+                const LineDaysRow& x = *own[a];
+                const LineDaysRow& y = *own[b];
+                if (!((x.mainPost && y.mainPost) || x.postCode == y.postCode))
+                    continue;
+                std::set<QDate> both;
+                std::set_intersection(x.days.begin(), x.days.end(), y.days.begin(), y.days.end(), std::inserter(both, both.end()));
+                if (!both.empty())
+                    twice[staffNo].insert(both.begin(), both.end());
+            }
+    if (!twice.empty())
+        throw AppError(QStringLiteral("以下员工的同一天由考勤表%1的两行计算，不能计入两次：\n%2\n%3")
+                           .arg(sheet.number, DaysText(db, twice), advice));
 }
 
 // Refuses when a line's figures, as its lines were last written, count a day another approved sheet counts
@@ -294,13 +357,35 @@ void MarkScheduleDays(Database& db, const std::set<std::pair<QString, QDate>>& d
     }
 }
 
-std::set<std::pair<QString, QDate>> StaffDays(const std::set<CountedDay>& days)
+std::set<std::pair<QString, QDate>> StaffDays(const SheetLineDays& lines)
 {
     std::set<std::pair<QString, QDate>> out;
-    for (const CountedDay& d : days)
-        out.insert({d.staffNo, d.day});
+    for (const LineDaysRow& l : lines)
+        for (const QDate& d : l.days)
+            out.insert({l.staffNo, d});
     return out;
 }
+
+// Writes the days each line counts as runs per line, with the line and its membership row, and marks the
+// sheet as counting them (also when it counts none).
+void RecordCountedDays(Database& db, const StoredSheet& sheet, const SheetLineDays& counted)
+{
+    db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheet.number});
+    BulkInsert insert(db, QStringLiteral("考勤表计入日期"), QStringLiteral("考勤表编号 详细ID 成员ID 员工编号 岗位编号 起始日期 终止日期").split(u' '));
+    for (const LineDaysRow& l : counted)
+        for (auto it = l.days.begin(); it != l.days.end();) {
+            const QDate first = *it;
+            QDate last = first;
+            for (++it; it != l.days.end() && *it == last.addDays(1); ++it)
+                last = *it;
+            insert.add({sheet.number, l.lineId, MemberIdValue(l.memberId), l.staffNo, l.postCode, first, last});
+        }
+    insert.finish();
+    db.exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = ?"), {sheet.number});
+}
+
+const QString kRebuildAdvice = QStringLiteral("请重新生成该月的考勤表。");
+const QString kDisagreeAdvice = QStringLiteral("请审批不同意，然后重新生成该月的考勤表。");
 
 } // namespace
 
@@ -365,20 +450,29 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
         first = *step;
     }
     ApprovedSheetDays approvedElsewhere;
-    const std::set<CountedDay> counted = DaysHeldNow(db, *sheet, &approvedElsewhere);
-    RefuseDaysOfApprovedSheets(db, *sheet, counted);
+    const SheetLineDays counted = DaysHeldNow(db, *sheet, &approvedElsewhere);
     RefuseStaleSavedDays(db, *sheet, approvedElsewhere);
+    RefuseDaysOnTwoLines(db, *sheet, counted, kRebuildAdvice);
+    // The figures go in only for the days they were saved with: a change of who holds a day since (a
+    // move, a membership or employment edit) needs them computed again.
+    SheetLineDays saved = LinesOf(db, *sheet);
+    {
+        std::map<qint64, std::set<QDate>> runs = RecordedRuns(db, *sheet, QStringLiteral("考勤表保存日期"), nullptr);
+        for (LineDaysRow& l : saved)
+            l.days = std::move(runs[l.lineId]);
+    }
+    if (const std::map<QString, std::set<QDate>> changed = DifferingDays(saved, counted); !changed.empty()) {
+        // An hours sheet's save keeps its typed figures: only a new sheet computes them again.
+        const QString resubmit = sheet->hoursSheet ? QString()
+                                                   : QStringLiteral("请重新提交，并在“是否要保存%1月的考勤表？”时回答“是”，或者").arg(sheet->month);
+        throw AppError(QStringLiteral("考勤表%1保存后，以下员工的考勤日期已不是表中数字所计的日期，不能提交：\n%2\n")
+                           .arg(sheet->number, DaysText(db, changed)) +
+                       resubmit + kRebuildAdvice);
+    }
     InsertApprovalStep(db, flow, sheet->number, first);
     if (db.exec(StateUpdate(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL")), {now, sheetId}) != 1)
         throw AppError(kSheetSubmittedMessage);
-    db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheet->number});
-    if (!counted.empty()) {
-        BulkInsert insert(db, QStringLiteral("考勤表计入日期"),
-                          {QStringLiteral("考勤表编号"), QStringLiteral("员工编号"), QStringLiteral("岗位编号"), QStringLiteral("日期")});
-        for (const CountedDay& d : counted)
-            insert.add({sheet->number, d.staffNo, d.postCode, d.day});
-        insert.finish();
-    }
+    RecordCountedDays(db, *sheet, counted);
     // Only the days the lines hold: another unit's days of the same employees are not this sheet's.
     MarkScheduleDays(db, StaffDays(counted), true);
 
@@ -404,27 +498,6 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     const std::optional<StoredSheet> sheet = LoadStoredSheet(db, d.sheetId);
     if (!sheet)
         throw AppError(kSheetGoneMessage);
-    const std::optional<std::set<CountedDay>> counted = DaysCounted(db, sheet->number);
-    if (d.agreed && counted) {
-        // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
-        // would pay what another line now holds, or miss what this one now holds.
-        ApprovedSheetDays approvedElsewhere;
-        const std::set<CountedDay> now = DaysHeldNow(db, *sheet, &approvedElsewhere);
-        std::map<QString, std::set<QDate>> changed;
-        for (const CountedDay& c : *counted)
-            if (!now.count(c))
-                changed[c.staffNo].insert(c.day);
-        for (const CountedDay& c : now)
-            if (!counted->count(c))
-                changed[c.staffNo].insert(c.day);
-        if (!changed.empty())
-            throw AppError(QStringLiteral("考勤表%1提交后，以下员工的考勤日期已不是表中所计的日期，不能同意：\n%2\n"
-                                          "请审批不同意，然后重新生成该月的考勤表。")
-                               .arg(sheet->number, DaysText(db, changed)));
-        RefuseDaysOfApprovedSheets(db, *sheet, *counted);
-        // Another sheet approved since this one went in may count days its figures count.
-        RefuseStaleSavedDays(db, *sheet, approvedElsewhere, QStringLiteral("请审批不同意，然后重新生成该月的考勤表。"));
-    }
     ApprovalDecision stamp;
     stamp.deptCode = d.deptCode;
     stamp.postCode = d.postCode;
@@ -440,6 +513,25 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     } catch (const AppError&) {
         // The step was decided meanwhile, belongs to another sheet or names another post.
         throw AppError(kSheetStepDecidedMessage);
+    }
+    // Under the step's stamp: a refusal below undoes it with the rest.
+    bool recorded = false;
+    const SheetLineDays counted = DaysCounted(db, *sheet, recorded);
+    if (d.agreed) {
+        ApprovedSheetDays approvedElsewhere;
+        const SheetLineDays now = DaysHeldNow(db, *sheet, &approvedElsewhere);
+        // Another sheet approved since this one went in may count days it counts.
+        RefuseDaysOfApprovedSheets(db, *sheet, counted, approvedElsewhere, kDisagreeAdvice);
+        RefuseStaleSavedDays(db, *sheet, approvedElsewhere, kDisagreeAdvice);
+        // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
+        // would pay what another line now holds, or miss what this one now holds.
+        if (const std::map<QString, std::set<QDate>> changed = DifferingDays(counted, now); !changed.empty())
+            throw AppError(QStringLiteral("考勤表%1提交后，以下员工的考勤日期已不是表中所计的日期，不能同意：\n%2\n")
+                               .arg(sheet->number, DaysText(db, changed)) +
+                           kDisagreeAdvice);
+        // Submitted before its days were kept by line: they are from now on.
+        if (!recorded)
+            RecordCountedDays(db, *sheet, counted);
     }
 
     const auto endSheet = [&](bool passed) {
@@ -460,15 +552,17 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
                     QStringLiteral(" AND 时间 >= ? AND 时间 < ?"),
                 {sheet->number, QDateTime(sheet->period.first, QTime(0, 0)),
                  QDateTime(sheet->period.last.addDays(1), QTime(0, 0))});
-        if (counted) {
+        if (recorded) {
             // Only the days this sheet counted, and of those none another closed sheet counts.
-            std::set<std::pair<QString, QDate>> released = StaffDays(*counted);
-            db.scan(QStringLiteral("SELECT d.员工编号, d.日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
+            std::set<std::pair<QString, QDate>> released = StaffDays(counted);
+            db.scan(QStringLiteral("SELECT d.员工编号, d.起始日期, d.终止日期 FROM 考勤表计入日期 d JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 "
                                    "WHERE s.考勤表编号 <> ? AND s.提交日期 IS NOT NULL AND (s.审批日期 IS NULL OR s.审批通过 = 1) "
-                                   "AND d.日期 >= ? AND d.日期 <= ? AND d.员工编号 IN ") +
+                                   "AND d.起始日期 <= ? AND d.终止日期 >= ? AND d.员工编号 IN ") +
                         kLineStaff,
-                    {sheet->number, sheet->period.first, sheet->period.last, sheet->number},
-                    [&](const SqlRowView& r) { released.erase({r.text(0), r.date(1)}); });
+                    {sheet->number, sheet->period.last, sheet->period.first, sheet->number}, [&](const SqlRowView& r) {
+                        for (QDate day = r.date(1); day.isValid() && day <= r.date(2); day = day.addDays(1))
+                            released.erase({r.text(0), day});
+                    });
             MarkScheduleDays(db, released, false);
         } else {
             db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0 WHERE 工号 IN ") + kLineStaff +

@@ -715,6 +715,7 @@ void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const Ap
                 if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
                     l.approvedElsewhere.insert(d);
         l.ownedDays = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
+        l.countedDays = LineDays(owners, approved, l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
         const Employment e = owners.employment(l.staffNo);
         if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
             l.memberFrom = e.hired;

@@ -190,9 +190,10 @@ protected:
     std::map<QString, std::multiset<std::pair<QString, QDate>>> approvedCounts()
     {
         std::map<QString, std::multiset<std::pair<QString, QDate>>> out;
-        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.考勤表编号, d.员工编号, d.日期 FROM 考勤表计入日期 d "
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.考勤表编号, d.员工编号, d.起始日期, d.终止日期 FROM 考勤表计入日期 d "
                                                         "JOIN 考勤表 s ON s.考勤表编号 = d.考勤表编号 WHERE s.审批通过 = 1")))
-            out[r.text(u"考勤表编号")].insert({r.text(u"员工编号"), r.date(u"日期")});
+            for (QDate day = r.date(u"起始日期"); day <= r.date(u"终止日期"); day = day.addDays(1))
+                out[r.text(u"考勤表编号")].insert({r.text(u"员工编号"), day});
         return out;
     }
 
@@ -476,8 +477,9 @@ namespace {
 constexpr int kRounds = 20;
 
 // A move dated into the month and the sheet's submission started together on two workstations: one waits
-// for the other, so either the move is refused or the sheet goes in with the days the move left; never a
-// membership ending inside the days the submitted sheet recorded. One employee per round, each moving
+// for the other, so either the move is refused or the sheet, whose figures count the days before the move,
+// is refused naming the days the move took; never a membership ending inside the days the submitted sheet
+// recorded. One employee per round, each moving
 // from his own workshop post to his own office post.
 class SubmissionAgainstMove : public SmallCompany {
 protected:
@@ -529,6 +531,10 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         unsubmit();
+        // Saved again answering 是 after an earlier round's move: its figures count the days held now.
+        AttendanceSheet opened = OpenAttendanceSheet(db(), sheet.sheetId, false);
+        RecountSheetLines(db(), opened);
+        SaveOpenAttendanceSheet(db(), opened, clerk, now.date());
         PostingOrder o;
         o.staffNo = worker(round);
         o.formPost = workshopPost(round);
@@ -546,16 +552,16 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
             }
             TransferPost(on, o, TransferKind::Main, {QStringLiteral("H001"), now}, false);
         });
-        EXPECT_TRUE(answers[0].isEmpty() || answers[1].isEmpty()) << "both refused";
-        ASSERT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+        EXPECT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << answers[1].toStdString();
         const QDate lastCounted =
-            value(QStringLiteral("SELECT MAX(日期) FROM 考勤表计入日期 WHERE 员工编号 = ?"), {o.staffNo}).toDate();
+            value(QStringLiteral("SELECT MAX(终止日期) FROM 考勤表计入日期 WHERE 员工编号 = ?"), {o.staffNo}).toDate();
         const QVariant rowEnd = value(QStringLiteral("SELECT MIN(终止日期) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 考勤ID = ?"),
                                       {o.staffNo, units[QStringLiteral("K2")]});
         if (answers[1].isEmpty()) {
             ++moved;
-            // The move went first: the sheet went in with the workshop's days up to the 14th.
-            EXPECT_EQ(lastCounted, QDate(2024, 3, 14));
+            // The move went first: the sheet's figures count the days it took, so the sheet is refused.
+            EXPECT_TRUE(answers[0].contains(o.staffNo + QStringLiteral(" 钱工：2024-03-15至2024-03-31"))) << answers[0].toStdString();
+            EXPECT_FALSE(lastCounted.isValid());
             EXPECT_EQ(DateOf(rowEnd), QDate(2024, 3, 14));
         } else {
             EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();

@@ -404,6 +404,7 @@ TEST_F(MovedWorkers, EachDayOnOneLineMatchedWithItsOwnShiftAndMarchPaidOnce)
     // there, which the build names before it goes on.
     exec(QStringLiteral("UPDATE 考勤表详细 SET 成员ID = NULL WHERE 员工编号 = '2009'"));
     exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {sheets[QStringLiteral("K2")].sheetNumber});
+    exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = NULL WHERE 考勤表编号 = ?"), {sheets[QStringLiteral("K2")].sheetNumber});
     const std::vector<DaysCountedTwice> twice = ApprovedDaysCountedTwice(db(), QStringLiteral("202403"));
     ASSERT_EQ(twice.size(), 1u);
     EXPECT_EQ(twice[0].staffNo, QStringLiteral("2009"));

@@ -746,8 +746,15 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
         db().exec(QStringLiteral("UPDATE 考勤部门设置 SET 部门主管审批 = ?"), {c.headFirst});
         HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
         SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+        // A figure typed in and saved changes none of the days the line counts.
+        s.lines[0].figures[kHoursAttendDays] = 20;
+        SaveHoursSheet(db(), s, CurrentClerkUser(), today);
         const SheetSubmission sub = SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), QDateTime(today, QTime(11, 0)));
         EXPECT_EQ(sub.step.stepNo, c.step);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 员工编号 = 'S1' AND 起始日期 = ? "
+                                       "AND 终止日期 = ?"),
+                        {s.number, QDate(2024, 3, 1), QDate(2024, 3, 31)}),
+                  1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批环节序号 = ? AND 岗位代号 = ?"),
                         {s.number, c.step, QString::fromUtf8(c.post)}),
                   1);
@@ -755,6 +762,24 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
         // Refused, it leaves the month to the next case's sheet.
         db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表ID = ?"), {QDateTime(today, QTime(12, 0)), s.sheetId});
     }
+}
+
+// An hours sheet saved before its member's days changed is refused; its save keeps the typed figures, so
+// only a new sheet of the month is advised.
+TEST_F(HoursSubmission, DaysChangedSinceTheSaveRefuseTheSheet)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    hoursMember(QStringLiteral("S1"));
+    org(QStringLiteral("D2"), QStringLiteral("A1"));
+    db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
+    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE 员工编号 = 'S1'"), {QDate(2024, 3, 10)});
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), QDateTime(today, QTime(11, 0))); }),
+              QStringLiteral("考勤表%1保存后，以下员工的考勤日期已不是表中数字所计的日期，不能提交：\n"
+                             "S1 员工S1：2024-03-01至2024-03-09\n请重新生成该月的考勤表。")
+                  .arg(s.number));
+    EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetUnsubmitted);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "timesheets/AttendanceSheets.h"
 #include "timesheets/SheetApproval.h"
 
+#include "attendance/ApprovedDays.h"
+
 class SheetApprovalTest : public MatchingTest {
 protected:
     void SetUp() override
@@ -75,7 +77,42 @@ protected:
         return count(QStringLiteral("SELECT 审批 FROM 员工工作时间表 WHERE 工号 = ? AND 日期 = ?"),
                      {no, day.toString(QStringLiteral("yyyyMMdd"))});
     }
-    SheetSubmission submit(qint64 id = 0) { return SubmitAttendanceSheet(db(), id ? id : sheetId, CurrentClerkUser(), now()); }
+    // Lines stored here without saved days were saved holding the days they hold at their submission.
+    void recordSavedDays(qint64 id)
+    {
+        const std::optional<StoredSheet> s = LoadStoredSheet(db(), id);
+        if (!s || s->submitted)
+            return;
+        std::vector<QDate> days;
+        for (QDate d = s->period.first; d <= s->period.last; d = d.addDays(1))
+            days.push_back(d);
+        Transaction tx(db());
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT l.详细ID, l.成员ID, l.员工编号, l.岗位编号 FROM 考勤表详细 l WHERE l.考勤表编号 = ? "
+                                                        "AND NOT EXISTS (SELECT 1 FROM 考勤表保存日期 d WHERE d.详细ID = l.详细ID)"),
+                                         {s->number})) {
+            const QString staffNo = r.text(u"员工编号");
+            const DayOwnership owners = LoadDayOwnership(db(), {staffNo}, s->period.first, s->period.last);
+            const ApprovedSheetDays approved = LoadApprovedSheetDays(db(), {staffNo}, s->period.first, s->period.last, s->number);
+            const DaySet held = LineDays(owners, approved, r.integer(u"成员ID"), s->unitId, staffNo, r.text(u"岗位编号"), days);
+            InsertSavedDays(db(), {r.integer(u"详细ID")}, s->period.first, s->period.last,
+                            [&](size_t, const QDate& d) { return held.count(d) > 0; });
+        }
+        tx.commit();
+    }
+    // The days the sheet's lines counted at submission, from their runs.
+    std::set<QDate> countedDays(const QString& number)
+    {
+        std::set<QDate> out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {number}))
+            for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
+                out.insert(d);
+        return out;
+    }
+    SheetSubmission submit(qint64 id = 0)
+    {
+        recordSavedDays(id ? id : sheetId);
+        return SubmitAttendanceSheet(db(), id ? id : sheetId, CurrentClerkUser(), now());
+    }
     QDateTime now() const { return QDateTime(today, QTime(10, 0)); }
     qint64 openStep(const QString& number = QStringLiteral("00000001"))
     {

@@ -9,6 +9,13 @@ namespace {
 const QDate kMar1(2024, 3, 1);
 const QDate kMar31(2024, 3, 31);
 
+QString SavedDaysChangedRefusal(const QString& number, const QString& days, const QString& month = QStringLiteral("202403"))
+{
+    return QStringLiteral("考勤表%1保存后，以下员工的考勤日期已不是表中数字所计的日期，不能提交：\n%2\n"
+                          "请重新提交，并在“是否要保存%3月的考勤表？”时回答“是”，或者请重新生成该月的考勤表。")
+        .arg(number, days, month);
+}
+
 } // namespace
 
 // ---- Submission
@@ -170,6 +177,7 @@ TEST_F(SheetApprovalTest, AnHoursSheetGoesInWhateverItsStaffsDayResultsAndMarksT
 TEST_F(SheetApprovalTest, ASheetIsSubmittedOnceAlsoFromTwoWorkstations)
 {
     pathStep(1, "D2", "A1");
+    recordSavedDays(sheetId);
     const auto refusals = onTwoWorkstations([&](Database& on, int) {
         SubmitAttendanceSheet(on, sheetId, CurrentClerkUser(), now());
     });
@@ -481,8 +489,10 @@ TEST_F(MovedAfterSubmission, ANewSheetLeavesApprovedDaysWhereTheyAreAndGoesIn)
         scheduleDay("E1", QDate(2024, 3, 28));
         submit();
         ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
-        if (!recorded)
+        if (!recorded) {
             db().exec(QStringLiteral("DELETE FROM 考勤表计入日期"));
+            db().exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = NULL"));
+        }
         db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
                                  "VALUES (?, 'D1', 'P8', 'E1', '主要岗位', ?)"),
                   {unit2, QDate(2024, 3, 20)});
@@ -501,8 +511,9 @@ TEST_F(MovedAfterSubmission, ANewSheetLeavesApprovedDaysWhereTheyAreAndGoesIn)
 
         SaveNewAttendanceSheet(db(), built, CurrentClerkUser(), today);
         submit(built.sheetId);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 日期 <= ?", {built.sheetNumber, QDate(2024, 3, 25)}), 0);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ?", {built.sheetNumber}), 6);
+        const std::set<QDate> counted = countedDays(built.sheetNumber);
+        EXPECT_EQ(counted.size(), 6u);
+        EXPECT_EQ(*counted.begin(), QDate(2024, 3, 26));
         EXPECT_EQ(DecideAttendanceSheetStep(db(), decisionOn(built.sheetId, built.sheetNumber, true)), SheetDecisionOutcome::Approved);
         EXPECT_TRUE(ApprovedDaysCountedTwice(db(), "202403").empty());
     }
@@ -532,9 +543,9 @@ TEST_F(MovedAfterSubmission, FiguresSavedBeforeAnApprovalElsewhereAreRefusedUnti
         AttendanceSheet saved = BuildMonthSheet(db(), unit2, 2024, 3, false);
         ASSERT_EQ(saved.lines.size(), 1u);
         SaveNewAttendanceSheet(db(), saved, CurrentClerkUser(), today);
-        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 26), k2Row});
         if (then == Then::SubmittedThenApprovedElsewhere)
             submit(saved.sheetId);
+        db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 26), k2Row});
         if (then != Then::NothingApproved) {
             submit();
             ASSERT_EQ(DecideAttendanceSheetStep(db(), decisionOn(sheetId, "00000001", true)), SheetDecisionOutcome::Approved);
@@ -558,6 +569,10 @@ TEST_F(MovedAfterSubmission, FiguresSavedBeforeAnApprovalElsewhereAreRefusedUnti
                       QStringLiteral("以下日期已计入已审批的考勤表00000001（一组），不能再计入考勤表%1：\n"
                                      "E1 员工E1：2024-03-20至2024-03-25\n请重新生成该月的考勤表。")
                           .arg(saved.sheetNumber));
+            EXPECT_EQ(sheetState(toSubmit), "未提交");
+        } else if (then == Then::NothingApproved) {
+            // The figures count days the line no longer holds.
+            EXPECT_EQ(messageOf([&] { submit(toSubmit); }), SavedDaysChangedRefusal(saved.sheetNumber, "E1 员工E1：2024-03-20至2024-03-25"));
             EXPECT_EQ(sheetState(toSubmit), "未提交");
         } else {
             submit(toSubmit);

@@ -265,8 +265,9 @@ TEST_F(TwoWorkstationsTest, TheRunThatLosesIsToldAndKeepsItsSheet)
 // Each kind of record a screen opens and saves later: the version it was opened at decides, so of two
 // workstations that opened it together and save together, one is refused and the other's values stay.
 // A sheet's submission and a writer of its members' days at the same moment: one waits for the other, so
-// either the writer changes the days first and the sheet goes in with them, or the sheet goes in first and
-// the writer, which no clerk allowed to change its days, is refused.
+// either the writer changes the days first and the sheet, whose figures count the days before, is refused
+// naming them, or the sheet goes in first and the writer, which no clerk allowed to change its days, is
+// refused.
 class SubmissionRace : public TwoWorkstationsTest {
 protected:
     void SetUp() override
@@ -292,7 +293,7 @@ protected:
     void submit(Database& on) { SubmitAttendanceSheet(on, sheet.sheetId, clerk, QDateTime(today, QTime(9, 0))); }
     QDate firstCounted()
     {
-        return db().scalar(QStringLiteral("SELECT MIN(日期) FROM 考勤表计入日期 WHERE 员工编号 = 'A'")).toDate();
+        return db().scalar(QStringLiteral("SELECT MIN(起始日期) FROM 考勤表计入日期 WHERE 员工编号 = 'A'")).toDate();
     }
 
     AttendanceSheet sheet;
@@ -317,9 +318,10 @@ TEST_F(SubmissionRace, AMembershipStartMovedIntoTheMonth)
             else
                 SetMemberStart(on, rowA, moved);
         });
-        EXPECT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+        EXPECT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << answers[1].toStdString();
         if (answers[1].isEmpty()) {
-            EXPECT_EQ(firstCounted(), moved) << "the sheet went in with the moved start";
+            EXPECT_TRUE(answers[0].contains(QStringLiteral("A 员工A：2024-03-01至2024-03-09"))) << answers[0].toStdString();
+            EXPECT_FALSE(firstCounted().isValid()) << "the sheet stays with the clerk";
         } else {
             // The days from the earlier of the two starts change line: named from there.
             EXPECT_TRUE(answers[1].startsWith(QStringLiteral("员工A 员工A自"))) << answers[1].toStdString();

@@ -167,3 +167,136 @@ TEST_F(UpgradeOfFirstRelease, ClosesSecondLiveSheetsWithTheirStepsKeepsThePaidCo
 }
 
 } // namespace
+
+namespace {
+
+// A database of the previous release: every step but those that keep a line's days with it.
+class UpgradeOfPreviousRelease : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SetClockForTests(QDateTime(QDate(2024, 5, 25), QTime(9, 0)));
+        old_ = TestDb::CreateEmpty();
+        const auto embedded = SchemaLoader::SetStepSource([](const QString& folder) {
+            std::vector<SchemaLoader::Step> steps = SchemaLoader::StepsIn(QStringLiteral(":/sql/%1/schema").arg(folder));
+            if (folder == QStringLiteral("timesheets"))
+                std::erase_if(steps, [](const SchemaLoader::Step& s) { return s.number >= 3; });
+            return steps;
+        });
+        odb_ = Database::open(old_);
+        SchemaLoader::UpdateSchema(*odb_);
+        SchemaLoader::SetStepSource(embedded);
+    }
+    void TearDown() override
+    {
+        odb_.reset();
+        TestDb::Drop(old_);
+        DbTest::TearDown();
+    }
+    Database& old() { return *odb_; }
+    qint64 member(const QString& staffNo, const QDate& from, const QVariant& to = {})
+    {
+        return old().insert(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 终止日期) "
+                                           "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?, ?)"),
+                            {unit_, staffNo, from, to}, QStringLiteral("ID"));
+    }
+    void sheet(const QString& number, const QString& month, const QVariant& submitted, const QVariant& decided, qint64 unit = 0)
+    {
+        old().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时, 提交日期, 审批日期, 审批通过) "
+                                  "VALUES (?, ?, 'D1', ?, ?, 0, ?, ?, ?)"),
+                   {number, unit ? unit : unit_, month, number.toInt(), submitted, decided, decided.isNull() ? QVariant() : QVariant(1)});
+    }
+    qint64 line(const QString& number, const QString& staffNo, qint64 memberId)
+    {
+        return old().insert(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 成员ID) "
+                                           "VALUES (?, ?, 'D1', 'P1', 10, ?)"),
+                            {number, staffNo, memberId}, QStringLiteral("详细ID"));
+    }
+    // A line's runs as "first..last" with the last day read within May.
+    QStringList runs(const QString& table, qint64 lineId)
+    {
+        QStringList out;
+        for (const SqlRow& r : old().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM ") + table +
+                                              QStringLiteral(" WHERE 详细ID = ? ORDER BY 起始日期"),
+                                          {lineId}))
+            out << r.date(u"起始日期").toString(Qt::ISODate) + QStringLiteral("..") +
+                       std::min(r.date(u"终止日期"), QDate(2024, 5, 31)).toString(Qt::ISODate);
+        return out;
+    }
+
+    qint64 unit_ = 0;
+
+private:
+    ConnectionSettings old_;
+    std::unique_ptr<Database> odb_;
+};
+
+} // namespace
+
+// The previous release kept no days with a sheet's lines: the upgrade records the days each line of a
+// sheet not yet decided holds (its own membership row while employed) and names those sheets; the days
+// submitted sheets counted go to the line of their post whose row covers them.
+TEST_F(UpgradeOfPreviousRelease, RecordsTheDaysOfStoredLinesAndNamesTheirSheets)
+{
+    unit_ = old().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 考勤截止日期) "
+                                        "VALUES ('K1', '日考勤', 'D1', '一车间', 0)"),
+                         {}, QStringLiteral("考勤ID"));
+    old().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 入职日期, 离职日期) VALUES "
+                              "('1001', '张三', '正式', '2020-01-01', NULL), ('1002', '李四', '正式', '2024-05-13', '2024-05-28')"));
+    // 1001 away from the 11th to the 20th and back; 1002 hired on the 13th, a member from the 1st, gone on the 28th.
+    const qint64 away = member(QStringLiteral("1001"), QDate(2024, 1, 1), QDate(2024, 5, 10));
+    const qint64 back = member(QStringLiteral("1001"), QDate(2024, 5, 21));
+    const qint64 hired = member(QStringLiteral("1002"), QDate(2024, 5, 1));
+    sheet(QStringLiteral("00000001"), QStringLiteral("202405"), {}, {});
+    const qint64 first = line(QStringLiteral("00000001"), QStringLiteral("1001"), away);
+    const qint64 second = line(QStringLiteral("00000001"), QStringLiteral("1001"), back);
+    const qint64 leaver = line(QStringLiteral("00000001"), QStringLiteral("1002"), hired);
+    // April's approved sheet keeps what it was paid by.
+    sheet(QStringLiteral("00000002"), QStringLiteral("202404"), QDateTime(QDate(2024, 5, 2), QTime(9, 0)),
+          QDateTime(QDate(2024, 5, 3), QTime(9, 0)));
+    const qint64 april = line(QStringLiteral("00000002"), QStringLiteral("1001"), away);
+    // Another unit's May sheet in approval with his lines away and back, its days recorded by employee and post.
+    const qint64 other = old().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 考勤截止日期) "
+                                                     "VALUES ('K2', '夜考勤', 'D1', '一车间', 0)"),
+                                      {}, QStringLiteral("考勤ID"));
+    sheet(QStringLiteral("00000003"), QStringLiteral("202405"), QDateTime(QDate(2024, 5, 24), QTime(9, 0)), {}, other);
+    const qint64 onFirst = line(QStringLiteral("00000003"), QStringLiteral("1001"), away);
+    const qint64 onSecond = line(QStringLiteral("00000003"), QStringLiteral("1001"), back);
+    for (const int day : {9, 10, 21, 22})
+        old().exec(QStringLiteral("INSERT INTO 考勤表计入日期 (考勤表编号, 员工编号, 岗位编号, 日期) VALUES ('00000003', '1001', 'P1', ?)"),
+                   {QDate(2024, 5, day)});
+    old().exec(QStringLiteral("INSERT INTO 考勤表计入日期 (考勤表编号, 员工编号, 岗位编号, 日期) VALUES ('00000003', '1009', 'P1', ?)"),
+               {QDate(2024, 5, 9)});
+    // April's approved figures of 1002, whose row starts in May: more days than his row gives, named.
+    sheet(QStringLiteral("00000004"), QStringLiteral("202404"), QDateTime(QDate(2024, 5, 2), QTime(9, 0)),
+          QDateTime(QDate(2024, 5, 3), QTime(9, 0)), other);
+    line(QStringLiteral("00000004"), QStringLiteral("1002"), hired);
+
+    SchemaLoader::UpgradeReport report;
+    ASSERT_EQ(SchemaLoader::UpdateSchema(old(), &report), SchemaLoader::SchemaChange::Updated);
+
+    EXPECT_EQ(runs(QStringLiteral("考勤表保存日期"), first), QStringList{"2024-01-01..2024-05-10"});
+    EXPECT_EQ(runs(QStringLiteral("考勤表保存日期"), second), QStringList{"2024-05-21..2024-05-31"});
+    EXPECT_EQ(runs(QStringLiteral("考勤表保存日期"), leaver), QStringList{"2024-05-13..2024-05-28"});
+    EXPECT_TRUE(runs(QStringLiteral("考勤表保存日期"), april).isEmpty());
+    EXPECT_EQ(runs(QStringLiteral("考勤表计入日期"), onFirst), (QStringList{"2024-05-09..2024-05-09", "2024-05-10..2024-05-10"}));
+    EXPECT_EQ(runs(QStringLiteral("考勤表计入日期"), onSecond), (QStringList{"2024-05-21..2024-05-21", "2024-05-22..2024-05-22"}));
+    EXPECT_EQ(old().scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 员工编号 = '1009'")).toInt(), 0);
+    // The sheet whose days were recorded keeps them by line from now on; the others still have none.
+    for (const auto& [number, marked] : {std::pair{"00000001", false}, std::pair{"00000002", false}, std::pair{"00000003", true}})
+        EXPECT_EQ(old().scalar(QStringLiteral("SELECT 计入日期已记 FROM 考勤表 WHERE 考勤表编号 = ?"), {QString::fromLatin1(number)}).toInt() == 1,
+                  marked)
+            << number;
+
+    const QString said = report.lines.join(u'\n');
+    for (const QString& fragment : {QStringLiteral("按升级时的员工考勤部门设置记录计算日期；日期与表中数字不符的，提交或审批时将被拒绝，请重新生成：月份 202405，考勤表 00000001"),
+                                    QStringLiteral("月份 202405，考勤表 00000003"),
+                                    QStringLiteral("删除考勤表计入日期中已无对应考勤表明细的日期：员工 1009")})
+        EXPECT_TRUE(said.contains(fragment)) << fragment.toStdString() << "\n" << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("考勤表 00000002"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("审批通过的考勤表明细所计的出勤天数多于其考勤部门设置记录可计的天数，请核对：员工 1002 李四，"
+                                             "岗位 P1，月份 202404，考勤表 00000004")))
+        << said.toStdString();
+    EXPECT_EQ(report.lines.filter(QStringLiteral("多于其考勤部门设置记录可计的天数")).size(), 1) << said.toStdString();
+}

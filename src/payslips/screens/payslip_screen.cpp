@@ -859,11 +859,14 @@ void frm工资单::buildSheet()
     if (!dirty_ && sheetShown_ && calc_->sheet().mode == PayslipSaveMode::Update)
         request.storedShown = calc_->sheet().slipNo;
     request.keepCorrections = [] { return Dialogs::Ask(kKeepCorrectionsQuestion); };
-    // Approved sheets are final: days two of them count are named, and the build goes on.
+    // Approved sheets are final: days two of them count, and lines counting more days than their row
+    // gives, are named, and the build goes on.
     try {
-        if (const QString twice = DaysCountedTwiceNotice(ApprovedDaysCountedTwice(MainConnection(), period->month.text));
-            !twice.isEmpty())
-            Dialogs::Message(twice, MsgButtons::Ok, MsgIcon::Exclamation);
+        QStringList notices{DaysCountedTwiceNotice(ApprovedDaysCountedTwice(MainConnection(), period->month.text)),
+                            LinesOverTheirDaysNotice(ApprovedLinesOverTheirDays(MainConnection(), period->month.text))};
+        notices.removeAll(QString());
+        if (!notices.isEmpty())
+            Dialogs::Message(notices.join(QStringLiteral("\n\n")), MsgButtons::Ok, MsgIcon::Exclamation);
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
         return;

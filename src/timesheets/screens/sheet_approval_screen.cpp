@@ -1365,11 +1365,17 @@ void SubmitOpenSheet(frm考勤表& f)
                                        MsgIcon::Question) == MsgResult::Yes;
     HourglassCursor wait;
     // A save the clerk confirmed stays saved, whatever the submission then says.
+    bool recounted = false;
     if (save) {
+        // The figures saved with the submission are those of the days each line holds now.
+        recounted = RecountSheetLines(db, sheet);
         SaveOpenAttendanceSheet(db, sheet, CurrentClerkUser(), GetServerDate().date());
         f.markSheetSaved();
     }
     SubmitAttendanceSheet(db, f.openSheetId(), CurrentClerkUser(), GetServerDate());
+    // Lines computed again: the grid shows the figures as they went in.
+    if (recounted)
+        f.showSavedSheet(sheet.sheetId);
     sheet.state = kSheetInApproval;
     QFont font = button->font();
     font.setBold(false);

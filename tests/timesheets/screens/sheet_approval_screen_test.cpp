@@ -254,6 +254,7 @@ protected:
     {
         SheetApprovalTest::SetUp();
         pathStep(1, "D2", "A1");
+        recordSavedDays(sheetId);
         RegisterSheetSubmission();
         form = std::make_unique<frm考勤表>();
         form->resize(1000, 720);
@@ -305,6 +306,35 @@ TEST_F(ClerkSubmissionTest, TheClerksButtonSubmitsTheOpenSheetAndThenShowsItsSte
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->Rows(), 2);
     EXPECT_EQ(g->TextMatrix(1, 2), "员工E8");
+}
+
+// E1 left the unit on the 14th after the sheet was saved: submitted as stored it is refused naming his
+// days; answered 是, his line is computed again over the days it holds, goes in and is shown so.
+TEST_F(ClerkSubmissionTest, ASheetWhoseDaysChangedGoesInOnlyComputedAgain)
+{
+    db().exec("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'E1'", {QDate(2024, 3, 14)});
+    openSheet();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);
+    submitButton()->click();
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("E1 员工E1：2024-03-15至2024-03-31"))) << dialogs().lastMessage().toStdString();
+    EXPECT_TRUE(steps().empty());
+
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    submitButton()->click();
+    EXPECT_EQ(dialogs().lastMessage(), kSheetSubmittedOkMessage);
+    EXPECT_EQ(sheetState(), kSheetInApproval);
+    EXPECT_EQ(count("SELECT 出勤天数 FROM 考勤表详细 WHERE 考勤表编号 = '00000001' AND 员工编号 = 'E1'"), 14);
+    const FlexGrid* g = form->sheetGrid();
+    bool shown = false;
+    for (int r = 2; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 3) == QStringLiteral("E1")) {
+            EXPECT_EQ(g->TextMatrix(r, 8), QStringLiteral("14"));
+            shown = true;
+        }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(submitButton()->text(), "审批情况");
 }
 
 // Unsettled abnormal days refuse before any question, naming the first employee and day.
