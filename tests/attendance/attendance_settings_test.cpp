@@ -399,7 +399,7 @@ TEST_F(AttendanceSettingsTest, AnItemOrCategorySaveComparesEveryColumnItWrites)
              {"扣减", "UPDATE 考勤类别 SET 扣减 = 1 WHERE 考勤类别编号 = 'K1'"},
              {"调休单", "UPDATE 考勤类别 SET 调休单 = 1 WHERE 考勤类别编号 = 'K1'"},
              {"备注", "UPDATE 考勤类别 SET 备注 = '另' WHERE 考勤类别编号 = 'K1'"}})
-        cases.push_back({column, change, kCategoryChangedMessage});
+        cases.push_back({column, change, kAttendanceCategoryChangedMessage});
     auto other = openSecondConnection();
     const QString reset = QStringLiteral("UPDATE 考勤项目 SET 考勤项目 = '事假', 考勤方式 = '天数', 考勤类别 = 'K1', 备注 = NULL");
     const QString resetCategory = QStringLiteral("UPDATE 考勤类别 SET 类别 = '请假', 扣减 = 0, 调休单 = 0, 备注 = NULL WHERE 考勤类别编号 = 'K1'");

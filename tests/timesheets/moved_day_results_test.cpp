@@ -61,9 +61,9 @@ protected:
         s.unitId = unitId;
         s.dayShiftStart = QTime(8, 0);
         s.dayShiftEnd = QTime(17, 0);
-        s.items = {SheetItem{QStringLiteral("L1"), QStringLiteral("迟到"), QStringLiteral("分钟")},
-                   SheetItem{QStringLiteral("O1"), QStringLiteral("加班"), QStringLiteral("小时")},
-                   SheetItem{QStringLiteral("H1"), QStringLiteral("事假"), QStringLiteral("天数")}};
+        s.items = {SheetItem{QStringLiteral("L1"), QStringLiteral("迟到"), QStringLiteral("分钟"), {}, false, false, {}},
+                   SheetItem{QStringLiteral("O1"), QStringLiteral("加班"), QStringLiteral("小时"), {}, false, false, {}},
+                   SheetItem{QStringLiteral("H1"), QStringLiteral("事假"), QStringLiteral("天数"), {}, false, false, {}}};
         SheetLine& l = s.lines[0];
         l.postCode = post;
         l.memberId = memberId;

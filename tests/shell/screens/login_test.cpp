@@ -613,8 +613,9 @@ TEST_F(LoginTest, AnUnreadableSettingsFileNeverFallsBackToTheEmbeddedDatabase)
         const QString said = dialogs().lastMessage();
         qputenv("HR_SETTINGS_FILE", oldSettings);
         EXPECT_TRUE(said.contains(path)) << said.toStdString();
-        if (c.badLine != 0)
+        if (c.badLine != 0) {
             EXPECT_TRUE(said.contains(QStringLiteral("第%1行").arg(c.badLine))) << said.toStdString();
+        }
         EXPECT_TRUE(said.contains(QStringLiteral("不改用本机数据库"))) << said.toStdString();
         EXPECT_FALSE(IsLoaded<MDIForm1>());
         EXPECT_FALSE(QFile::exists(data.path() + QStringLiteral("/yuntai.db")));
