@@ -14,6 +14,7 @@
 #include "support/DropDownKeys.h"
 #include "support/TabWalk.h"
 #include "support/ReopenQuestions.h"
+#include "support/StandInMainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -545,6 +546,40 @@ TEST_F(BonusScreensTest, FormFieldsAreTabbedInTheOrderSeen)
     EXPECT_EQ(TabWalk(form->Text1, 17),
               (QStringList{"Text1", "Option1(0)", "Text2", "Text3", "Command1", "Text4", "Text5", "Command9", "Text6",
                            "Text7", "Text8", "Combo1", "Text9", "Text10", "Command3", "Command4", "MSFlexGrid2", "Option2(0)"}));
+}
+
+// The budget's four option buttons are one Tab stop, the chosen one, inside the main window as on its own;
+// the arrows choose among them as a click does.
+TEST_F(BonusScreensTest, TheBudgetIsChosenByKeys)
+{
+    StandInMainWindow main;
+    main.window().resize(1024, 768);
+    main.window().show();
+    auto* form = new frm奖金补贴处理;
+    ASSERT_TRUE(ShowAsChildWindow(form));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+    // The list's filter first, an option button the screen holds directly: it takes no Tab stop from the
+    // budget's, in a box of the screen.
+    form->Option2[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Option2[0], Qt::Key_Right);
+    EXPECT_TRUE(form->Option2[1]->isChecked());
+    form->Text1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Text1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->Option1[0]) << FocusName(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(form->Option1[0], Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), form->Option1[1]);
+    EXPECT_TRUE(form->Option1[1]->isChecked());
+    EXPECT_TRUE(form->Command2->isEnabled()) << "the arrow did what a click does";
+    QTest::keyClick(form->Option1[1], Qt::Key_Right);
+    QTest::keyClick(form->Option1[2], Qt::Key_Right);
+    EXPECT_TRUE(form->Option1[3]->isChecked());
+    EXPECT_FALSE(form->Command9->isEnabled());
+    QTest::keyClick(form->Option1[3], Qt::Key_Left);
+    EXPECT_TRUE(form->Option1[2]->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Text2) << "one Tab stop for the four";
+    QTest::keyClick(form->Text2, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Option1[2]) << "back on the chosen one";
 }
 
 } // namespace
