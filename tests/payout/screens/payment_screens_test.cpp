@@ -208,7 +208,13 @@ TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
     form->Command10->click();
     EXPECT_EQ(dialogs().lastMessage(), "请设置生成的文件存放路径。");
     QTemporaryDir dir;
-    form->Text1->setText(dir.filePath("pay"));
+    form->Text1->setText(dir.filePath("old"));
+    dialogs().answerFile(dir.filePath("pay"));
+    form->Command12->click();
+    ASSERT_EQ(dialogs().fileRequests().size(), 1);
+    EXPECT_EQ(dialogs().fileRequests()[0].kind, FileChoice::Save) << "the file is yet to be written";
+    EXPECT_EQ(dialogs().fileRequests()[0].initialPath, dir.filePath("old"));
+    EXPECT_EQ(form->Text1->text(), dir.filePath("pay"));
     form->Command10->click();
     EXPECT_EQ(dialogs().lastMessage(), "生成文件成功！");
     QFile f(dir.filePath("pay.txt"));
@@ -850,6 +856,36 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->Command5; }, 2000));
     EXPECT_EQ(QApplication::activeWindow(), &main.window());
+    Dialogs::SetParentWidget(nullptr);
+    Dialogs::SetBackend(std::move(recorder));
+}
+
+// By keys on the real dialog: "…" of 生成文件 takes the name of a file that does not exist yet, and the keys
+// come back to it.
+TEST_F(PaymentScreens, TheBankFileIsNamedInTheDialogByANewName)
+{
+    QTemporaryDir dir;
+    auto recorder = Dialogs::SetBackend(nullptr);
+    StandInMainWindow main;
+    main.window().resize(1024, 768);
+    main.window().show();
+    Dialogs::SetParentWidget(&main.window());
+    auto* form = new frm工资财务处理;
+    ASSERT_TRUE(ShowAsChildWindow(form));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+    form->Command9->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command9, Qt::Key_Return);
+    ASSERT_TRUE(form->Frame2->isVisible());
+    ASSERT_TRUE(TabTo(form->Command12));
+    const QString typed = dir.filePath("card");
+    {
+        DialogKeys answer("the bank file's dialog given a new name", DialogKeys::FileName(typed));
+        QTest::keyClick(form->Command12, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.over(); }, 5000));
+    }
+    EXPECT_EQ(QDir::fromNativeSeparators(form->Text1->text()), typed);
+    EXPECT_FALSE(QFile::exists(typed)) << "naming the file writes nothing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->Command12; }, 2000));
     Dialogs::SetParentWidget(nullptr);
     Dialogs::SetBackend(std::move(recorder));
 }
