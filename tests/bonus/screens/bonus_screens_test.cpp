@@ -582,4 +582,43 @@ TEST_F(BonusScreensTest, TheBudgetIsChosenByKeys)
     EXPECT_EQ(QApplication::focusWidget(), form->Option1[2]) << "back on the chosen one";
 }
 
+// The lines by keys: 添加's panel takes the focus, Esc closes it back onto 添加, Enter in its amount acts as
+// 选择; Enter elsewhere presses only the focused button, never 选择 unseen (the dialog names no default).
+TEST_F(BonusScreensTest, TheLinesPanelAndItsButtonsByKeys)
+{
+    const SavedForm s = NewForm();
+    AddStandardLines(s.number);
+    frm奖金清单 lines(nullptr, s.number, s.number, false);
+    lines.show();
+    lines.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lines));
+    QStringList pressed;
+    for (QPushButton* b : lines.findChildren<QPushButton*>())
+        QObject::connect(b, &QPushButton::clicked, [&pressed, b] { pressed << b->objectName(); });
+    lines.Command4->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines.Command4, Qt::Key_Return);
+    ASSERT_TRUE(lines.Picture1->isVisible());
+    EXPECT_TRUE(lines.Picture1->isAncestorOf(QApplication::focusWidget())) << FocusName(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(lines.Picture1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), lines.Command4);
+    QTest::keyClick(lines.Command4, Qt::Key_Return);
+    ASSERT_TRUE(lines.Picture1->isVisible());
+
+    pressed.clear();
+    for (QWidget* box : std::initializer_list<QWidget*>{lines.Text1[2], lines.Check2}) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    EXPECT_EQ(pressed, QStringList{}) << "Enter outside a button pressed one";
+    lines.Text1[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines.Text1[0], Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("Command6")});
+    pressed.clear();
+    lines.Command7->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines.Command7, Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("Command7")});
+    EXPECT_FALSE(lines.Picture1->isVisible());
+}
+
 } // namespace

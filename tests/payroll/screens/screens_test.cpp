@@ -235,6 +235,35 @@ TEST_F(PayScreensTest, CatalogueAddStartsFromDefaultsAndDeleteAsks)
     EXPECT_EQ(category->childCount(), 3);
 }
 
+// By keys: 保存 disables itself as it saves, and the focus stays with the item's boxes, never on 退出(E)
+// where one more Enter would close the screen.
+TEST_F(PayScreensTest, CatalogueSaveByKeysKeepsTheFocusOffTheClose)
+{
+    auto form = std::make_unique<frm工资项目>();
+    form->resize(1280, 1024);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    form->Form_Activate();
+    QTreeWidget* tree = form->TreeView1;
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    form->Command1[6]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command1[6], Qt::Key_Return);
+    ASSERT_EQ(form->Command1[6]->text(), QStringLiteral("取消"));
+    form->Text1[3]->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(form->Text1[3], "0004");
+    form->Text1[4]->setFocus(Qt::TabFocusReason);
+    form->Text1[4]->setText(QStringLiteral("餐补"));
+    form->Command1[4]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command1[4], Qt::Key_Return);
+    ASSERT_TRUE(ReadPayItem(db(), "0004").has_value()) << dialogs().lastMessage().toStdString();
+    ASSERT_FALSE(form->Command1[4]->isEnabled()) << "保存 disables itself";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(qobject_cast<QPushButton*>(focus), nullptr) << focus->objectName().toStdString();
+    EXPECT_TRUE(form->isAncestorOf(focus));
+}
+
 // Saving an item or listing it for display needs an item picked in the tree, not a category.
 TEST_F(PayScreensTest, CatalogueButtonsOnACategorySaySo)
 {
