@@ -432,6 +432,8 @@ void frm工资单类别设置::buildPickers()
     });
     connect(MonthView1, &QCalendarWidget::activated, this, [this](const QDate& d) { emit MonthView1->clicked(d); });
     // The pickers take the keys while shown; Enter (or a double click) on an item takes it as 确定 does.
+    SetClickKind(TreeView1, ClickKind::Acts);
+    SetClickKind(List1, ClickKind::Acts);
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, Command16, &QPushButton::click);
     connect(List1, &QListWidget::itemDoubleClicked, Command18, &QPushButton::click);
     TakeKeysWhileShown(Picture1, [this] { Command17->click(); });

@@ -43,9 +43,10 @@ bool pressButton(QAbstractButton* button, const QKeyEvent* key)
     return true;
 }
 
-// A tree or list reached by the keys with no item current takes its first, so that the focus is seen; where
-// a click on an item only chooses, the screen shows that item's record as the click would. Given the focus
-// otherwise (by the screen itself) it keeps none: Qt would frame its first item, not a record the screen shows.
+// A tree or list reached by the keys with no item current, whose click acts or edits (a picker, a list of
+// ticks), takes its first item, so that the focus is seen. One whose click only chooses keeps none, as does
+// any given the focus by the screen itself: its first item is not the record the screen shows, and taking it
+// would show that record (with what its listing tells) on a mere Tab; the first arrow takes it.
 void takeFirstCurrent(QAbstractItemView* view, const QFocusEvent* focus)
 {
     const Qt::FocusReason reason = focus->reason();
@@ -56,7 +57,8 @@ void takeFirstCurrent(QAbstractItemView* view, const QFocusEvent* focus)
     QAbstractItemModel* model = view->model();
     if (!model || !view->selectionModel() || view->currentIndex().isValid())
         return;
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+    const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (!byKeys || ClickKindOf(view) == ClickKind::Chooses) {
         view->setCurrentIndex(QModelIndex());
         return;
     }
@@ -68,19 +70,11 @@ void takeFirstCurrent(QAbstractItemView* view, const QFocusEvent* focus)
     }
     if (!first.isValid())
         return;
-    // Chosen as a click would in a list of one choice; only framed where several are chosen one by one.
+    // Chosen as an arrow would in a list of one choice; only framed where several are chosen one by one.
     if (view->selectionMode() == QAbstractItemView::SingleSelection)
         view->setCurrentIndex(first);
     else
         view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    if (ClickKindOf(view) != ClickKind::Chooses)
-        return;
-    if (auto* tree = qobject_cast<QTreeWidget*>(view))
-        emit tree->itemClicked(tree->currentItem(), 0);
-    else if (auto* list = qobject_cast<QListWidget*>(view))
-        emit list->itemClicked(list->currentItem());
-    else
-        emit view->clicked(first);
 }
 
 // The screen a control is on: its window, or the child window of the main window that holds it.

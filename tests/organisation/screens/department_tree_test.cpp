@@ -125,10 +125,10 @@ TEST_F(DepartmentTreeTest, ATickCoversTheWholeSubtreeAndLeavesParentsAndSiblings
     EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "U", "S"}));
 }
 
-TEST_F(DepartmentTreeTest, ATreeReachedByTabShowsWhichNodeIsCurrent)
+TEST_F(DepartmentTreeTest, ATreeReachedByTabFramesOnlyTheNodeTheScreenShows)
 {
-    // A filled tree chooses nothing by itself, nor when the screen gives it the focus; Tab reaching it takes
-    // the first node, so that the focus is seen.
+    // A filled tree chooses nothing by itself, nor when Tab reaches it: no department is shown yet. The
+    // first Down takes the first node.
     const DepartmentTree t = DepartmentTree::Build({{"R", "", "", 0}, {"S", "", "R", 0}}, SiblingOrder::DisplayPosition);
     QWidget window;
     auto* before = new QLineEdit(&window);
@@ -143,12 +143,10 @@ TEST_F(DepartmentTreeTest, ATreeReachedByTabShowsWhichNodeIsCurrent)
         before->setFocus();
         FillDepartmentTree(tree, t, DepartmentTreeStyle());
         EXPECT_EQ(tree->currentItem(), nullptr) << fill;
-        tree->setFocus(Qt::OtherFocusReason);
-        QApplication::processEvents();
-        EXPECT_EQ(tree->currentItem(), nullptr) << fill;
-        before->setFocus();
         tree->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
+        EXPECT_EQ(tree->currentItem(), nullptr) << fill;
+        QTest::keyClick(tree, Qt::Key_Down);
         EXPECT_EQ(DepartmentCodeOf(tree->currentItem()), QStringLiteral("R")) << fill;
     }
     // What the screen chooses stays chosen.

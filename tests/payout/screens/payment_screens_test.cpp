@@ -804,8 +804,8 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
     form->TreeView1->setFocus(Qt::TabFocusReason);
 
-    // A tree reached by Tab shows its first item current, ticked by Space.
-    ASSERT_EQ(form->TreeView1->currentItem(), form->TreeView1->topLevelItem(0));
+    // A tree taking the focus keeps no item current until an arrow takes the first.
+    QTest::keyClick(form->TreeView1, Qt::Key_Down);
     QTest::keyClick(form->TreeView1, Qt::Key_Space);
     ASSERT_EQ(form->TreeView1->topLevelItem(0)->checkState(0), Qt::Checked);
     ASSERT_TRUE(TabTo(form->Command1));

@@ -70,41 +70,39 @@ TEST(KeyboardDefaults, ADialogsButtonIsPressedOnceByEnter)
     EXPECT_EQ(presses, 1);
 }
 
-// A tree reached by the keys with no item current takes its first, so the focus is seen, and a tree whose
-// click only chooses shows it as that click would; one whose click acts only frames it. The item the screen
-// made current stays so, and the mouse takes only what it clicks.
+// A tree reached by the keys with no item current takes its first where a click on an item acts (a picker,
+// ticks), so the focus is seen, without raising the click; one whose click only chooses keeps none, as the
+// screen shows no record yet (the first Down takes the first item), and so does any tree the screen or the
+// mouse gives the focus. The item the screen made current stays so.
 TEST(KeyboardDefaults, ATreeReachedByKeysShowsWhichItemIsCurrent)
 {
     Window w;
     int clicks = 0;
-    QObject::connect(w.tree, &QTreeWidget::itemClicked, [&](QTreeWidgetItem* item) {
-        EXPECT_EQ(item, w.tree->topLevelItem(0));
-        ++clicks;
-    });
+    QObject::connect(w.tree, &QTreeWidget::itemClicked, [&] { ++clicks; });
     w.button->setFocus();
     QTest::keyClick(w.button, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.tree);
+    EXPECT_EQ(w.tree->currentItem(), nullptr);
+    QTest::keyClick(w.tree, Qt::Key_Down);
     EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(0));
-    EXPECT_EQ(clicks, 1);
     // The item the screen made current stays so when the focus comes back.
     w.tree->setCurrentItem(w.tree->topLevelItem(1));
     w.edit->setFocus(Qt::TabFocusReason);
     w.tree->setFocus(Qt::BacktabFocusReason);
     EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(1));
-    EXPECT_EQ(clicks, 1);
 
     struct Case {
         ClickKind kind;
         Qt::FocusReason reason;
         bool current;
-        int clicks;
         const char* what;
     };
     const Case cases[] = {
-        {ClickKind::Chooses, Qt::BacktabFocusReason, true, 1, "Shift+Tab into a choosing tree"},
-        {ClickKind::Acts, Qt::TabFocusReason, true, 0, "Tab into a tree whose click acts"},
-        {ClickKind::Chooses, Qt::MouseFocusReason, false, 0, "the mouse"},
-        {ClickKind::Chooses, Qt::OtherFocusReason, false, 0, "the screen's own setFocus"},
+        {ClickKind::Acts, Qt::TabFocusReason, true, "Tab into a picker"},
+        {ClickKind::Edits, Qt::BacktabFocusReason, true, "Shift+Tab into a tree of editable items"},
+        {ClickKind::Chooses, Qt::TabFocusReason, false, "Tab into a tree whose click shows a record"},
+        {ClickKind::Acts, Qt::MouseFocusReason, false, "the mouse"},
+        {ClickKind::Acts, Qt::OtherFocusReason, false, "the screen's own setFocus"},
     };
     for (const Case& c : cases) {
         w.edit->setFocus(Qt::TabFocusReason);
@@ -115,7 +113,7 @@ TEST(KeyboardDefaults, ATreeReachedByKeysShowsWhichItemIsCurrent)
         clicks = 0;
         w.tree->setFocus(c.reason);
         EXPECT_EQ(w.tree->currentItem(), c.current ? w.tree->topLevelItem(0) : nullptr) << c.what;
-        EXPECT_EQ(clicks, c.clicks) << c.what;
+        EXPECT_EQ(clicks, 0) << c.what;
     }
 }
 
