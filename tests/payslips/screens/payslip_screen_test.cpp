@@ -95,6 +95,14 @@ protected:
         form->Combo1_Click();
     }
     void build() { form->Command1->click(); }
+    // The screen shown as the active window, for keys; false when it never became active.
+    bool showActive()
+    {
+        form->resize(1000, 700);
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); });
+    }
     FlexGrid& grid() { return *form->MSFlexGrid1; }
     int cols() { return grid().Cols(); }
     QString cell(int r, int c) { return grid().TextMatrix(r, c); }
@@ -574,10 +582,7 @@ TEST_F(PayslipScreenTest, AnAmountIsTypedIntoItsCellByKeys)
 {
     open();
     build();
-    form->resize(1000, 700);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    ASSERT_TRUE(showActive());
     grid().setRow(1);
     grid().setCol(5);
     grid().setFocus();
@@ -609,10 +614,7 @@ TEST_F(PayslipScreenTest, TheCellEditorIsLeftByEscOrTab)
 {
     open();
     build();
-    form->resize(1000, 700);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    ASSERT_TRUE(showActive());
     const QString e1 = cell(1, 5), e2 = cell(2, 5);
 
     ASSERT_TRUE(click(1, 5));
