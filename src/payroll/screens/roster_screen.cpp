@@ -33,6 +33,7 @@
 #include <QResizeEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -311,6 +312,12 @@ void frm员工工资福利待遇设定::buildMainPanel()
     });
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this, onDetails] {
         if (*onDetails && Command5->isVisible())
+            Command5->click();
+    });
+    // F2 on the marked row's 详细 cell edits the row's pay there, as "…" does.
+    auto* details = new QShortcut(QKeySequence(Qt::Key_F2), MSFlexGrid1, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(details, &QShortcut::activated, this, [this] {
+        if (MSFlexGrid1->Col() == kDetailsCol && MSFlexGrid1->Row() == RosterCurrentRow && Command5->isVisible())
             Command5->click();
     });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });

@@ -676,7 +676,7 @@ TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
 
 // A click that hides the pay panel over its typing (a department, a type, the whole type's listing)
 // asks first: 否 keeps the panel and its typing, 是 goes on. Nothing typed, nothing asked.
-// The panels by keys: Enter on a row's 详细 cell opens its pay panel as "…" does, and the panel, like 新增员工's,
+// The panels by keys: Enter or F2 on a row's 详细 cell opens its pay panel as "…" does, and the panel, like 新增员工's,
 // takes the focus; Tab goes round it first; Esc closes it onto the control that opened it.
 TEST_F(RosterScreenTest, ThePanelsByKeys)
 {
@@ -705,6 +705,10 @@ TEST_F(RosterScreenTest, ThePanelsByKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(form->Picture3->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_TRUE(form->Picture3->isVisible()) << "F2 on 详细 did not open the pay panel";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Picture3->isVisible());
 
     form->Command8->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->Command8, Qt::Key_Return);
