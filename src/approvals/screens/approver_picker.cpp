@@ -50,10 +50,12 @@ ApproverPicker::ApproverPicker(const Controls& controls, PostEntryStyle style) :
         c_.postBox->setReadOnly(true);
     if (c_.postCombo)
         c_.postCombo->setEditable(false);
-    SetClickKind(c_.tree, ClickKind::Acts);
+    // Both drop down over the screen and take the keys while shown: Esc closes without choosing, the focus
+    // back on the "…" that opened them.
+    TakeKeysAsDropDown(c_.tree, [tree = c_.tree] { tree->hide(); });
     QObject::connect(c_.tree, &QTreeWidget::itemClicked, c_.tree, [this](QTreeWidgetItem* node) { departmentChosen(node); });
     if (c_.postList) {
-        SetClickKind(c_.postList, ClickKind::Acts);
+        TakeKeysAsDropDown(c_.postList, [list = c_.postList] { list->hide(); });
         QObject::connect(c_.postList, &QListWidget::itemClicked, c_.postList,
                          [this](QListWidgetItem* item) { postChosen(item); });
     }

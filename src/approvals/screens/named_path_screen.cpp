@@ -3,6 +3,7 @@
 #include "approvals/screens/ApproverPicker.h"
 #include "approvals/screens/path_screen_parts.h"
 #include "organisation/Categories.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -130,6 +131,9 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
         pathRight->addWidget(categoryPanel_, 1);
         connect(closePanel, &QToolButton::clicked, this, [this] { categoryPanel_->hide(); });
         connect(applyCategories_, &QPushButton::clicked, this, [this] { applyCategories(); });
+        // Enter on the list takes the categories chosen, as 确定 does; Space chooses one more.
+        connect(categoryList_, &QListWidget::activated, applyCategories_, &QPushButton::click);
+        TakeKeysWhileShown(categoryPanel_, [this] { categoryPanel_->hide(); });
     }
     pathRight->addStretch();
 

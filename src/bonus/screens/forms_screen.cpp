@@ -82,6 +82,7 @@ void frm奖金补贴处理::buildUi()
         strip->addWidget(Option2[i]);
     }
     Option2[0]->setChecked(true);
+    Make::OneChoice(this, {Option2[0], Option2[1], Option2[2], Option2[3], Option2[4], Option2[5]});
     layout->addLayout(strip);
     // The date range and the two buttons on a line of their own, so the screen fits 1024x768.
     auto* range = new QHBoxLayout;
@@ -152,6 +153,7 @@ void frm奖金补贴处理::buildUi()
         options->addWidget(Option1[i]);
     }
     Option1[0]->setChecked(true);
+    Make::OneChoice(this, {Option1[0], Option1[1], Option1[2], Option1[3]});
     auto label = [&](const QString& text) { return new QLabel(text, frame1); };
     auto withButton = [&](QLineEdit* e, QPushButton* b) {
         auto* h = new QHBoxLayout;

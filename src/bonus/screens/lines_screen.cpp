@@ -171,7 +171,15 @@ void frm奖金清单::buildUi()
     });
     SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { holderClicked(); });
-    OnKeyPress(Text1[0], [this](int key) { return FilterNumericKey(key, Text1[0]->text()); });
+    // Enter in the amount takes the employees chosen, as 选择 does; the panel takes the keys while shown.
+    OnKeyPress(Text1[0], [this](int key) {
+        if (key == 13) {
+            Command6->click();
+            return 0;
+        }
+        return FilterNumericKey(key, Text1[0]->text());
+    });
+    TakeKeysWhileShown(Picture1, [this] { closePanel(); });
     connect(Command6, &QPushButton::clicked, this, [this] { choose(); });
     connect(Command7, &QPushButton::clicked, this, [this] { closePanel(); });
     connect(Command8[0], &QPushButton::clicked, this, [this] { move(1); });

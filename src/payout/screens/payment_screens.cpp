@@ -454,7 +454,8 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : Form(parent)
         static_cast<QStackedWidget*>(Frame1->parentWidget())->setCurrentWidget(Frame1);
     });
     connect(Command12, &QPushButton::clicked, this, [this] {
-        const QString path = Dialogs::OpenFile(QStringLiteral("文件路径"));
+        // The file is yet to be written: a save dialog takes a name that does not exist.
+        const QString path = Dialogs::SaveFile(QStringLiteral("文件路径"), {}, Text1->text());
         if (!path.isEmpty())
             Text1->setText(path);
     });

@@ -190,6 +190,8 @@ private:
     void saveLines();
     void moveLine(int step);
     void cellClicked();
+    // The 标准 editor closed: Esc gives the cell back what it held, Tab keeps what is typed.
+    void amountEditClosed(bool keep);
     void openFormulaEditor();
     qint64 chosenId() const;
     void swapColumns(int a, int b);
@@ -202,6 +204,7 @@ private:
     QString shownLines_, shownHeader_;
     qint64 linesStructure_ = 0;  // the structure whose lines the grid shows
     qint64 copiedId_ = 0;
+    QString amountBefore_;  // the 标准 cell as it was when its editor opened
     PayStructure openedHeader_;              // the header boxes' structure as read: the version a save goes over
     std::vector<StructureLine> openedLines_;  // the grid's lines as read
     bool loaded_ = false;

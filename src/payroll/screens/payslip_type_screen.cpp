@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/TypedText.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/screens/TreeHelpers.h"
@@ -194,6 +195,7 @@ void frm工资单类别设置::buildScopePanel()
     connect(Check2, &QCheckBox::clicked, this, [this, tickAll](bool on) { tickAll(List3, on); });
     connect(Command22, &QPushButton::clicked, this, [this] { saveScope(); });
     connect(Command23, &QPushButton::clicked, this, [this] { Picture3->hide(); });
+    TakeKeysWhileShown(Picture3, [this] { Command23->click(); });
 }
 
 void frm工资单类别设置::buildClerkFrame()
@@ -428,6 +430,15 @@ void frm工资单类别设置::buildPickers()
         Text7->setText(d.toString(QStringLiteral("yyyy-MM-dd")));
         MonthView1->hide();
     });
+    connect(MonthView1, &QCalendarWidget::activated, this, [this](const QDate& d) { emit MonthView1->clicked(d); });
+    // The pickers take the keys while shown; Enter (or a double click) on an item takes it as 确定 does.
+    SetClickKind(TreeView1, ClickKind::Acts);
+    SetClickKind(List1, ClickKind::Acts);
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, Command16, &QPushButton::click);
+    connect(List1, &QListWidget::itemDoubleClicked, Command18, &QPushButton::click);
+    TakeKeysWhileShown(Picture1, [this] { Command17->click(); });
+    TakeKeysWhileShown(Picture2, [this] { Command19->click(); });
+    TakeKeysWhileShown(MonthView1, [this] { MonthView1->hide(); });
 }
 
 void frm工资单类别设置::Form_Activate()

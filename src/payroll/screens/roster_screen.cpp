@@ -33,11 +33,13 @@
 #include <QResizeEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <array>
 
 namespace {
@@ -172,6 +174,12 @@ frm员工工资福利待遇设定::frm员工工资福利待遇设定(QWidget* pa
     Picture3->historyPanel = Picture4;
 
     mountBatchPanels();
+    // Every panel takes the keys while shown; Esc closes it as its 关闭 does.
+    for (QWidget* p : {Picture6, Picture7, Picture11, static_cast<QWidget*>(Picture3), static_cast<QWidget*>(Picture4)})
+        TakeKeysWhileShown(p, [p] { p->hide(); });
+    for (RosterBatchPanel* p : batchPanels_)
+        if (p)
+            TakeKeysWhileShown(p, [p] { p->hide(); });
     ApplyFormStyle(this);
     Form_Load();
 }
@@ -295,7 +303,23 @@ void frm员工工资福利待遇设定::buildMainPanel()
     });
     connect(Check16, &QCheckBox::toggled, this, [this](bool on) { SetAllTicks(List1, on); });
     connect(Check17, &QCheckBox::toggled, this, [this](bool on) { SetAllTicks(List10, on); });
-    connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    // Enter or Space on the 详细 cell (its click, then its double click) does what its "…" does; the click
+    // moves the current cell there on every row, so the cell is noted before it.
+    auto onDetails = std::make_shared<bool>(false);
+    connect(MSFlexGrid1, &FlexGrid::Click, this, [this, onDetails] {
+        *onDetails = MSFlexGrid1->Col() == kDetailsCol;
+        MSFlexGrid1_Click();
+    });
+    connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this, onDetails] {
+        if (*onDetails && Command5->isVisible())
+            Command5->click();
+    });
+    // F2 on the marked row's 详细 cell edits the row's pay there, as "…" does.
+    auto* details = new QShortcut(QKeySequence(Qt::Key_F2), MSFlexGrid1, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(details, &QShortcut::activated, this, [this] {
+        if (MSFlexGrid1->Col() == kDetailsCol && MSFlexGrid1->Row() == RosterCurrentRow && Command5->isVisible())
+            Command5->click();
+    });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Command5->hide(); });
     // Columns or rows resized under the shown button: it goes with its cell.

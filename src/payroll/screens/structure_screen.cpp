@@ -247,6 +247,7 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
             cellClicked();
         }
     });
+    MSFlexGrid1->setCellEditor(Text4, [this] { amountEditClosed(false); }, [this] { amountEditClosed(true); });
     OnKeyPress(Text4, [this](int key) {
         if (key == 13 || key == 8 || key == '-' || (key >= '0' && key <= '9'))
             return key;
@@ -265,6 +266,8 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
         for (int c = 1; c < MSFlexGrid1->Cols(); ++c)
             if (c == col || all->isChecked())
                 MSFlexGrid1->setTextMatrix(row, c, value);
+        // The keys go back to the grid, not to whatever follows the hidden list.
+        MSFlexGrid1->setFocus(Qt::OtherFocusReason);
         list->hide();
         all->hide();
     };
@@ -702,7 +705,8 @@ void frm工资结构设置::cellClicked()
         const QString t = g->TextMatrix(r, c).trimmed();
         if (const auto n = ParseTypedNumber(t))
             g->setTextMatrix(r, c, FixedText(*n, 2));
-        Text4->setText(g->TextMatrix(r, c));
+        amountBefore_ = g->TextMatrix(r, c);
+        Text4->setText(amountBefore_);
         Text4->show();
         Text4->selectAll();
         Text4->setFocus();
@@ -717,6 +721,20 @@ void frm工资结构设置::cellClicked()
         List4->show();
         Check4->show();
     }
+}
+
+void frm工资结构设置::amountEditClosed(bool keep)
+{
+    FlexGrid* g = MSFlexGrid1;
+    const int c = g->Col();
+    if (c >= 1 && c < g->Cols()) {
+        if (!keep)
+            g->setTextMatrix(kRowAmount, c, amountBefore_);
+        else if (const auto n = ParseTypedNumber(g->TextMatrix(kRowAmount, c).trimmed()))
+            g->setTextMatrix(kRowAmount, c, FixedText(*n, 2));
+    }
+    g->setFocus(Qt::OtherFocusReason);
+    Text4->hide();
 }
 
 std::vector<PayItemDef> frm工资结构设置::gridLines() const

@@ -133,7 +133,11 @@ private:
     void laySheet(const SheetLayoutOptions& options);
     void resetSheetGrids();
     void gridClicked();
-    void commitEdit();
+    // Commits what the cell's editor holds; true when taken. Enter then moves the editor on.
+    bool commitEdit(bool thenMoveOn = true);
+    void cancelEdit();
+    // Tab out of the editor: what is typed is committed, or dropped when refused; the editor closes.
+    void leaveEdit();
     // What a line adds to the sums of the sheet and the compact view, taken before it changes.
     struct ShownSums {
         std::vector<qint64> sheet, compact;

@@ -352,6 +352,7 @@ void frm工资单::buildWidgets()
     connect(Label5, &QPushButton::clicked, this, [this] { locateName(); });
     connect(Label6, &QPushButton::clicked, this, [this] { toggleSelectionPanel(); });
     SetClickKind(MSFlexGrid1, ClickKind::Edits);
+    MSFlexGrid1->setCellEditor(Text4, [this] { cancelEdit(); }, [this] { leaveEdit(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { gridClicked(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { gridScrolled(); });
     connect(MSFlexGrid4->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { compactScrolled(); });
@@ -1213,50 +1214,49 @@ void frm工资单::gridClicked()
     clickBusy_ = false;
 }
 
-void frm工资单::commitEdit()
+bool frm工资单::commitEdit(bool thenMoveOn)
 {
     const int r = editRow_, c = editCol_;
     const int line = r >= 0 ? layout_.Line(r) : -1;
     if (line < 0 || !editable_)
-        return;
+        return false;
     const QString text = Text4->text();
     FlexGrid* g = MSFlexGrid1;
     if (c <= layout_.LastItemCol()) {
         const auto value = ParseTypedNumber(text);
         if (!value) {
             Dialogs::Message(QStringLiteral("非法数据"));
-            return;
+            return false;
         }
         const int slot = layout_.Item(calc_->sheet().rows, r, c);
         if (slot < 0)
-            return;
+            return false;
         const ShownSums before = shownSums(line);
         std::vector<PayslipProblem> problems;
         try {
             problems = calc_->CorrectItem(line, slot, *value, clerk(), GetServerDate().date());
         } catch (const std::exception& e) {
             ShowSlipProblem(e);
-            return;
+            return false;
         }
         dirty_ = true;
+        // The line shows again from the sheet, the amount in its column's format.
         refreshLine(line, before);
-        // The amount shows as typed unless the computation replaced it.
-        if (calc_->sheet().rows[size_t(line)].items[size_t(slot)].金额 == *value)
-            g->setTextMatrix(r, c, text);
         showProblems(problems);
-        moveOn(r, c);
-        return;
+        if (thenMoveOn)
+            moveOn(r, c);
+        return true;
     }
     // Every editable trailing column commits through the calculator.
     const PayslipLineField* field = PayslipTrailFieldAt(layout_.ItemCols(), c);
     if (!field || !field->editable)
-        return;
+        return false;
     const ShownSums before = shownSums(line);
     try {
         calc_->CorrectCard(line, *field, text, clerk(), GetServerDate().date());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
-        return;
+        return false;
     }
     dirty_ = true;
     refreshLine(line, before);
@@ -1264,6 +1264,20 @@ void frm工资单::commitEdit()
         g->setTextMatrix(r, c, text);
     Picture8->hide();
     editRow_ = editCol_ = -1;
+    return true;
+}
+
+void frm工资单::cancelEdit()
+{
+    Picture8->hide();
+    editRow_ = editCol_ = -1;
+}
+
+void frm工资单::leaveEdit()
+{
+    if (Picture8->isVisible() && editRow_ >= 0)
+        commitEdit(false);
+    cancelEdit();
 }
 
 frm工资单::ShownSums frm工资单::shownSums(int line) const

@@ -317,10 +317,31 @@ void FlexGrid::keyPressEvent(QKeyEvent* event)
         clickCurrent(false);
 }
 
+void FlexGrid::setCellEditor(QWidget* editor, std::function<void()> cancel, std::function<void()> leave)
+{
+    if (cellEditor_)
+        cellEditor_->removeEventFilter(this);
+    cellEditor_ = editor;
+    cancelEdit_ = std::move(cancel);
+    leaveEdit_ = std::move(leave);
+    editor->installEventFilter(this);
+}
+
 void FlexGrid::handKeyToEditor(QKeyEvent* event)
 {
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (!editor || editor == keyEditor_ || !editor->isVisible() || !editor->isEnabled())
+    if (!editor || !editor->isVisible() || !editor->isEnabled())
+        return;
+    if (editor == cellEditor_) {
+        // The screen's own editor knows its keys; it only takes the one that opened it.
+        if (event) {
+            editor->selectAll();
+            QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
+            QApplication::sendEvent(editor, &typed);
+        }
+        return;
+    }
+    if (editor == keyEditor_)
         return;
     if (keyEditor_)
         keyEditor_->removeEventFilter(this);
@@ -340,6 +361,27 @@ void FlexGrid::handKeyToEditor(QKeyEvent* event)
 
 bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == cellEditor_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        const bool tab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                         && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Esc is the editor's while it is open, never a shortcut's of the screen around it.
+            if (escape)
+                event->accept();
+            return false;
+        }
+        if (escape || tab) {
+            const std::function<void()>& run = escape ? cancelEdit_ : leaveEdit_;
+            const QPointer<FlexGrid> alive(this);
+            if (run)
+                run();
+            if (alive && isVisible() && isEnabled())
+                setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     if (watched == keyEditor_ && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && keyEditor_->isVisible()) {
         // Esc cancels: the editor and the cell get back what they held, and the grid the focus.

@@ -182,6 +182,11 @@ public:
     // Whether a screen hangs a handler on Click or DblClick (the keys reach them, see keyPressEvent).
     bool hasClickHandler() const;
 
+    // The screen's own editor of this grid's cells, however it was opened (a click, a key, the next cell
+    // after a commit): Esc there runs `cancel`, Tab or Shift+Tab runs `leave` (which commits what is typed
+    // or cancels), and either way the focus comes back to the grid, never to a control beyond it.
+    void setCellEditor(QWidget* editor, std::function<void()> cancel, std::function<void()> leave);
+
 signals:
     void Click();
     void DblClick();
@@ -257,4 +262,6 @@ private:
     QPointer<QLineEdit> keyEditor_;
     QString editorText_, cellText_;
     int editorRow_ = 0, editorCol_ = 0;
+    QPointer<QWidget> cellEditor_;
+    std::function<void()> cancelEdit_, leaveEdit_;
 };

@@ -3,10 +3,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QShortcut>
@@ -39,16 +43,105 @@ bool pressButton(QAbstractButton* button, const QKeyEvent* key)
     return true;
 }
 
-// A tree or list reached with no item current keeps none: Qt would frame its first item, which is not the
-// record the screen shows. Screens make the shown record's item current themselves.
-void keepNoneCurrent(QAbstractItemView* view, const QFocusEvent* focus)
+// A tree or list reached by the keys with no item current, whose click acts or edits (a picker, a list of
+// ticks), takes its first item, so that the focus is seen. One whose click only chooses keeps none, as does
+// any given the focus by the screen itself: its first item is not the record the screen shows, and taking it
+// would show that record (with what its listing tells) on a mere Tab; the first arrow takes it.
+void takeFirstCurrent(QAbstractItemView* view, const QFocusEvent* focus)
 {
-    if (focus->reason() == Qt::MouseFocusReason || focus->reason() == Qt::PopupFocusReason)
+    const Qt::FocusReason reason = focus->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason)
         return;
     if (!qobject_cast<QTreeView*>(view) && !qobject_cast<QListView*>(view))
         return;
-    if (view->model() && view->selectionModel() && !view->currentIndex().isValid())
+    QAbstractItemModel* model = view->model();
+    if (!model || !view->selectionModel() || view->currentIndex().isValid())
+        return;
+    const bool byKeys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (!byKeys || ClickKindOf(view) == ClickKind::Chooses) {
         view->setCurrentIndex(QModelIndex());
+        return;
+    }
+    QModelIndex first;
+    for (int r = 0; r < model->rowCount(view->rootIndex()) && !first.isValid(); ++r) {
+        const QModelIndex at = model->index(r, 0, view->rootIndex());
+        if (model->flags(at) & Qt::ItemIsEnabled)
+            first = at;
+    }
+    if (!first.isValid())
+        return;
+    // Chosen as an arrow would in a list of one choice; only framed where several are chosen one by one.
+    if (view->selectionMode() == QAbstractItemView::SingleSelection)
+        view->setCurrentIndex(first);
+    else
+        view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+}
+
+// The screen a control is on: its window, or the child window of the main window that holds it.
+QWidget* screenOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p))
+            return p;
+    return w;
+}
+
+// The control of a screen the clerk last worked in (anything but a push or tool button), kept on the screen
+// as a child object: where the focus goes when the focused button disables itself.
+class WorkNote : public QObject {
+public:
+    explicit WorkNote(QWidget* window) : QObject(window) { setObjectName(kName); }
+    static WorkNote* of(const QWidget* window)
+    {
+        return static_cast<WorkNote*>(window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    static constexpr const char* kName = "focusWorkControl";
+    QPointer<QWidget> control;
+};
+
+bool isButton(const QObject* o)
+{
+    return qobject_cast<const QPushButton*>(o) || qobject_cast<const QToolButton*>(o);
+}
+
+void noteWorkControl(QWidget* w)
+{
+    if (isButton(w) || w->isWindow() || qobject_cast<QMdiSubWindow*>(w))
+        return;
+    QWidget* screen = screenOf(w);
+    WorkNote* note = WorkNote::of(screen);
+    if (!note)
+        note = new WorkNote(screen);
+    note->control = w;
+}
+
+// The button that lost the focus as it was disabled, until its EnabledChange arrives.
+QPointer<QWidget>& disabledWhileFocused()
+{
+    static QPointer<QWidget> button;
+    return button;
+}
+
+// Qt hands the focus of a disabled button to the next control, most often the next button (退出, another
+// action), where one more Enter would act: it goes back to the control the clerk worked in instead, or to the
+// next control after the button that is not a button.
+void keepFocusOffButtons(QWidget* button)
+{
+    QWidget* screen = screenOf(button);
+    QWidget* focus = button->window()->focusWidget();
+    if (focus && focus != button && !isButton(focus))
+        return;
+    const auto usable = [screen](const QWidget* w) {
+        return w && screen->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget* target = nullptr;
+    if (WorkNote* note = WorkNote::of(screen); note && usable(note->control))
+        target = note->control;
+    for (QWidget* w = button->nextInFocusChain(); !target && w && w != button; w = w->nextInFocusChain())
+        if (usable(w) && !isButton(w) && !w->isWindow() && (!w->parentWidget() || w->parentWidget()->focusProxy() != w))
+            target = w;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 // The control that had the focus when a dialog window was shown, kept on the dialog as a child object.
@@ -78,6 +171,23 @@ void noteOpener(QWidget* dialog)
         note->opener = focus;
     else
         new OpenerNote(dialog, focus);
+}
+
+// Qt makes the first push button after the focus a dialog's default when the dialog names none (even a
+// button of a panel not yet shown), and then any button that takes the focus once, and Enter in any box
+// presses it unseen. A dialog of ours has the default it names or none: without one its buttons are not
+// taken as defaults, and Enter presses the focused button only. Qt's own dialogs name theirs.
+void keepUnnamedDefault(QDialog* dialog)
+{
+    if (qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog) || qobject_cast<QInputDialog*>(dialog))
+        return;
+    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    for (const QPushButton* b : buttons)
+        if (b->isDefault())
+            return;
+    for (QPushButton* b : buttons)
+        if (b->window() == dialog)
+            b->setAutoDefault(false);
 }
 
 // A dialog that closes while it is the active window (or none is) gives the activation and the focus back
@@ -199,8 +309,10 @@ bool ApplyKeyboardDefaults(QObject* receiver, QEvent* event)
             return pressButton(button, static_cast<QKeyEvent*>(event));
         return false;
     case QEvent::Show:
-        if (!event->spontaneous() && isDialogWindow(receiver))
+        if (!event->spontaneous() && isDialogWindow(receiver)) {
             noteOpener(static_cast<QWidget*>(receiver));
+            keepUnnamedDefault(static_cast<QDialog*>(receiver));
+        }
         return false;
     case QEvent::Hide:
         if (!event->spontaneous() && isDialogWindow(receiver))
@@ -208,7 +320,20 @@ bool ApplyKeyboardDefaults(QObject* receiver, QEvent* event)
         return false;
     case QEvent::FocusIn:
         if (auto* view = qobject_cast<QAbstractItemView*>(receiver))
-            keepNoneCurrent(view, static_cast<QFocusEvent*>(event));
+            takeFirstCurrent(view, static_cast<QFocusEvent*>(event));
+        if (receiver->isWidgetType())
+            noteWorkControl(static_cast<QWidget*>(receiver));
+        return false;
+    case QEvent::FocusOut:
+        if (isButton(receiver) && !static_cast<QWidget*>(receiver)->isEnabled())
+            disabledWhileFocused() = static_cast<QWidget*>(receiver);
+        return false;
+    case QEvent::EnabledChange:
+        if (receiver == disabledWhileFocused().data()) {
+            disabledWhileFocused() = nullptr;
+            if (!static_cast<QWidget*>(receiver)->isEnabled())
+                keepFocusOffButtons(static_cast<QWidget*>(receiver));
+        }
         return false;
     default:
         return false;
@@ -229,10 +354,19 @@ public:
         QWidget* screen = panel->parentWidget() ? panel->parentWidget() : panel;
         escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), screen, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         escape_->setEnabled(panel->isVisible());
-        QObject::connect(escape_, &QShortcut::activated, panel, [this, close = std::move(close)] {
-            close();
-            if (panel_->isHidden())
-                giveBack();
+        close_ = std::move(close);
+        QObject::connect(escape_, &QShortcut::activated, panel, [this] { closeNow(); });
+        // Two panels shown at once (one opened from the other): Esc closes the one holding the focus.
+        QObject::connect(escape_, &QShortcut::activatedAmbiguously, panel, [this, screen] {
+            const QWidget* focus = QApplication::focusWidget();
+            for (QObject* o : screen->findChildren<QObject*>(kName)) {
+                auto* other = static_cast<PanelKeys*>(o);
+                if (other != this && other->panel_->isVisible() && other->within(focus)) {
+                    other->closeNow();
+                    return;
+                }
+            }
+            closeNow();
         });
         QObject::connect(panel, &QObject::destroyed, escape_, &QObject::deleteLater);
     }
@@ -308,6 +442,13 @@ private:
             giveBack();
     }
 
+    void closeNow()
+    {
+        close_();
+        if (panel_->isHidden())
+            giveBack();
+    }
+
     void giveBack()
     {
         if (opener_ && opener_->isVisible() && opener_->isEnabled())
@@ -317,6 +458,7 @@ private:
     QWidget* panel_;
     std::vector<QPointer<QWidget>> alongside_;
     QPointer<QShortcut> escape_;  // the screen owns it and may go first
+    std::function<void()> close_;
     QPointer<QWidget> opener_;
 };
 

@@ -11,10 +11,12 @@ class QObject;
 class QWidget;
 
 // Enter or Return on a focused push or tool button presses it, on screens as in dialogs (Qt leaves that to
-// dialogs' default buttons); a tree or list reached with the keyboard and no item current keeps none (the
-// first arrow key takes the first item), since only the screen knows the record it shows; a dialog window that closes gives the
-// activation and the focus back to the control that had it when the dialog was shown. True when the event
-// was used up.
+// dialogs' default buttons); a tree or list reached with the keyboard and no item current takes its first
+// where its click acts or edits (a picker, a list of ticks), and keeps none where a click only chooses (the
+// first arrow takes the first item), since only the screen knows the record it shows; a focused button
+// that disables itself leaves the focus on the control the clerk last worked in, never on the next button; a
+// dialog window that closes gives the activation and the focus back to the control that had it when the
+// dialog was shown. True when the event was used up.
 bool ApplyKeyboardDefaults(QObject* receiver, QEvent* event);
 
 // What a click on a grid, tree or list does, so that keys do the same without doing more. A click that

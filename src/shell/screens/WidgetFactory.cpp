@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -81,6 +82,14 @@ QCheckBox* Check(QWidget* parent, const QString& name, const QString& text)
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& text)
 {
     return Named(new QRadioButton(text, parent), name);
+}
+
+QButtonGroup* OneChoice(QWidget* owner, std::initializer_list<QRadioButton*> options)
+{
+    auto* group = new QButtonGroup(owner);
+    for (QRadioButton* o : options)
+        group->addButton(o);
+    return group;
 }
 
 QGroupBox* GroupBox(QWidget* parent, const QString& name, const QString& title)

@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class FlexGrid;
+class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -38,6 +41,10 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name);
 QPlainTextEdit* MultiLine(QWidget* parent, const QString& name, const QString& text = {});
 QCheckBox* Check(QWidget* parent, const QString& name, const QString& text);
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& text);
+// Option buttons that make one choice: one Tab stop, the chosen one, the arrows choosing among them. Qt ties
+// ungrouped option buttons by their parent but counts those of any box inside it too, so a set under a screen
+// would take the Tab stop from a set in one of its boxes: each set gets a group of its own.
+QButtonGroup* OneChoice(QWidget* owner, std::initializer_list<QRadioButton*> options);
 QGroupBox* GroupBox(QWidget* parent, const QString& name, const QString& title);
 QListWidget* List(QWidget* parent, const QString& name);
 // A tree without a header row.

@@ -12,6 +12,8 @@
 #include "shell/MenuCommands.h"
 #include "support/TabWalk.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -118,6 +120,90 @@ TEST_F(ScreensTest, PickerPanels)
     EXPECT_EQ(posts->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("P5"));
     click(&form, "Command8");
     EXPECT_FALSE(posts->isVisible());
+}
+
+// The picker by keys: the department tree opens with the focus, an arrow only moves, Esc closes it back
+// onto "…"; Enter on a department opens the post list with the focus, Enter on a post takes it, and the keys
+// are back on "…", never on the 岗位类别 box where an arrow would switch the category.
+TEST_F(ScreensTest, PickerPanelsByKeys)
+{
+    frm员工信息修改审批路径设置 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* category = control<QComboBox>(&form, "Combo1");
+    choose(category, QStringLiteral("01"));
+    auto* tree = control<QTreeWidget>(&form, "TreeView3");
+    auto* posts = control<QListWidget>(&form, "List2");
+    auto* opener = control<QPushButton>(&form, "Command7");
+    auto* dept = control<QLineEdit>(&form, "Text4");
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Return);
+    ASSERT_TRUE(tree->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(dept->text().isEmpty()) << "an arrow chose";
+    QTest::keyClick(tree, Qt::Key_Escape);
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+
+    QTest::keyClick(opener, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    tree->setCurrentItem(FindDepartmentNode(tree, QStringLiteral("D2")));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(dept->text(), QStringLiteral("D2 部门D2"));
+    EXPECT_FALSE(tree->isVisible());
+    ASSERT_TRUE(posts->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), posts);
+    ASSERT_NE(posts->currentItem(), nullptr) << "the focus shows no post";
+    const QString post = PostTextWithoutHolder(posts->currentItem()->text());
+    QTest::keyClick(posts, Qt::Key_Return);
+    EXPECT_FALSE(posts->isVisible());
+    EXPECT_EQ(control<QLineEdit>(&form, "Text5")->text(), post);
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    QTest::keyClick(opener, Qt::Key_Down);
+    EXPECT_EQ(category->currentData().toString(), QStringLiteral("01"));
+    EXPECT_EQ(dept->text(), QStringLiteral("D2 部门D2"));
+}
+
+// The contract path's 对应员工类别 panel by keys: Enter on a path's cell opens it with the focus, Esc closes it
+// back onto the grid; Enter in its list takes the categories chosen, as 确定 does.
+TEST_F(ScreensTest, CategoryPanelByKeys)
+{
+    frm员工合同审批路径设置 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    click(&form, "comAdd");
+    control<QLineEdit>(&form, "Text1(0)")->setText(QStringLiteral("HT1"));
+    control<QLineEdit>(&form, "Text1(1)")->setText(QStringLiteral("合同一"));
+    click(&form, "comSave");
+    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+    auto* panel = control<QWidget>(&form, "Picture2");
+    auto* list = control<QListWidget>(&form, "List1");
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setRow(1);
+    grid->setCol(5);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(panel->isVisible());
+    list->setFocus(Qt::TabFocusReason);
+    list->clearSelection();
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工合同信息审批路径对应员工类别 WHERE 审批路径代号 = 'HT1'")), 1)
+        << dialogs().lastMessage().toStdString();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
 }
 
 TEST_F(ScreensTest, EachScreenOpensFromItsMenuItem)

@@ -14,6 +14,7 @@
 #include "support/DropDownKeys.h"
 #include "support/TabWalk.h"
 #include "support/ReopenQuestions.h"
+#include "support/StandInMainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -545,6 +546,79 @@ TEST_F(BonusScreensTest, FormFieldsAreTabbedInTheOrderSeen)
     EXPECT_EQ(TabWalk(form->Text1, 17),
               (QStringList{"Text1", "Option1(0)", "Text2", "Text3", "Command1", "Text4", "Text5", "Command9", "Text6",
                            "Text7", "Text8", "Combo1", "Text9", "Text10", "Command3", "Command4", "MSFlexGrid2", "Option2(0)"}));
+}
+
+// The budget's four option buttons are one Tab stop, the chosen one, inside the main window as on its own;
+// the arrows choose among them as a click does.
+TEST_F(BonusScreensTest, TheBudgetIsChosenByKeys)
+{
+    StandInMainWindow main;
+    main.window().resize(1024, 768);
+    main.window().show();
+    auto* form = new frm奖金补贴处理;
+    ASSERT_TRUE(ShowAsChildWindow(form));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+    // The list's filter first, an option button the screen holds directly: it takes no Tab stop from the
+    // budget's, in a box of the screen.
+    form->Option2[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Option2[0], Qt::Key_Right);
+    EXPECT_TRUE(form->Option2[1]->isChecked());
+    form->Text1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Text1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->Option1[0]) << FocusName(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(form->Option1[0], Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), form->Option1[1]);
+    EXPECT_TRUE(form->Option1[1]->isChecked());
+    EXPECT_TRUE(form->Command2->isEnabled()) << "the arrow did what a click does";
+    QTest::keyClick(form->Option1[1], Qt::Key_Right);
+    QTest::keyClick(form->Option1[2], Qt::Key_Right);
+    EXPECT_TRUE(form->Option1[3]->isChecked());
+    EXPECT_FALSE(form->Command9->isEnabled());
+    QTest::keyClick(form->Option1[3], Qt::Key_Left);
+    EXPECT_TRUE(form->Option1[2]->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Text2) << "one Tab stop for the four";
+    QTest::keyClick(form->Text2, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Option1[2]) << "back on the chosen one";
+}
+
+// The lines by keys: 添加's panel takes the focus, Esc closes it back onto 添加, Enter in its amount acts as
+// 选择; Enter elsewhere presses only the focused button, never 选择 unseen (the dialog names no default).
+TEST_F(BonusScreensTest, TheLinesPanelAndItsButtonsByKeys)
+{
+    const SavedForm s = NewForm();
+    AddStandardLines(s.number);
+    frm奖金清单 lines(nullptr, s.number, s.number, false);
+    lines.show();
+    lines.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lines));
+    QStringList pressed;
+    for (QPushButton* b : lines.findChildren<QPushButton*>())
+        QObject::connect(b, &QPushButton::clicked, [&pressed, b] { pressed << b->objectName(); });
+    lines.Command4->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines.Command4, Qt::Key_Return);
+    ASSERT_TRUE(lines.Picture1->isVisible());
+    EXPECT_TRUE(lines.Picture1->isAncestorOf(QApplication::focusWidget())) << FocusName(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(lines.Picture1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), lines.Command4);
+    QTest::keyClick(lines.Command4, Qt::Key_Return);
+    ASSERT_TRUE(lines.Picture1->isVisible());
+
+    pressed.clear();
+    for (QWidget* box : std::initializer_list<QWidget*>{lines.Text1[2], lines.Check2}) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    EXPECT_EQ(pressed, QStringList{}) << "Enter outside a button pressed one";
+    lines.Text1[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines.Text1[0], Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("Command6")});
+    pressed.clear();
+    lines.Command7->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(lines.Command7, Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("Command7")});
+    EXPECT_FALSE(lines.Picture1->isVisible());
 }
 
 } // namespace

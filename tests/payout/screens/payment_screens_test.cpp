@@ -208,7 +208,13 @@ TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
     form->Command10->click();
     EXPECT_EQ(dialogs().lastMessage(), "请设置生成的文件存放路径。");
     QTemporaryDir dir;
-    form->Text1->setText(dir.filePath("pay"));
+    form->Text1->setText(dir.filePath("old"));
+    dialogs().answerFile(dir.filePath("pay"));
+    form->Command12->click();
+    ASSERT_EQ(dialogs().fileRequests().size(), 1);
+    EXPECT_EQ(dialogs().fileRequests()[0].kind, FileChoice::Save) << "the file is yet to be written";
+    EXPECT_EQ(dialogs().fileRequests()[0].initialPath, dir.filePath("old"));
+    EXPECT_EQ(form->Text1->text(), dir.filePath("pay"));
     form->Command10->click();
     EXPECT_EQ(dialogs().lastMessage(), "生成文件成功！");
     QFile f(dir.filePath("pay.txt"));
@@ -791,6 +797,30 @@ TEST_F(PaymentScreens, FinanceScreenIsLaidOutAsItsUsersReadIt)
     EXPECT_GE(bar.bottom(), form->height() - 12);
 }
 
+// The finance screen in the main window on the real dialog boxes, as the clerk has it; `shown` once it is
+// up and a window is active.
+struct FinanceInTheMainWindow {
+    FinanceInTheMainWindow() : recorder(Dialogs::SetBackend(nullptr))
+    {
+        main.window().resize(1024, 768);
+        main.window().show();
+        Dialogs::SetParentWidget(&main.window());
+        form = new frm工资财务处理;
+        shown = ShowAsChildWindow(form) && QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; });
+    }
+    ~FinanceInTheMainWindow()
+    {
+        Dialogs::SetParentWidget(nullptr);
+        Dialogs::SetBackend(std::move(recorder));
+    }
+    FinanceInTheMainWindow(const FinanceInTheMainWindow&) = delete;
+    FinanceInTheMainWindow& operator=(const FinanceInTheMainWindow&) = delete;
+    std::unique_ptr<DialogBackend> recorder;
+    StandInMainWindow main;
+    frm工资财务处理* form = nullptr;
+    bool shown = false;
+};
+
 // Presses Tab on whatever has the focus until `target` has it; false when 60 presses do not reach it.
 bool TabTo(QWidget* target)
 {
@@ -809,14 +839,9 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12' WHERE 工资单编号 = 'S1'");
     db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 卡号) VALUES ('S1', 'E1', 1000, 1000, 'K1')");
     QTemporaryDir dir;
-    auto recorder = Dialogs::SetBackend(nullptr);
-    StandInMainWindow main;
-    main.window().resize(1024, 768);
-    main.window().show();
-    Dialogs::SetParentWidget(&main.window());
-    auto* form = new frm工资财务处理;
-    ASSERT_TRUE(ShowAsChildWindow(form));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+    FinanceInTheMainWindow screen;
+    ASSERT_TRUE(screen.shown);
+    frm工资财务处理* form = screen.form;
     form->TreeView1->setFocus(Qt::TabFocusReason);
 
     // A tree taking the focus keeps no item current until an arrow takes the first.
@@ -872,9 +897,30 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     // Esc closes the export dialog and the keys are back on 导出, where they were when it opened.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->Command5; }, 2000));
-    EXPECT_EQ(QApplication::activeWindow(), &main.window());
-    Dialogs::SetParentWidget(nullptr);
-    Dialogs::SetBackend(std::move(recorder));
+    EXPECT_EQ(QApplication::activeWindow(), &screen.main.window());
+}
+
+// By keys on the real dialog: "…" of 生成文件 takes the name of a file that does not exist yet, and the keys
+// come back to it.
+TEST_F(PaymentScreens, TheBankFileIsNamedInTheDialogByANewName)
+{
+    QTemporaryDir dir;
+    FinanceInTheMainWindow screen;
+    ASSERT_TRUE(screen.shown);
+    frm工资财务处理* form = screen.form;
+    form->Command9->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command9, Qt::Key_Return);
+    ASSERT_TRUE(form->Frame2->isVisible());
+    ASSERT_TRUE(TabTo(form->Command12));
+    const QString typed = dir.filePath("card");
+    {
+        DialogKeys answer("the bank file's dialog given a new name", DialogKeys::FileName(typed));
+        QTest::keyClick(form->Command12, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.over(); }, 5000));
+    }
+    EXPECT_EQ(QDir::fromNativeSeparators(form->Text1->text()), typed);
+    EXPECT_FALSE(QFile::exists(typed)) << "naming the file writes nothing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->Command12; }, 2000));
 }
 
 } // namespace

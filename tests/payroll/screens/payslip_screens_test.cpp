@@ -19,9 +19,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -246,6 +248,67 @@ TEST_F(PayslipScreensTest, ClerksAndPathThroughThePanels)
     form->Command8->click();
     EXPECT_EQ(PayrollPathSteps(db(), "A").size(), 1u);
     EXPECT_EQ(PayrollPathSteps(db(), "A")[0].number, 1);
+}
+
+// The pickers and the scope panel by keys: each takes the focus when shown, an arrow only moves, Esc closes
+// it onto the button that opened it, Enter on an item takes it as 确定 does and the keys are back on the
+// button, not on 退出 or beyond.
+TEST_F(PayslipScreensTest, PickersAndTheScopePanelByKeys)
+{
+    type("A");
+    auto form = std::make_unique<frm工资单类别设置>();
+    form->resize(1280, 1024);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    form->Form_Activate();
+    form->MSFlexGrid1->setRow(1);
+    emit form->MSFlexGrid1->Click();
+    form->Command5->click();
+    const auto within = [](const QWidget* panel) { return panel->isAncestorOf(QApplication::focusWidget()); };
+    const auto byKeys = [&](QPushButton* opener, QWidget* panel, QAbstractItemView* view, QLineEdit* box,
+                            const std::function<QString()>& taken) {
+        const QString before = box->text();
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Return);
+        ASSERT_TRUE(panel->isVisible()) << opener->objectName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), view) << "opened without the focus in its list";
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_TRUE(panel->isVisible()) << "an arrow closed it";
+        QTest::keyClick(view, Qt::Key_Escape);
+        EXPECT_FALSE(panel->isVisible()) << "Esc left it open";
+        EXPECT_EQ(QApplication::focusWidget(), opener);
+        EXPECT_EQ(box->text(), before) << "Esc took an item";
+        QTest::keyClick(opener, Qt::Key_Return);
+        ASSERT_TRUE(within(panel));
+        ASSERT_TRUE(view->currentIndex().isValid()) << "the focus shows no item";
+        const QString expected = taken();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(box->text(), expected);
+        EXPECT_EQ(QApplication::focusWidget(), opener);
+    };
+    byKeys(form->Command12, form->Picture1, form->TreeView1, form->Text4, [&] { return form->TreeView1->currentItem()->text(0); });
+    byKeys(form->Command13, form->Picture2, form->List1, form->Text5,
+           [&] { return form->List1->currentItem()->text().section(u'(', 0, 0); });
+
+    form->Command21->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command21, Qt::Key_Return);
+    ASSERT_TRUE(form->Picture3->isVisible());
+    EXPECT_TRUE(within(form->Picture3));
+    // Tab goes round the panel's own controls first.
+    QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(within(form->Picture3)) << i;
+        if (QApplication::focusWidget() == form->Command23)
+            break;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), form->Command23);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Picture3->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command21);
+    EXPECT_NE(first, nullptr);
 }
 
 // The approvers' grid takes its trailing columns from the line's column table: headings, widths, code

@@ -676,6 +676,49 @@ TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
 
 // A click that hides the pay panel over its typing (a department, a type, the whole type's listing)
 // asks first: 否 keeps the panel and its typing, 是 goes on. Nothing typed, nothing asked.
+// The panels by keys: Enter or F2 on a row's 详细 cell opens its pay panel as "…" does, and the panel, like 新增员工's,
+// takes the focus; Tab goes round it first; Esc closes it onto the control that opened it.
+TEST_F(RosterScreenTest, ThePanelsByKeys)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 1, 1));
+    onPost("E03", "P03", "D1");
+    open();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    chooseType();
+    FlexGrid* grid = form->MSFlexGrid1;
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setRow(1);
+    grid->setCol(3);
+    QTest::keyClick(grid, Qt::Key_Space);
+    grid->setCol(9);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(form->Picture3->isVisible()) << "Enter on 详细 did not open the pay panel";
+    EXPECT_TRUE(form->Picture3->isAncestorOf(QApplication::focusWidget()));
+    // Tab reaches the panel's 保存 and 关闭 before anything beside it.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != form->Picture3->Command4[1]; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(form->Picture3->isAncestorOf(QApplication::focusWidget())) << "Tab left the panel after " << i;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), form->Picture3->Command4[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Picture3->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_TRUE(form->Picture3->isVisible()) << "F2 on 详细 did not open the pay panel";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Picture3->isVisible());
+
+    form->Command8->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command8, Qt::Key_Return);
+    ASSERT_TRUE(form->Picture6->isVisible());
+    EXPECT_TRUE(form->Picture6->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->Picture6->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command8);
+}
+
 TEST_F(RosterScreenTest, HidingThePayPanelOverTypingAsksFirst)
 {
     member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 3, 1));

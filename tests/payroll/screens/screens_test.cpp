@@ -235,6 +235,35 @@ TEST_F(PayScreensTest, CatalogueAddStartsFromDefaultsAndDeleteAsks)
     EXPECT_EQ(category->childCount(), 3);
 }
 
+// By keys: 保存 disables itself as it saves, and the focus stays with the item's boxes, never on 退出(E)
+// where one more Enter would close the screen.
+TEST_F(PayScreensTest, CatalogueSaveByKeysKeepsTheFocusOffTheClose)
+{
+    auto form = std::make_unique<frm工资项目>();
+    form->resize(1280, 1024);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    form->Form_Activate();
+    QTreeWidget* tree = form->TreeView1;
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    form->Command1[6]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command1[6], Qt::Key_Return);
+    ASSERT_EQ(form->Command1[6]->text(), QStringLiteral("取消"));
+    form->Text1[3]->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(form->Text1[3], "0004");
+    form->Text1[4]->setFocus(Qt::TabFocusReason);
+    form->Text1[4]->setText(QStringLiteral("餐补"));
+    form->Command1[4]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Command1[4], Qt::Key_Return);
+    ASSERT_TRUE(ReadPayItem(db(), "0004").has_value()) << dialogs().lastMessage().toStdString();
+    ASSERT_FALSE(form->Command1[4]->isEnabled()) << "保存 disables itself";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(qobject_cast<QPushButton*>(focus), nullptr) << focus->objectName().toStdString();
+    EXPECT_TRUE(form->isAncestorOf(focus));
+}
+
 // Saving an item or listing it for display needs an item picked in the tree, not a category.
 TEST_F(PayScreensTest, CatalogueButtonsOnACategorySaySo)
 {
@@ -424,6 +453,62 @@ TEST_F(PayScreensTest, StructureGridStaysPutWhenACellEditorAppears)
         QApplication::processEvents();
         EXPECT_EQ(QRect(form->MSFlexGrid1->mapTo(form.get(), QPoint(0, 0)), form->MSFlexGrid1->size()), before) << row;
     }
+}
+
+// By keys: Esc in the 标准 editor gives the cell back what it held, Tab keeps what is typed in the cell's
+// format; after either, and after a 发放日期 chosen, the keys are on the grid, never on the 工资结构 box
+// where an arrow would show another structure.
+TEST_F(PayScreensTest, StructureCellEditorsGiveTheKeysBackToTheGrid)
+{
+    const qint64 id = AddPayStructure(db(), "S1", "管理", "", "0");
+    AddStructureLine(db(), id, "0001");
+    auto form = std::make_unique<frm工资结构设置>();
+    form->resize(1280, 1024);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    form->Form_Activate();
+    form->Combo2->setCurrentIndex(0);
+    emit form->Combo2->activated(0);
+    FlexGrid* grid = form->MSFlexGrid1;
+    ASSERT_EQ(grid->Cols(), 2);
+    const QString before = grid->TextMatrix(7, 1);
+    const auto openAmount = [&] {
+        grid->setFocus(Qt::TabFocusReason);
+        grid->setCol(1);
+        grid->setRow(7);
+        QTest::keyClick(grid, Qt::Key_Space);
+    };
+
+    openAmount();
+    ASSERT_EQ(QApplication::focusWidget(), form->Text4);
+    form->Text4->selectAll();
+    QTest::keyClicks(form->Text4, "3200");
+    QTest::keyClick(form->Text4, Qt::Key_Escape);
+    EXPECT_TRUE(form->Text4->isHidden());
+    EXPECT_EQ(grid->TextMatrix(7, 1), before);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    openAmount();
+    ASSERT_EQ(QApplication::focusWidget(), form->Text4);
+    form->Text4->selectAll();
+    QTest::keyClicks(form->Text4, "3200");
+    QTest::keyClick(form->Text4, Qt::Key_Tab);
+    EXPECT_TRUE(form->Text4->isHidden());
+    EXPECT_EQ(grid->TextMatrix(7, 1), "3200.00");
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    grid->setRow(8);
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_TRUE(form->List3->isVisible());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->List3);
+    form->List3->setCurrentIndex(0);
+    QTest::keyClick(form->List3, Qt::Key_Down);
+    EXPECT_TRUE(form->List3->isHidden());
+    EXPECT_EQ(grid->TextMatrix(8, 1), "2");
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(form->Combo2->currentIndex(), 0);
 }
 
 // A structure's header or lines saved after another workstation saved them since the screen read them:

@@ -95,6 +95,14 @@ protected:
         form->Combo1_Click();
     }
     void build() { form->Command1->click(); }
+    // The screen shown as the active window, for keys; false when it never became active.
+    bool showActive()
+    {
+        form->resize(1000, 700);
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); });
+    }
     FlexGrid& grid() { return *form->MSFlexGrid1; }
     int cols() { return grid().Cols(); }
     QString cell(int r, int c) { return grid().TextMatrix(r, c); }
@@ -289,7 +297,7 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     EXPECT_EQ(form->Picture8->geometry(), shownCellIn(grid(), 2, 5, form->Picture8->parentWidget()))
         << "the edit box covers the cell clicked";
     enter("12.5");
-    EXPECT_EQ(cell(2, 5), "12.5");
+    EXPECT_EQ(cell(2, 5), "12.50") << "a corrected amount shows in its column's format";
     EXPECT_EQ(trail(2, QStringLiteral("应发")), "163.80");
     EXPECT_EQ(trail(2, QStringLiteral("实发")), "93.80");
     EXPECT_EQ(trail(2, QStringLiteral("入卡金额")), "93.80");
@@ -574,10 +582,7 @@ TEST_F(PayslipScreenTest, AnAmountIsTypedIntoItsCellByKeys)
 {
     open();
     build();
-    form->resize(1000, 700);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    ASSERT_TRUE(showActive());
     grid().setRow(1);
     grid().setCol(5);
     grid().setFocus();
@@ -600,6 +605,64 @@ TEST_F(PayslipScreenTest, AnAmountIsTypedIntoItsCellByKeys)
     QTest::keyClick(form->Text4, Qt::Key_Return);
     EXPECT_EQ(trail(1, QStringLiteral("应发")), "3763.00");
     EXPECT_EQ(count("工资修改值"), 1);
+}
+
+// However the editor was opened (a click, or moved on by a commit), Esc drops what is typed and Tab commits
+// it; a refused text is dropped when Tab leaves it. The editor never stays open behind the keys, which come
+// back to the grid, and a corrected amount shows in its column's format.
+TEST_F(PayslipScreenTest, TheCellEditorIsLeftByEscOrTab)
+{
+    open();
+    build();
+    ASSERT_TRUE(showActive());
+    const QString e1 = cell(1, 5), e2 = cell(2, 5);
+
+    ASSERT_TRUE(click(1, 5));
+    ASSERT_EQ(QApplication::focusWidget(), form->Text4);
+    form->Text4->selectAll();
+    QTest::keyClicks(form->Text4, "9");
+    QTest::keyClick(form->Text4, Qt::Key_Escape);
+    EXPECT_TRUE(form->Picture8->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+    EXPECT_EQ(cell(1, 5), e1);
+    EXPECT_EQ(count("工资修改值"), 0);
+
+    // Enter commits and opens the next line's cell; Esc there drops only what is typed there.
+    ASSERT_TRUE(click(1, 5));
+    form->Text4->selectAll();
+    QTest::keyClicks(form->Text4, "3200");
+    QTest::keyClick(form->Text4, Qt::Key_Return);
+    ASSERT_FALSE(form->Picture8->isHidden());
+    ASSERT_EQ(grid().Row(), 2);
+    form->Text4->selectAll();
+    QTest::keyClicks(form->Text4, "7");
+    QTest::keyClick(form->Text4, Qt::Key_Escape);
+    EXPECT_TRUE(form->Picture8->isHidden());
+    EXPECT_EQ(cell(1, 5), "3200.00");
+    EXPECT_EQ(cell(2, 5), e2);
+    EXPECT_EQ(count("工资修改值"), 1);
+
+    struct Case {
+        const char* typed;
+        const char* shown;  // empty: the cell keeps what it held
+        int kept;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"9", "9.00", 2, "Tab commits what is typed"},
+        {"abc", "", 2, "a refused text is dropped"},
+    };
+    for (const Case& k : cases) {
+        const QString before = cell(2, 5);
+        ASSERT_TRUE(click(2, 5));
+        form->Text4->setText(QString::fromUtf8(k.typed));  // as pasted: the keys' filter lets no letter in
+        QTest::keyClick(form->Text4, Qt::Key_Tab);
+        EXPECT_TRUE(form->Picture8->isHidden()) << k.what;
+        EXPECT_EQ(QApplication::focusWidget(), &grid()) << k.what;
+        EXPECT_EQ(cell(2, 5), *k.shown ? QString::fromUtf8(k.shown) : before) << k.what;
+        EXPECT_EQ(count("工资修改值"), k.kept) << k.what;
+    }
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("非法数据"));
 }
 
 TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)

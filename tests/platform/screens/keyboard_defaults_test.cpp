@@ -70,13 +70,18 @@ TEST(KeyboardDefaults, ADialogsButtonIsPressedOnceByEnter)
     EXPECT_EQ(presses, 1);
 }
 
-TEST(KeyboardDefaults, ATreeReachedByTabKeepsTheItemTheScreenMadeCurrentOrNone)
+// A tree reached by the keys with no item current takes its first where a click on an item acts (a picker,
+// ticks), so the focus is seen, without raising the click; one whose click only chooses keeps none, as the
+// screen shows no record yet (the first Down takes the first item), and so does any tree the screen or the
+// mouse gives the focus. The item the screen made current stays so.
+TEST(KeyboardDefaults, ATreeReachedByKeysShowsWhichItemIsCurrent)
 {
     Window w;
+    int clicks = 0;
+    QObject::connect(w.tree, &QTreeWidget::itemClicked, [&] { ++clicks; });
     w.button->setFocus();
     QTest::keyClick(w.button, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.tree);
-    // No item is framed that the screen does not show; the first Down takes the first item.
     EXPECT_EQ(w.tree->currentItem(), nullptr);
     QTest::keyClick(w.tree, Qt::Key_Down);
     EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(0));
@@ -85,13 +90,128 @@ TEST(KeyboardDefaults, ATreeReachedByTabKeepsTheItemTheScreenMadeCurrentOrNone)
     w.edit->setFocus(Qt::TabFocusReason);
     w.tree->setFocus(Qt::BacktabFocusReason);
     EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(1));
-    // A list reloaded without a current item is reached with none again.
-    w.edit->setFocus(Qt::TabFocusReason);
-    w.tree->clear();
-    for (const char* text : {"三", "四"})
-        w.tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(text)}));
-    w.tree->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(w.tree->currentItem(), nullptr);
+
+    struct Case {
+        ClickKind kind;
+        Qt::FocusReason reason;
+        bool current;
+        const char* what;
+    };
+    const Case cases[] = {
+        {ClickKind::Acts, Qt::TabFocusReason, true, "Tab into a picker"},
+        {ClickKind::Edits, Qt::BacktabFocusReason, true, "Shift+Tab into a tree of editable items"},
+        {ClickKind::Chooses, Qt::TabFocusReason, false, "Tab into a tree whose click shows a record"},
+        {ClickKind::Acts, Qt::MouseFocusReason, false, "the mouse"},
+        {ClickKind::Acts, Qt::OtherFocusReason, false, "the screen's own setFocus"},
+    };
+    for (const Case& c : cases) {
+        w.edit->setFocus(Qt::TabFocusReason);
+        w.tree->clear();
+        for (const char* text : {"三", "四"})
+            w.tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(text)}));
+        SetClickKind(w.tree, c.kind);
+        clicks = 0;
+        w.tree->setFocus(c.reason);
+        EXPECT_EQ(w.tree->currentItem(), c.current ? w.tree->topLevelItem(0) : nullptr) << c.what;
+        EXPECT_EQ(clicks, 0) << c.what;
+    }
+}
+
+// A focused button that disables itself as it acts leaves the focus on the control the clerk worked in,
+// never on the next button (that would close the screen or start another action on one more Enter); with no
+// such control the focus goes on to the next that is not a button. A handler that puts the focus somewhere
+// itself keeps it there.
+TEST(KeyboardDefaults, AButtonThatDisablesItselfLeavesTheFocusWhereTheClerkWorks)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* box = new QLineEdit(&form);
+    auto* save = new QPushButton(QStringLiteral("保存"), &form);
+    auto* close = new QPushButton(QStringLiteral("退出"), &form);
+    auto* next = new QLineEdit(&form);
+    for (QWidget* c : std::initializer_list<QWidget*>{box, save, close, next})
+        layout->addWidget(c);
+    QWidget* focusBy = nullptr;
+    QObject::connect(save, &QPushButton::clicked, [&] {
+        save->setEnabled(false);
+        if (focusBy)
+            focusBy->setFocus();
+    });
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), save);
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), box) << "back in the box worked in";
+
+    // A screen the clerk reached only by its buttons: the next control that is not a button.
+    QWidget other;
+    auto* otherLayout = new QVBoxLayout(&other);
+    auto* act = new QPushButton(QStringLiteral("提交"), &other);
+    auto* renew = new QPushButton(QStringLiteral("续签"), &other);
+    auto* grid = new QTreeWidget(&other);
+    for (QWidget* c : std::initializer_list<QWidget*>{act, renew, grid})
+        otherLayout->addWidget(c);
+    QObject::connect(act, &QPushButton::clicked, [act] { act->setEnabled(false); });
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    act->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(act, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    save->setEnabled(true);
+    focusBy = next;
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), next) << "the handler's own choice";
+}
+
+// A dialog's default button is the one it names, or none: Qt would make the first button after the focus
+// the default, here one of a panel not yet shown, then any button once focused, and Enter in a box would
+// press it unseen. Enter on a focused button presses that button.
+TEST(KeyboardDefaults, ADialogHasOnlyTheDefaultItNames)
+{
+    for (const bool named : {false, true}) {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* box = new QLineEdit(&dialog);
+        auto* panel = new QFrame(&dialog);
+        auto* choose = new QPushButton(QStringLiteral("选择"), panel);
+        (new QVBoxLayout(panel))->addWidget(choose);
+        auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+        for (QWidget* c : std::initializer_list<QWidget*>{box, panel, ok})
+            layout->addWidget(c);
+        panel->hide();
+        if (named)
+            ok->setDefault(true);
+        QStringList pressed;
+        for (QPushButton* b : {choose, ok})
+            QObject::connect(b, &QPushButton::clicked, [&pressed, b] { pressed << b->text(); });
+        box->setFocus();
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        panel->show();
+        EXPECT_FALSE(choose->isDefault());
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(pressed, named ? QStringList{QStringLiteral("确定")} : QStringList{}) << named;
+        pressed.clear();
+        choose->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(choose, Qt::Key_Return);
+        EXPECT_EQ(pressed, QStringList{QStringLiteral("选择")}) << named;
+        EXPECT_EQ(choose->isDefault(), named) << "a default only where the dialog names one, the focused button then";
+        pressed.clear();
+        box->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(ok->isDefault(), named);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(pressed, named ? QStringList{QStringLiteral("确定")} : QStringList{}) << named;
+    }
 }
 
 // Enter and Space on a tool button press it, never a dialog's default button; Enter on a check box is
