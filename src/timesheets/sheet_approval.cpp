@@ -3,6 +3,7 @@
 #include "timesheets/SheetModel.h"
 #include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
 #include "attendance/ApprovedDays.h"
 #include "platform/Database.h"
 
@@ -389,6 +390,9 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     if (!sheet)
         throw AppError(kSheetGoneMessage);
     const std::optional<std::set<CountedDay>> counted = DaysCounted(db, sheet->number);
+    // A change the clerk went on past after the submission (是 to its question): as the question said.
+    if (d.agreed)
+        RefuseSheetChangedSinceSubmission(db, sheet->number);
     if (d.agreed && counted) {
         // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
         // would pay what another line now holds, or miss what this one now holds.

@@ -20,5 +20,6 @@ std::optional<ClosedDaysConsent> AskClosedDays(const ClosedDays& closed);
 bool SaveWithClosedDays(const std::function<void(const ClosedDaysConsent&)>& save);
 // Where the closed days are known before the write: asks about what `find` names (nothing when none), then
 // runs `save` with those sheets accepted; save may ask questions of its own and return false for 否.
-// False when the clerk answered 否. A sheet closed meanwhile makes the writer refuse with its facts.
+// False when the clerk answered 否. When the writer's own comparison refuses for sheets the look before did
+// not name (one closed meanwhile, a day the look cannot see), asks again with its facts and saves once more.
 bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::function<bool(const ClosedDaysConsent&)>& save);

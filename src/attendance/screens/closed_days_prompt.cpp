@@ -35,5 +35,13 @@ bool SaveWithClosedDays(const std::function<void(const ClosedDaysConsent&)>& sav
 bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::function<bool(const ClosedDaysConsent&)>& save)
 {
     const std::optional<ClosedDaysConsent> consent = AskClosedDays(find());
-    return consent && save(*consent);
+    if (!consent)
+        return false;
+    try {
+        return save(*consent);
+    } catch (const ClosedDaysRefused& refused) {
+        // The writer's own comparison found sheets the look before did not: asked again with its facts.
+        const std::optional<ClosedDaysConsent> again = AskClosedDays(refused.closed());
+        return again && save(*again);
+    }
 }
