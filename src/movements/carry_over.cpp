@@ -351,9 +351,10 @@ QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
              f.unitWide ? unit : QStringLiteral("该岗位"), flagsText(f.members));
 }
 
-void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
+namespace {
+
+void TakePostMembersFlagsWrites(Database& db, const FlagsAgainstPost& f)
 {
-    Transaction t(db);
     const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准, 修订号 FROM 员工考勤部门设置 "
                                                             "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
                                              {f.rowId});
@@ -362,8 +363,15 @@ void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
         throw AppError(kMemberChangedMessage);
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 综合工时 = ?, 工时标准 = ? WHERE ID = ?"),
             {f.members.dayShift ? 1 : 0, f.members.flexible ? 1 : 0, f.members.standardHours, f.rowId});
-    t.commit();
 }
+
+} // namespace
+
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f, const ClosedDaysConsent& consent)
+{
+    GuardDayHolders(db, StaffOfMemberRows(db, {f.rowId}), {}, consent, [&] { TakePostMembersFlagsWrites(db, f); });
+}
+
 
 QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps)
 {

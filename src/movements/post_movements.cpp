@@ -224,6 +224,7 @@ qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, 
 {
     checkOrder(order);
     CarryOverContext context = contextOf(db, order);
+    context.closedDays = consent;
     qint64 id = 0;
     GuardDayHolders(db, {order.staffNo}, ChangedFrom(order.date), consent, [&] {
         lockMovedEmployee(db, order.staffNo);
@@ -255,6 +256,7 @@ void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const Mai
     if (!change.date.isValid())
         throw AppError(QStringLiteral("日期必须填写!"));
     CarryOverContext context = contextOf(db, change);
+    context.closedDays = consent;
     GuardDayHolders(db, {change.staffNo}, ChangedFrom(change.date), consent, [&] {
         lockMovedEmployee(db, change.staffNo);
         const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
@@ -280,6 +282,7 @@ void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, co
     if (order.reason.trimmed().isEmpty())
         throw AppError(QStringLiteral("离岗原因必须填写!"));
     CarryOverContext context = contextOf(db, order.staffNo, order.date, order.attendThisMonth, true, LeavingRules());
+    context.closedDays = consent;
     GuardDayHolders(db, {order.staffNo}, ChangedFrom(order.date), consent, [&] {
         lockMovedEmployee(db, order.staffNo);
         const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
