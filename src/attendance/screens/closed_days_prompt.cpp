@@ -37,11 +37,21 @@ bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::fun
     const std::optional<ClosedDaysConsent> consent = AskClosedDays(find());
     if (!consent)
         return false;
+    bool saved = false;
+    return SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) { saved = save(accepted); }) && saved;
+}
+
+bool SaveWithConsent(const ClosedDaysConsent& consent, const std::function<void(const ClosedDaysConsent&)>& save)
+{
     try {
-        return save(*consent);
+        save(consent);
+        return true;
     } catch (const ClosedDaysRefused& refused) {
         // The writer's own comparison found sheets the look before did not: asked again with its facts.
         const std::optional<ClosedDaysConsent> again = AskClosedDays(refused.closed());
-        return again && save(*again);
+        if (!again)
+            return false;
+        save(*again);
+        return true;
     }
 }
