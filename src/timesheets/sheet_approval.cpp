@@ -390,9 +390,6 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     if (!sheet)
         throw AppError(kSheetGoneMessage);
     const std::optional<std::set<CountedDay>> counted = DaysCounted(db, sheet->number);
-    // A change the clerk went on past after the submission (是 to its question): as the question said.
-    if (d.agreed)
-        RefuseSheetChangedSinceSubmission(db, sheet->number);
     if (d.agreed && counted) {
         // Days changed since the submission (a move, a membership edit the clerk went on with): the sheet
         // would pay what another line now holds, or miss what this one now holds.
@@ -413,6 +410,10 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
         // Another sheet approved since this one went in may count days its figures count.
         RefuseStaleSavedDays(db, *sheet, approvedElsewhere, QStringLiteral("请审批不同意，然后重新生成该月的考勤表。"));
     }
+    // A change the clerk went on past after the submission (是 to its question), whatever it changed: as
+    // the question said.
+    if (d.agreed)
+        RefuseSheetChangedSinceSubmission(db, sheet->number);
     ApprovalDecision stamp;
     stamp.deptCode = d.deptCode;
     stamp.postCode = d.postCode;

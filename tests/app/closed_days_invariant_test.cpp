@@ -205,11 +205,12 @@ protected:
             if (other != number)
                 elsewhere.insert(days.begin(), days.end());
         std::set<std::pair<QString, QDate>> out;
-        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期, e.离职日期 FROM 考勤表详细 d "
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期, e.入职日期, e.离职日期 FROM 考勤表详细 d "
                                                         "JOIN 员工考勤部门设置 m ON m.ID = d.成员ID "
                                                         "JOIN 员工档案 e ON e.工号 = d.员工编号 WHERE d.考勤表编号 = ?"),
                                          {number})) {
-            const QDate from = std::max(r.date(u"设置日期"), kMarch1);
+            // The later of his membership's start and his hire.
+            const QDate from = std::max({r.date(u"设置日期"), r.date(u"入职日期"), kMarch1});
             QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
             if (!r.value(u"离职日期").isNull())
                 end = std::min(end, r.date(u"离职日期"));

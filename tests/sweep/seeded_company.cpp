@@ -19,6 +19,7 @@
 #include "scheduling/WorkCalendar.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/GuardedWrites.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -231,17 +232,23 @@ void SeedSmallCompany(Database& db)
     shape.employees = 60;
     shape.departments = 8;
     shape.depth = 2;
-    const CompanyStats company = GenerateCompany(db, shape);
-    TeamShape teams;
-    teams.membersPerTeam = 4;
-    teams.teamsPerCategory = 2;
-    GenerateTeams(db, teams);
-    GenerateHrHistory(db, 4);
     PayrollShape pay;
     pay.structures = 2;
     pay.itemsPerStructure = 12;
     pay.month = today.addMonths(-1).toString(QStringLiteral("yyyyMM"));
-    const PayrollStats payroll = GeneratePayroll(db, company, pay);
+    CompanyStats company;
+    PayrollStats payroll;
+    {
+        // The generated company's rows, as the guarded writers would have left them.
+        const GuardedWrites generated(db);
+        company = GenerateCompany(db, shape);
+        TeamShape teams;
+        teams.membersPerTeam = 4;
+        teams.teamsPerCategory = 2;
+        GenerateTeams(db, teams);
+        GenerateHrHistory(db, 4);
+        payroll = GeneratePayroll(db, company, pay);
+    }
     seedPayrollSettings(db);
     approveAndPay(db, payroll, today);
     seedAttendance(db, today);
