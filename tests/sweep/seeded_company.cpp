@@ -76,6 +76,7 @@ void seedAttendance(Database& db, const QDate& today)
     AddClerk(db, unitId, holders.front().post, QDate(2020, 1, 1));
 
     Transaction t(db);
+    const GuardedWrites seeded(db);  // the month's members and schedule, as their guarded writers leave them
     for (QDate d = first; d <= last; d = d.addDays(1))
         if (d.dayOfWeek() >= 6)
             db.exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, ?)"),
