@@ -4,6 +4,7 @@
 // transaction guarded by the step still being open and naming the approver's post.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
 #include "organisation/StaffNumbers.h"
 #include "staff/ApprovalSubmission.h"
 
@@ -166,9 +167,11 @@ struct AgreeResult {
 // category or '999' without a post) or finishes the item: a change is applied to the staff record, a hire
 // becomes a staff record (number must be given), a regularisation is marked with its 拟转正日期 as 转正日期
 // (and the regular number when given). One transaction; throws AppError (kStateChangedMessage when the
-// step is no longer open for this post) and writes nothing.
+// step is no longer open for this post) and writes nothing. A change that moves 入职日期 or 离职日期 over
+// days closed sheets hold is refused (ClosedDaysRefused) unless the consent names them.
 AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approver, const QString& opinion,
-                      const std::optional<NumberChoice>& number, const QString& passwordHash);
+                      const std::optional<NumberChoice>& number, const QString& passwordHash,
+                      const ClosedDaysConsent& consent = {});
 
 // Refuses the step and ends the item (审批结果 0). The opinion is required.
 void RefuseStep(Database& db, const StepRef& step, const Approver& approver, const QString& opinion);

@@ -1,6 +1,7 @@
 // Decisions on approval steps and their effects, each one transaction.
 #include "approvals/HrApprovals.h"
 
+#include "attendance/DayHolders.h"
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
 #include "platform/Database.h"
@@ -203,8 +204,10 @@ NumberSubject RegularisationNumberSubject(Database& db, qint64 recordId)
     return {r->text(u"员工类别"), r->text(u"岗位编号"), r->text(u"姓名"), r->text(u"工号"), r->text(u"身份证号码")};
 }
 
-AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approver, const QString& opinion,
-                      const std::optional<NumberChoice>& number, const QString& passwordHash)
+namespace {
+
+AgreeResult AgreeStepWrites(Database& db, const StepRef& step, const Approver& approver, const QString& opinion,
+                            const std::optional<NumberChoice>& number, const QString& passwordHash)
 {
     Transaction t(db);
     const int stepNo = stampStep(db, step, approver, TextOrNull(opinion), true);
@@ -256,6 +259,22 @@ AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approve
     t.commit();
     return result;
 }
+
+} // namespace
+
+AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approver, const QString& opinion,
+                      const std::optional<NumberChoice>& number, const QString& passwordHash, const ClosedDaysConsent& consent)
+{
+    if (step.flow != ApprovalFlow::RecordChange)
+        return AgreeStepWrites(db, step, approver, opinion, number, passwordHash);
+    // A change applied may move 入职日期 or 离职日期, which bound the days his rows hold.
+    const QString staffNo =
+        TextOf(db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案Temp WHERE ID = ? AND 类型 = ?"), {step.itemId, StaffRecord::kStagedChangeType}));
+    AgreeResult result;
+    GuardDayHolders(db, {staffNo}, {}, consent, [&] { result = AgreeStepWrites(db, step, approver, opinion, number, passwordHash); });
+    return result;
+}
+
 
 void RefuseStep(Database& db, const StepRef& step, const Approver& approver, const QString& opinion)
 {

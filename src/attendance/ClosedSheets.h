@@ -65,6 +65,9 @@ ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<S
 // look before a closer one.
 bool AnyClosedSheetNear(Database& db, const QDate& from, const QDate& to);
 
+// The employees as "工号 姓名", at most 20 and then their count, as ClosedDays names them.
+QString ClosedDaysStaffText(Database& db, const QStringList& staff);
+
 // The question before such a change, naming the sheets to refuse and build again, and saying that an
 // approved sheet keeps its days: 否 changes nothing.
 QString ClosedDaysQuestion(const ClosedDays& closed);

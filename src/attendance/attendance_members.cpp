@@ -1,5 +1,6 @@
 #include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
 
 #include "platform/Database.h"
 #include "platform/Revision.h"
@@ -198,31 +199,26 @@ std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId)
 
 void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on, const ClosedDaysConsent& consent)
 {
-    Transaction tx(db);
-    LockClosedDays(db);
-    RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
-    if (flag == MemberFlag::DayShift)
-        execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN (")), {on ? 1 : 0}, ids);
-    else if (on)
-        execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN (")), {}, ids);
-    else
-        execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN (")), {}, ids);
-    tx.commit();
+    GuardDayHolders(db, StaffOfMemberRows(db, ids), {}, consent, [&] {
+        if (flag == MemberFlag::DayShift)
+            execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN (")), {on ? 1 : 0}, ids);
+        else if (on)
+            execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN (")), {}, ids);
+        else
+            execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN (")), {}, ids);
+    });
 }
 
 void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours, const ClosedDaysConsent& consent)
 {
-    Transaction tx(db);
-    LockClosedDays(db);
-    RequireClosedDaysAccepted(MembershipClosedDays(db, ids, {}, MembershipChange::Figures), consent);
-    execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN (")), {hours}, ids);
-    tx.commit();
+    GuardDayHolders(db, StaffOfMemberRows(db, ids), {}, consent,
+                    [&] { execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN (")), {hours}, ids); });
 }
 
-void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent)
+namespace {
+
+void SetMemberStartWrites(Database& db, qint64 id, const QDate& start)
 {
-    Transaction tx(db);
-    LockClosedDays(db);
     const auto row = db.row(QStringLiteral("SELECT m.员工编号, m.设置日期, m.终止日期, e.入职日期 FROM 员工考勤部门设置 m "
                                            "LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.ID = ?"),
                             {id});
@@ -235,10 +231,14 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDay
     const QDate hired = row->date(u"入职日期");
     if (hired.isValid() && start < hired)
         throw AppError(QStringLiteral("开始考勤日期不能早于员工的入职日期") + hired.toString(QStringLiteral("yyyy-MM-dd")));
-    // The days between the old start and the new one change lines.
-    RequireClosedDaysAccepted(MemberStartClosedDays(db, id, start), consent);
     db.exec(StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?")), {start, id});
-    tx.commit();
+}
+
+} // namespace
+
+void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent)
+{
+    GuardDayHolders(db, StaffOfMemberRows(db, {id}), {}, consent, [&] { SetMemberStartWrites(db, id, start); });
 }
 
 QString MembersChangedMessage(const std::vector<MemberListRow>& changed)
@@ -253,6 +253,8 @@ std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberLis
                                        const std::function<void()>& change)
 {
     Transaction tx(db);
+    // The change is a writer of members' days: the submissions' lock comes before the rows'.
+    LockClosedDays(db);
     // The listed rows are locked (in ID order, as every caller takes them) and each must still hold the
     // revision listed: one row listed is refused as a single edit is, a list names every row that
     // changed or went since.
@@ -304,11 +306,8 @@ qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::fu
 
 void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent)
 {
-    Transaction tx(db);
-    LockClosedDays(db);
-    RequireClosedDaysAccepted(MembershipClosedDays(db, {id}), consent);
-    db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {id});
-    tx.commit();
+    GuardDayHolders(db, StaffOfMemberRows(db, {id}), {}, consent,
+                    [&] { db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {id}); });
 }
 
 namespace {
@@ -338,28 +337,14 @@ void refuseMovedCandidates(Database& db, const std::vector<CandidateRow>& candid
 
 } // namespace
 
-std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
-                                    const QDate& start, const ClosedDaysConsent& consent)
+namespace {
+
+std::vector<AddedMember> AddMembersWrites(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
+                                          const QStringList& candidateNos, const QDate& start)
 {
-    if (unitId <= 0)
-        throw AppError(QStringLiteral("请选择考勤类型！"));
     std::vector<AddedMember> added;
-    if (candidates.empty())
-        return added;
-    Transaction tx(db);
-    LockClosedDays(db);
-    {
-        std::vector<StaffDate> firstDays;
-        for (const CandidateRow& c : candidates)
-            firstDays.push_back({c.staffNo, start});
-        RequireClosedDaysAccepted(NewMembersClosedDays(db, unitId, firstDays), consent);
-    }
     // Two workstations adding one employee take turns: the candidates' records are locked before the
     // check, in staff-number order so that two adds of overlapping lists cannot wait on each other.
-    QStringList candidateNos;
-    for (const CandidateRow& c : candidates)
-        candidateNos << c.staffNo;
-    candidateNos.removeDuplicates();
     db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 ") + TextListMatch(db) + QStringLiteral(" ORDER BY 工号") +
                 db.forUpdate(),
             {TextListValue(db, candidateNos)});
@@ -397,17 +382,31 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
         rows.finish();
     }
     std::sort(added.begin(), added.end(), [](const AddedMember& a, const AddedMember& b) { return a.candidate < b.candidate; });
-    tx.commit();
     return added;
 }
 
-int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end, const ClosedDaysConsent& consent)
+} // namespace
+
+std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
+                                    const QDate& start, const ClosedDaysConsent& consent)
 {
-    if (ids.empty())
-        return 0;
-    Transaction tx(db);
-    LockClosedDays(db);
-    RequireClosedDaysAccepted(MembershipClosedDays(db, ids, end.addDays(1)), consent);
+    if (unitId <= 0)
+        throw AppError(QStringLiteral("请选择考勤类型！"));
+    std::vector<AddedMember> added;
+    if (candidates.empty())
+        return added;
+    QStringList candidateNos;
+    for (const CandidateRow& c : candidates)
+        candidateNos << c.staffNo;
+    candidateNos.removeDuplicates();
+    GuardDayHolders(db, candidateNos, start, consent, [&] { added = AddMembersWrites(db, unitId, candidates, candidateNos, start); });
+    return added;
+}
+
+namespace {
+
+int EndMembersWrites(Database& db, const std::vector<qint64>& ids, const QDate& end)
+{
     for (size_t from = 0; from < ids.size(); from += kIdChunk) {
         const size_t n = std::min(kIdChunk, ids.size() - from);
         SqlParams params{end};
@@ -423,6 +422,17 @@ int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end, c
     SqlStatement set(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL")));
     for (qint64 id : ids)
         ended += set.exec({end, id});
-    tx.commit();
     return ended;
 }
+
+} // namespace
+
+int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end, const ClosedDaysConsent& consent)
+{
+    if (ids.empty())
+        return 0;
+    int ended = 0;
+    GuardDayHolders(db, StaffOfMemberRows(db, ids), end.addDays(1), consent, [&] { ended = EndMembersWrites(db, ids, end); });
+    return ended;
+}
+

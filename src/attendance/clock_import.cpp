@@ -323,6 +323,9 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
         return counts;
 
     Transaction t(db);
+    // As every writer of closed days: a submission running meanwhile either sees these punches or is
+    // named in the notice.
+    LockClosedDays(db);
     lockStaff(db, staffNos);
     const std::vector<StaffDate> replaced = RowsItRemoves(db, records, rows, staffNos, first, last);
     counts.replaced = DeleteImportedRange(db, staffNos, first, last);

@@ -404,3 +404,8 @@ void RequireClosedDaysAccepted(const ClosedDays& closed, const ClosedDaysConsent
         if (!consent.sheets.contains(s))
             throw ClosedDaysRefused(closed);
 }
+
+QString ClosedDaysStaffText(Database& db, const QStringList& staff)
+{
+    return StaffText(db, staff);
+}

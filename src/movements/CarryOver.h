@@ -98,8 +98,9 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
 // The question asked about one of them after the move's own message.
 QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f);
 // 是: the membership takes the post's members' flags; refused with kMemberChangedMessage, nothing written,
-// when another workstation saved the membership since it was found.
-void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f);
+// when another workstation saved the membership since it was found; refused (ClosedDaysRefused) when the
+// flags change what a closed sheet the consent does not name counts.
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f, const ClosedDaysConsent& consent = {});
 
 // One step of a movement's carry-over, in the order the movement runs them.
 struct CarryOverStep {

@@ -2,6 +2,7 @@
 
 #include "attendance/AttendanceSettings.h"
 #include "attendance/AttendanceUnits.h"
+#include "attendance/DayHolders.h"
 #include "organisation/OrgCommon.h"
 #include "payroll/PayItems.h"
 #include "payroll/PayslipTypes.h"
@@ -187,39 +188,18 @@ bool 是否有当月终止福利待遇(Database& db, const QString& staffNo, con
                .toInt() > 0;
 }
 
-namespace {
-
-// The days after `end` leave the employee's line: refused when a closed sheet the clerk did not go on
-// past holds any, under the lock a submission takes.
-void RequireDaysAfterAccepted(Database& db, const CarryOverContext& c, const QDate& end)
-{
-    LockClosedDays(db);
-    RequireClosedDaysAccepted(ClosedDaysFrom(db, c.staffNo, end.addDays(1)), c.closedDays);
-}
-
-// The same for a post left without a new line: its days go to his other rows, if any.
-void RequirePostDaysAfterAccepted(Database& db, const CarryOverContext& c, const QString& post, const QDate& end)
-{
-    LockClosedDays(db);
-    RequireClosedDaysAccepted(PostClosedDaysFrom(db, c.staffNo, post, end.addDays(1), DaysGoTo::OtherRows), c.closedDays);
-}
-
-} // namespace
-
 void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post)
 {
     // A post left keeps its days up to the leave date when the box is ticked; unticked, the month is off
     // the old sheet (the previous month's last day).
     const QDate end = c.rules.endAttendanceAsLeaver ? LeavingEnd(c.date, c.attendThisMonth) : RuleA1(c.date, c.attendThisMonth);
-    if (!db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL"),
-                  {c.staffNo, post})
-            .isNull())
-        RequirePostDaysAfterAccepted(db, c, post, end);
-    终止员工考勤(db, post, c.staffNo, end);
+    GuardDayHolders(db, {c.staffNo}, end.addDays(1), c.closedDays, [&] { 终止员工考勤(db, post, c.staffNo, end); });
 }
 
-void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
-                  const QString& postKind)
+namespace {
+
+void MoveAttendanceRow(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
+                       const QString& postKind)
 {
     const std::optional<SqlRow> old = lockedAttendanceRow(db, c.staffNo, oldPost);
     if (!old)
@@ -228,7 +208,6 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership). A row that
     // was to start after the end (an earlier move of the month) never holds a day and goes.
     const QDate end = RuleA1(c.date, c.attendThisMonth);
-    RequireDaysAfterAccepted(db, c, end);
     const QDate oldStart = old->date(u"设置日期");
     const int n = oldStart.isValid() && oldStart > end
                       ? db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ? AND 终止日期 IS NULL"), {old->integer(u"ID")})
@@ -260,6 +239,15 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {*unit, dept, newPost, c.staffNo, postKind, start, dayShift});
     }
+}
+
+} // namespace
+
+void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
+                  const QString& postKind)
+{
+    GuardDayHolders(db, {c.staffNo}, RuleA1(c.date, c.attendThisMonth).addDays(1), c.closedDays,
+                    [&] { MoveAttendanceRow(db, c, newPost, oldPost, postKind); });
 }
 
 void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHolding, qint64 oldHolding, const QString& newPost)
@@ -363,7 +351,9 @@ QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
              f.unitWide ? unit : QStringLiteral("该岗位"), flagsText(f.members));
 }
 
-void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
+namespace {
+
+void TakePostMembersFlagsWrites(Database& db, const FlagsAgainstPost& f)
 {
     // Any save of the membership since the question was read (its unit, post or flags) refuses the answer.
     if (!UpdateVersioned(db, {QStringLiteral("员工考勤部门设置"), QStringLiteral("ID = ? AND 终止日期 IS NULL"), {f.rowId}, f.revision},
@@ -373,6 +363,14 @@ void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
                          QStringLiteral("员工的考勤设置")))
         throw AppError(kMemberChangedMessage);
 }
+
+} // namespace
+
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f, const ClosedDaysConsent& consent)
+{
+    GuardDayHolders(db, StaffOfMemberRows(db, {f.rowId}), {}, consent, [&] { TakePostMembersFlagsWrites(db, f); });
+}
+
 
 QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps)
 {

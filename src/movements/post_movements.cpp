@@ -1,5 +1,7 @@
 #include "movements/PostMovements.h"
 
+#include "attendance/DayHolders.h"
+
 #include "organisation/PostHoldings.h"
 #include "payroll/PayslipTypes.h"
 #include "platform/Database.h"
@@ -202,6 +204,16 @@ QStringList TransferWarnings(Database& db, const PostingOrder& order, TransferKi
     return CarryOverWarnings(db, contextOf(db, order), steps);
 }
 
+namespace {
+
+// A movement's attendance rows end at the latest on the last day of the month before its date.
+QDate ChangedFrom(const QDate& date)
+{
+    return QDate(date.year(), date.month(), 1).addMonths(-1);
+}
+
+} // namespace
+
 ClosedDays TransferClosedDays(Database& db, const PostingOrder& order)
 {
     return ClosedDaysFrom(db, order.staffNo, RuleA1(order.date, order.attendThisMonth).addDays(1));
@@ -213,17 +225,17 @@ qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, 
     checkOrder(order);
     CarryOverContext context = contextOf(db, order);
     context.closedDays = consent;
-    Transaction t(db);
-    LockClosedDays(db);
-    lockMovedEmployee(db, order.staffNo);
-    const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
-    const std::vector<Step> steps = transferSteps(holdings, order, kind);
-    const Holding from = transferredHolding(holdings, order);
-    const qint64 id = PostHoldings::Transfer(db, from, startOf(order, kind == TransferKind::Main), stamp);
-    if (kind == TransferKind::PartTimeBecomesMain)
-        PostHoldings::ChangeMainPost(db, order.staffNo, order.newPost, order.date, stamp);
-    RunCarryOver(db, context, steps, id, dropsAccepted);
-    t.commit();
+    qint64 id = 0;
+    GuardDayHolders(db, {order.staffNo}, ChangedFrom(order.date), consent, [&] {
+        lockMovedEmployee(db, order.staffNo);
+        const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
+        const std::vector<Step> steps = transferSteps(holdings, order, kind);
+        const Holding from = transferredHolding(holdings, order);
+        id = PostHoldings::Transfer(db, from, startOf(order, kind == TransferKind::Main), stamp);
+        if (kind == TransferKind::PartTimeBecomesMain)
+            PostHoldings::ChangeMainPost(db, order.staffNo, order.newPost, order.date, stamp);
+        RunCarryOver(db, context, steps, id, dropsAccepted);
+    });
     return id;
 }
 
@@ -245,14 +257,13 @@ void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const Mai
         throw AppError(QStringLiteral("日期必须填写!"));
     CarryOverContext context = contextOf(db, change);
     context.closedDays = consent;
-    Transaction t(db);
-    LockClosedDays(db);
-    lockMovedEmployee(db, change.staffNo);
-    const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
-    const std::vector<Step> steps = mainChangeSteps(holdings, change);
-    PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, Stamp{clerk.staffNo, now});
-    RunCarryOver(db, context, steps, 0, dropsAccepted);
-    t.commit();
+    GuardDayHolders(db, {change.staffNo}, ChangedFrom(change.date), consent, [&] {
+        lockMovedEmployee(db, change.staffNo);
+        const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
+        const std::vector<Step> steps = mainChangeSteps(holdings, change);
+        PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, Stamp{clerk.staffNo, now});
+        RunCarryOver(db, context, steps, 0, dropsAccepted);
+    });
 }
 
 ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order)
@@ -272,16 +283,15 @@ void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order, co
         throw AppError(QStringLiteral("离岗原因必须填写!"));
     CarryOverContext context = contextOf(db, order.staffNo, order.date, order.attendThisMonth, true, LeavingRules());
     context.closedDays = consent;
-    Transaction t(db);
-    LockClosedDays(db);
-    lockMovedEmployee(db, order.staffNo);
-    const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
-    const Holding* h = findPost(holdings, order.post);
-    if (!h)
-        throw AppError(QStringLiteral("员工%1当前不在岗位[%2]任职，请刷新后重试。").arg(order.staffNo, order.post));
-    if (h->main && holdings.size() > 1)
-        throw AppError(kMainPostCannotLeaveMessage);
-    PostHoldings::EndHolding(db, *h, order.date, order.reason, Stamp{clerk.staffNo, now});
-    终止原岗位考勤(db, context, order.post);
-    t.commit();
+    GuardDayHolders(db, {order.staffNo}, ChangedFrom(order.date), consent, [&] {
+        lockMovedEmployee(db, order.staffNo);
+        const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, order.staffNo);
+        const Holding* h = findPost(holdings, order.post);
+        if (!h)
+            throw AppError(QStringLiteral("员工%1当前不在岗位[%2]任职，请刷新后重试。").arg(order.staffNo, order.post));
+        if (h->main && holdings.size() > 1)
+            throw AppError(kMainPostCannotLeaveMessage);
+        PostHoldings::EndHolding(db, *h, order.date, order.reason, Stamp{clerk.staffNo, now});
+        终止原岗位考勤(db, context, order.post);
+    });
 }

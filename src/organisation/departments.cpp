@@ -4,7 +4,9 @@
 #include "organisation/PostHoldings.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/GuardedWrites.h"
 #include "platform/Revision.h"
+#include "platform/TextList.h"
 #include "shell/TextChecks.h"
 #include "shell/ClerkUser.h"
 
@@ -255,6 +257,26 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
     t.commit();
 }
 
+namespace {
+
+void refuseLeaversOnClosedSheets(Database& db, const QStringList& leaving, const QDate& day)
+{
+    if (leaving.isEmpty())
+        return;
+    QStringList sheets;
+    db.scan(QStringLiteral("SELECT DISTINCT s.考勤表编号 FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
+                           "WHERE s.考勤年月 >= ? AND s.提交日期 IS NOT NULL AND (s.审批日期 IS NULL OR s.审批通过 = 1) "
+                           "AND l.员工编号 ") +
+                TextListMatch(db) + QStringLiteral(" ORDER BY s.考勤表编号"),
+            {day.addDays(1).toString(QStringLiteral("yyyyMM")), TextListValue(db, leaving)},
+            [&](const SqlRowView& r) { sheets << r.text(0); });
+    if (!sheets.isEmpty())
+        throw AppError(QStringLiteral("离职员工在撤消日期以后的考勤已在已提交或已审批的考勤表中：%1。\n请先审批不同意这些考勤表后再撤消部门。")
+                           .arg(sheets.mid(0, 20).join(QStringLiteral("、"))));
+}
+
+} // namespace
+
 void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
                       const QString& reason, bool staffLeave, const QDateTime& now)
 {
@@ -263,6 +285,10 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
         throw AppError(QStringLiteral("撤消日期必须填写!"));
     const QDate day = date.date();
     Transaction t(db);
+    // Staff who leave lose the days after the date: the submissions' lock first, as every writer of
+    // members' days takes it.
+    if (staffLeave)
+        db.lockTable(QStringLiteral("考勤表计入日期"));
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
     if (db.exec(StateUpdate(QStringLiteral("UPDATE 职能部门new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL")),
@@ -282,7 +308,11 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门代号 = ? AND 终止日期 IS NULL")),
             {date, QStringLiteral("因职能部门被撤销"), code});
 
-    // Those who leave the company keep no post anywhere.
+    // Those who leave the company keep no post anywhere. The closed-days guard lives above this folder (the
+    // attendance sheets): here the plain rule, without a question, that no sheet submitted or approved holds
+    // a leaver's month after the date.
+    const GuardedWrites leavers(db);
+    refuseLeaversOnClosedSheets(db, leaving, day);
     for (const QString& staffNo : leaving) {
         PostHoldings::EndHoldingsOfEmployee(db, staffNo, day, QString(), stamp);
         db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ?, 离职原因 = ? WHERE 工号 = ? AND 离职日期 IS NULL"),

@@ -2,6 +2,7 @@
 // set-up screen shows of them once they exist.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
 #include "payroll/PayStructures.h"
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
@@ -90,4 +91,6 @@ struct SavedPaySetup {
     qint64 membershipId = 0;  // 对应ID
     QString note;             // empty when the dates were taken as given
 };
-SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today);
+// The membership it adds from 考勤开始日期 is refused (ClosedDaysRefused, nothing written) where it changes
+// days of closed sheets the consent does not name.
+SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today, const ClosedDaysConsent& consent = {});

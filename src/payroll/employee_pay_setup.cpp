@@ -2,6 +2,7 @@
 
 #include "attendance/AttendanceSetup.h"
 #include "attendance/AttendanceUnits.h"
+#include "attendance/DayHolders.h"
 #include "payroll/CardSettings.h"
 #include "payroll/PayrollRules.h"
 #include "payroll/PayslipTypeLookup.h"
@@ -213,15 +214,15 @@ std::vector<TaxedMembership> PaySetupTaxConflicts(Database& db, const PaySetupIn
     return MembershipsTaxedElsewhere(db, {in.staffNo.trimmed()}, except);
 }
 
-SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today)
+namespace {
+
+SavedPaySetup SavePaySetupWrites(Database& db, const PaySetupInput& in, const QDate& today)
 {
-    CheckPaySetup(in);
     const QString staff = in.staffNo.trimmed();
     QDate attendanceStart = *ParseTypedDate(in.attendanceStart);
     QDate payStart = *ParseTypedDate(in.payStart);
     const SqlParams settings = SettingValues(in);
 
-    Transaction tx(db);
     const std::optional<EmployeePlacement> place = EmployeePlacementOnPost(db, staff, in.postCode);
     if (!place)
         throw AppError(kHoldingLostMessage);
@@ -304,10 +305,21 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
     WriteMembershipItems(db, membershipId, staff, lines, month.text, today);
     if (in.taxed)
         ClearOtherTaxFlags(db, staff, membershipId);
-    tx.commit();
     saved.membershipId = membershipId;
     if (!moved.isEmpty())
         saved.note = QStringLiteral("%1早于员工的入职日期，已按入职日期%2开始。")
                          .arg(moved.join(QStringLiteral("和")), hired.toString(QStringLiteral("yyyy-MM-dd")));
     return saved;
 }
+
+} // namespace
+
+SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today, const ClosedDaysConsent& consent)
+{
+    CheckPaySetup(in);
+    // The membership it writes from 考勤开始日期 holds days a closed sheet may hold.
+    SavedPaySetup saved;
+    GuardDayHolders(db, {in.staffNo.trimmed()}, {}, consent, [&] { saved = SavePaySetupWrites(db, in, today); });
+    return saved;
+}
+

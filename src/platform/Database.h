@@ -312,7 +312,11 @@ private:
     friend class SqlStatement;
     friend class BulkInsert;
     friend class TemporaryFilesScope;
+    friend class GuardedWrites;
     struct SqliteStatements;
+    // The test-only check of GuardedWrites.h, on a statement about to run.
+    void checkGuardedWrite(const QString& sql) const;
+    int guardedWrites_ = 0;  // GuardedWrites scopes open on this connection
     // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it); a read
     // handing over its rows in batches first takes in the rest of them, so the connection is free.
     // Sends the savepoints begun since the last exchange first.

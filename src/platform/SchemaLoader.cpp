@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/GuardedWrites.h"
 #include "platform/SafeFile.h"
 #include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
@@ -651,6 +652,8 @@ SchemaState CheckSchema(Database& db)
 QStringList RunStep(Database& db, const Step& step, const QDateTime& now)
 {
     static const QRegularExpression stamp(QStringLiteral("@(NOW|TODAY)@"));
+    // A step is the schema's owner bringing stored rows up to date, no writer's change of them.
+    const GuardedWrites owner(db);
     QStringList lines;
     for (QString stmt : Statements(step.script, db)) {
         const bool reports = stmt.startsWith(kReportMark);

@@ -1,6 +1,9 @@
 #include "scheduling/ClosedScheduleDays.h"
 
+#include "attendance/DayHolders.h"
+
 #include "platform/Database.h"
+#include "platform/GuardedWrites.h"
 #include "scheduling/ScheduleWriter.h"
 
 #include <QHash>
@@ -69,6 +72,7 @@ void GuardScheduleChange(Database& db, const QDate& from, const QDate& to, const
 {
     Transaction tx(db);
     LockClosedDays(db);
+    const GuardedWrites guarded(db);
     // Under the lock no sheet closes meanwhile: mostly none lies near, and then nothing is compared.
     if (!from.isValid() || (to.isValid() && to < from) || !AnyClosedSheetNear(db, from, to)) {
         write();
@@ -78,6 +82,9 @@ void GuardScheduleChange(Database& db, const QDate& from, const QDate& to, const
     const QDate last = to.isValid() ? to : QDate(9999, 12, 31);
     const QHash<QString, QString> before = ReadDays(db, from, last);
     write();
-    RequireClosedDaysAccepted(ClosedDaysOf(db, Changed(before, ReadDays(db, from, last))), consent);
+    const ClosedSheetHits hits = ClosedSheetsHolding(db, Changed(before, ReadDays(db, from, last)));
+    const ClosedDays closed{ClosedDaysStaffText(db, hits.staff), hits.first, hits.sheets, hits.approved};
+    RequireClosedDaysAccepted(closed, consent);
+    KeepSheetsChanged(db, closed, hits.staff);
     tx.commit();
 }

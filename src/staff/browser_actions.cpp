@@ -1,6 +1,7 @@
 #include "staff/browser_actions.h"
 
 #include "attendance/AttendanceUnits.h"
+#include "attendance/DayHolders.h"
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
 #include "payroll/PayslipTypes.h"
@@ -88,22 +89,15 @@ void DeleteStaffRecord(Database& db, const StaffRowRef& shown, const BrowserActo
     t.commit();
 }
 
-void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor, const QDateTime& now,
-                       const ClosedDaysConsent& consent)
-{
-    if (request.category.trimmed().isEmpty())
-        throw AppError(kResignCategoryMessage);
-    if (!request.date.isValid())
-        throw AppError(QStringLiteral("请输入离职日期！"));
+namespace {
 
-    Transaction t(db);
-    LockClosedDays(db);
+void RecordResignationWrites(Database& db, const ResignationRequest& request, const BrowserActor& actor, const QDateTime& now)
+{
     const std::optional<SqlRow> staff = db.row(
         QStringLiteral("SELECT 工号, 入职日期, 离职日期 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {request.recordId});
     if (!staff || !staff->isNull(u"离职日期"))
         throw AppError(kAlreadyResignedMessage);
     const QString staffNo = staff->text(u"工号");
-    RequireClosedDaysAccepted(ResignationClosedDays(db, staffNo, request), consent);
 
     const std::vector<PostHoldings::Holding> open = PostHoldings::OpenHoldingsOfEmployee(db, staffNo);
     if (actor.rights == BrowserRights::Department) {
@@ -148,8 +142,23 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
         终止员工考勤(db, post, staffNo, attendanceEnd);
         终止员工福利待遇(db, post, staffNo, payEnd);
     }
-    t.commit();
 }
+
+} // namespace
+
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor, const QDateTime& now,
+                       const ClosedDaysConsent& consent)
+{
+    if (request.category.trimmed().isEmpty())
+        throw AppError(kResignCategoryMessage);
+    if (!request.date.isValid())
+        throw AppError(QStringLiteral("请输入离职日期！"));
+
+    const QString staffNo = TextOf(db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ?"), {request.recordId}));
+    const QDate end = std::min(request.date, MembershipEndDate(request.date, request.attendThisMonth));
+    GuardDayHolders(db, {staffNo}, end.addDays(1), consent, [&] { RecordResignationWrites(db, request, actor, now); });
+}
+
 
 ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const ResignationRequest& request)
 {
@@ -158,10 +167,11 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
     return ClosedDaysFrom(db, staffNo, end.addDays(1), DaysGoTo::Nobody);
 }
 
-void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
-                       const StaffRowRef* shown, const QDate& today)
+namespace {
+
+void RevokeResignationWrites(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
+                             const StaffRowRef* shown, const QDate& today)
 {
-    Transaction t(db);
     const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ? AND 离职日期 IS NOT NULL "
                                                       "AND 离职类别 IS NOT NULL") +
                                            db.forUpdate(),
@@ -177,5 +187,17 @@ void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, 
                           {recordId});
     if (n != 1)
         throw AppError(QStringLiteral("【%1】还没有离职不能撤销！").arg(shownName));
-    t.commit();
 }
+
+} // namespace
+
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
+                       const StaffRowRef* shown, const QDate& today, const ClosedDaysConsent& consent)
+{
+    // His days after the leaving date come back to the rows that cover them.
+    const std::optional<SqlRow> was = db.row(QStringLiteral("SELECT 工号, 离职日期 FROM 员工档案 WHERE ID = ?"), {recordId});
+    const QDate left = was ? was->date(u"离职日期") : QDate();
+    GuardDayHolders(db, {was ? was->text(u"工号") : QString()}, left.isValid() ? left.addDays(1) : QDate(), consent,
+                    [&] { RevokeResignationWrites(db, recordId, shownName, actor, shown, today); });
+}
+

@@ -74,5 +74,7 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
 // `shown` is the row of the resigned list the revocation was chosen on, read as a list draws it on `today`:
 // refused with kStaffRecordChangedMessage, nothing written, when the record reads otherwise now (another
 // workstation revoked and recorded another resignation, or changed the record, since).
+// The days it gives back (after 离职日期, where his rows still cover them) are checked as the resignation's:
+// refused (ClosedDaysRefused) when a closed sheet the consent does not name holds any.
 void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
-                       const StaffRowRef* shown = nullptr, const QDate& today = {});
+                       const StaffRowRef* shown = nullptr, const QDate& today = {}, const ClosedDaysConsent& consent = {});

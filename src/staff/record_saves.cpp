@@ -1,5 +1,6 @@
 #include "staff/record_saves.h"
 
+#include "attendance/DayHolders.h"
 #include "organisation/OrgCommon.h"
 #include "staff/ApprovalSubmission.h"
 #include "organisation/PostHoldings.h"
@@ -303,14 +304,11 @@ StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRe
     return stored;
 }
 
-void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields, const QDateTime& now)
-{
-    if (!UserHasHrRight(db, clerk))
-        throw AppError(kNoHrRight);
-    Assignments a = pageValues(fields, SaveKind::Edit);
-    const qint64 id = loaded.integer(u"ID");
+namespace {
 
-    Transaction t(db);
+void UpdateStaffRecordWrites(Database& db, const ClerkUser& clerk, const SqlRow& loaded, Assignments& a, const QDateTime& now)
+{
+    const qint64 id = loaded.integer(u"ID");
     const std::optional<SqlRow> current =
         db.row(QStringLiteral("SELECT * FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {id});
     if (!current)
@@ -325,8 +323,20 @@ void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loade
     params << id;
     if (db.exec(staffUpdate().sql(), params) != 1)
         throw AppError(kRecordLost);
-    t.commit();
 }
+
+} // namespace
+
+void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields, const QDateTime& now,
+                       const ClosedDaysConsent& consent)
+{
+    if (!UserHasHrRight(db, clerk))
+        throw AppError(kNoHrRight);
+    Assignments a = pageValues(fields, SaveKind::Edit);
+    // 入职日期 and 离职日期 bound the days his rows hold.
+    GuardDayHolders(db, {loaded.text(u"工号")}, {}, consent, [&] { UpdateStaffRecordWrites(db, clerk, loaded, a, now); });
+}
+
 
 qint64 StageRecordChange(Database& db, const ClerkUser& clerk, const StagedChange& change)
 {

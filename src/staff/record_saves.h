@@ -5,6 +5,7 @@
 
 #include "staff/record_catalogue.h"
 
+#include "attendance/ClosedSheets.h"
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
 #include "platform/Revision.h"
@@ -78,7 +79,10 @@ StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRe
 
 // 人事修改: writes the page over the loaded row, provided nobody changed the columns it writes since
 // it was loaded. Needs the HR right. Stamped with the clerk and `now`. Throws AppError.
-void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields, const QDateTime& now);
+// Refused (ClosedDaysRefused, nothing written) when a changed 入职日期 or 离职日期 changes days closed sheets
+// hold that the consent does not name.
+void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields, const QDateTime& now,
+                       const ClosedDaysConsent& consent = {});
 
 // A department-side change as the page holds it.
 struct StagedChange {

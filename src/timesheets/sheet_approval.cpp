@@ -4,6 +4,7 @@
 #include "timesheets/SheetModel.h"
 #include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
 #include "attendance/ApprovedDays.h"
 #include "platform/Database.h"
 #include "platform/Revision.h"
@@ -381,7 +382,7 @@ void RecordCountedDays(Database& db, const StoredSheet& sheet, const SheetLineDa
             insert.add({sheet.number, l.lineId, MemberIdValue(l.memberId), l.staffNo, l.postCode, first, last});
         }
     insert.finish();
-    db.exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = ?"), {sheet.number});
+    db.exec(StateUpdate(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = ?")), {sheet.number});
 }
 
 const QString kRebuildAdvice = QStringLiteral("请重新生成该月的考勤表。");
@@ -529,6 +530,9 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
             throw AppError(QStringLiteral("考勤表%1提交后，以下员工的考勤日期已不是表中所计的日期，不能同意：\n%2\n")
                                .arg(sheet->number, DaysText(db, changed)) +
                            kDisagreeAdvice);
+        // A change the clerk went on past after the submission (是 to its question), whatever it changed: as
+        // the question said.
+        RefuseSheetChangedSinceSubmission(db, sheet->number);
         // Submitted before its days were kept by line: they are from now on.
         if (!recorded)
             RecordCountedDays(db, *sheet, counted);

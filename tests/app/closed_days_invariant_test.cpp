@@ -6,6 +6,7 @@
 
 #include "attendance/ApprovedDays.h"
 #include "attendance/ClosedSheets.h"
+#include "staff/record_saves.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/LeaveMarks.h"
 #include "scheduling/Memberships.h"
@@ -206,11 +207,12 @@ protected:
             if (other != number)
                 elsewhere.insert(days.begin(), days.end());
         std::set<std::pair<QString, QDate>> out;
-        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期, e.离职日期 FROM 考勤表详细 d "
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT d.员工编号, m.设置日期, m.终止日期, e.入职日期, e.离职日期 FROM 考勤表详细 d "
                                                         "JOIN 员工考勤部门设置 m ON m.ID = d.成员ID "
                                                         "JOIN 员工档案 e ON e.工号 = d.员工编号 WHERE d.考勤表编号 = ?"),
                                          {number})) {
-            const QDate from = std::max(r.date(u"设置日期"), kMarch1);
+            // The later of his membership's start and his hire.
+            const QDate from = std::max({r.date(u"设置日期"), r.date(u"入职日期"), kMarch1});
             QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
             if (!r.value(u"离职日期").isNull())
                 end = std::min(end, r.date(u"离职日期"));
@@ -343,6 +345,18 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
              ASSERT_EQ(chosen.size(), 1u);
              AddMembers(db(), units[QStringLiteral("K2")], chosen, QDate(2024, 3, 10), c);
          }},
+        {"a pay set-up giving 3005 a membership from the 10th", Change::NewLine,
+         [&](const ClosedDaysConsent& c) {
+             setUpFrom = QStringLiteral("2024-03-10");
+             paySetUp(QStringLiteral("3005"), QStringLiteral("P23"), QStringLiteral("5000"), false, QString(), QString(), c);
+         }},
+        {"3001's hire date corrected to the 10th", Change::Dropped,
+         [&](const ClosedDaysConsent& c) {
+             const std::optional<SqlRow> loaded = StaffRecord::LoadRecordByStaffNo(db(), QStringLiteral("3001"));
+             StaffRecord::RecordFields f = StaffRecord::FieldsOfRow(*loaded);
+             f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-03-10"));
+             StaffRecord::UpdateStaffRecord(db(), CurrentClerkUser(), *loaded, f, GetServerDate(), c);
+         }},
         {"the day-shift flag cleared", Change::Figures,
          [&](const ClosedDaysConsent& c) { SetMemberFlag(db(), {memberRow("3001")}, MemberFlag::DayShift, false, c); }},
         {"standard hours of 166.64", Change::Figures,
@@ -448,10 +462,10 @@ void ClosedDaysInvariant::everyWriter(bool officeOnHours)
             }
 
             // After 是 it goes on, unless it cannot for another reason (an approved schedule day).
-            if (!consent.sheets.isEmpty())
-                messageOf([&] { c.write(consent); });
+            const bool wentOn = !consent.sheets.isEmpty() && messageOf([&] { c.write(consent); }).isEmpty();
             const std::optional<SheetState> k2 = liveSheet(QStringLiteral("K2"));
-            const bool stale = k2 && k2->submitted && !k2->approved && !consent.sheets.isEmpty() && (c.change == Change::LineDays || c.change == Change::Dropped);
+            // The question said so: a submitted sheet gone on past is not agreed until it is sent back.
+            const bool stale = k2 && k2->submitted && !k2->approved && wentOn;
             const QStringList refusals = carryToApproval(approvedNow, officeOnHours);
             if (stale) {
                 EXPECT_FALSE(approvedNow.count(k2->number)) << "a sheet whose days changed was approved";

@@ -109,7 +109,7 @@ protected:
         TransferPost(db(), o, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false, consent);
         // 是 to the flags question: the new unit's members' flags, 166.64 kept as it is.
         for (const FlagsAgainstPost& f : MovedFlagsAgainstPost(db(), staffNo, {to}))
-            TakePostMembersFlags(db(), f);
+            TakePostMembersFlags(db(), f, consent);
     }
 
     // A move into closed days: refused when called directly, then made with the clerk's 是.

@@ -270,7 +270,7 @@ protected:
 
     // The set-up screen's save for the employee's post: attendance and pay from setUpFrom.
     qint64 paySetUp(const QString& staffNo, const QString& post, const QString& basic, bool allToCard,
-                    const QString& cardAmount, const QString& cardNo)
+                    const QString& cardAmount, const QString& cardNo, const ClosedDaysConsent& consent = {})
     {
         PaySetupInput in;
         in.staffNo = staffNo;
@@ -288,7 +288,7 @@ protected:
         in.cardAmount = cardAmount;
         in.allToCard = allToCard;
         in.taxed = true;
-        return SavePaySetup(db(), in, today()).membershipId;
+        return SavePaySetup(db(), in, today(), consent).membershipId;
     }
 
     // Every working day of March 08:00 to 17:00, through the per-person schedule's save.

@@ -246,6 +246,34 @@ TEST_F(RecordChange, WritesOnlyWhatTheDepartmentChanged)
     EXPECT_EQ(live("工号").toString(), QStringLiteral("E100"));
 }
 
+// A corrected 入职日期 approved takes days of a submitted sheet off his row: the last step is refused,
+// nothing written, until the approver goes on past the sheet.
+TEST_F(RecordChange, AHireDateMovedIntoASubmittedSheetWaitsForTheApproversYes)
+{
+    db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                             "VALUES (1, 'D2', 'P24', 'E100', '主要岗位', ?)"),
+              {QDate(2020, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 1, '202403', ?, 1, 0)"),
+              {QDateTime(QDate(2024, 4, 2), QTime(9, 0))});
+    const qint64 change = stageChange(QStringLiteral("E100"), {{QStringLiteral("入职日期"), QStringLiteral("2024-03-10")}});
+    submit(change);
+    AgreeStep(db(), openStep(ApprovalFlow::RecordChange, change), approverA(), QString(), std::nullopt, {});
+    const QVariant hired = live("入职日期");
+    QStringList named;
+    try {
+        AgreeStep(db(), openStep(ApprovalFlow::RecordChange, change), approverB(), QString(), std::nullopt, {});
+    } catch (const ClosedDaysRefused& e) {
+        named = e.closed().sheets;
+    }
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(named.front().startsWith(QStringLiteral("24030001（")));
+    EXPECT_EQ(live("入职日期"), hired) << "nothing written";
+    const AgreeResult r =
+        AgreeStep(db(), openStep(ApprovalFlow::RecordChange, change), approverB(), QString(), std::nullopt, {}, ClosedDaysConsent{named});
+    EXPECT_EQ(r.outcome, AgreeOutcome::Finished);
+    EXPECT_EQ(DateOf(live("入职日期")), QDate(2024, 3, 10));
+}
+
 TEST_F(RecordChange, RefusedNamingColumnsChangedSinceStaging)
 {
     const qint64 change = stageChange(QStringLiteral("E100"), {{QStringLiteral("银行帐号"), QStringLiteral("6222-new")},

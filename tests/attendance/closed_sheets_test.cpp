@@ -3,6 +3,7 @@
 
 #include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
 
 #include <functional>
 #include <optional>
@@ -184,6 +185,104 @@ TEST_F(ClosedSheetsTest, AnApprovedSheetIsNamedOnlyWhereAnotherLineWouldTakeItsD
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.find().sheets, c.sheets);
     }
+}
+
+
+// The guard names a closed sheet by what the write did to the days its unit's rows hold, whatever the
+// writer: employment dates as well as memberships. An approved sheet is named only where another row
+// takes its day or a day comes to it.
+TEST_F(ClosedSheetsTest, TheGuardNamesTheSheetsWhoseRowsDaysTheWriteChanged)
+{
+    const QString sheetA = QStringLiteral("24030001（A组 202403）");
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    const auto exec = [&](const QString& sql, const SqlParams& params = {}) { return [=, this] { db().exec(sql, params); }; };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        QStringList sheets;
+        QDate from;
+    };
+    const std::vector<Case> cases{
+        {"left on the 20th: B's days after it go to nobody",
+         exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = '001'"), {QDate(2024, 3, 20)}), {sheetB}, QDate(2024, 3, 21)},
+        {"hired on the 15th: A's days go to nobody, B's before the 15th too",
+         exec(QStringLiteral("UPDATE 员工档案 SET 入职日期 = ? WHERE 工号 = '001'"), {QDate(2024, 3, 15)}), {sheetB}, QDate(2024, 3, 11)},
+        {"left in April", exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = '001'"), {QDate(2024, 4, 1)}), {}, {}},
+        {"B's row deleted: its days go to nobody", exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {memberB}), {sheetB},
+         QDate(2024, 3, 11)},
+        {"B's row from the 5th: A's approved days 5 to 10 taken by B",
+         exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 5), memberB}), {sheetA, sheetB},
+         QDate(2024, 3, 5)},
+        {"A's row to the 5th: its days 6 to 10 go to nobody", exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ?"), {QDate(2024, 3, 5), memberA}),
+         {}, {}},
+        {"A's day-shift flag: the approved sheet keeps what it counted",
+         exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = 1 WHERE ID = ?"), {memberA}), {}, {}},
+        {"B's day-shift flag", exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = 1 WHERE ID = ?"), {memberB}), {sheetB}, QDate(2024, 3, 11)},
+        {"nothing of March", exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2023, 12, 1), memberA}), {}, {}},
+    };
+    const auto rows = [&] {
+        QStringList out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT m.ID, m.设置日期, m.终止日期, m.常日班, e.入职日期, e.离职日期 FROM 员工考勤部门设置 m "
+                                                        "JOIN 员工档案 e ON e.工号 = m.员工编号 ORDER BY m.ID")))
+            for (int i = 0; i < r.count(); ++i)
+                out << r.value(i).toString();
+        return out.join(u'|');
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transaction undone(db());
+        const QString before = rows();
+        std::optional<ClosedDays> refused;
+        try {
+            GuardDayHolders(db(), {QStringLiteral("001")}, {}, {}, c.write);
+        } catch (const ClosedDaysRefused& e) {
+            refused = e.closed();
+        }
+        ASSERT_EQ(refused.has_value(), !c.sheets.isEmpty());
+        if (!refused) {
+            EXPECT_NE(rows(), before);
+            continue;
+        }
+        EXPECT_EQ(refused->sheets, c.sheets);
+        EXPECT_EQ(refused->from, c.from);
+        EXPECT_EQ(refused->staffNo, QStringLiteral("001 甲"));
+        EXPECT_EQ(rows(), before) << "nothing written";
+        // A consent naming only some of the sheets is no consent.
+        EXPECT_THROW(GuardDayHolders(db(), {QStringLiteral("001")}, {}, ClosedDaysConsent{c.sheets.mid(1)}, c.write), ClosedDaysRefused);
+        GuardDayHolders(db(), {QStringLiteral("001")}, {}, ClosedDaysConsent{c.sheets}, c.write);
+        EXPECT_NE(rows(), before);
+    }
+}
+
+// The question said the submitted sheet could not be agreed any more: the change gone on past stays with
+// it, naming whose days changed from when; an approved sheet keeps nothing, a sheet nobody went on past
+// nothing.
+TEST_F(ClosedSheetsTest, ASubmittedSheetGoneOnPastKeepsWhoseDaysChanged)
+{
+    staff(QStringLiteral("002"), QStringLiteral("乙"));
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('PB', 1, 'PB岗', 'D2')"));
+    db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES ('PB', '002', 1, ?)"), {QDate(2021, 1, 1)});
+    const CandidateRow newcomer{QStringLiteral("D2"), QStringLiteral("D2"), QStringLiteral("PB"), QStringLiteral("PB岗"),
+                                QStringLiteral("002"), QStringLiteral("乙"), true};
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    const auto refusalAtAgree = [&](const char* number) {
+        try {
+            RefuseSheetChangedSinceSubmission(db(), QString::fromLatin1(number));
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_THROW(AddMembers(db(), b, {newcomer}, QDate(2024, 3, 8), {}), ClosedDaysRefused);
+    EXPECT_EQ(refusalAtAgree("24030002"), QString()) << "refused, nothing kept";
+    AddMembers(db(), b, {newcomer}, QDate(2024, 3, 8), ClosedDaysConsent{{sheetB}});
+    EXPECT_EQ(refusalAtAgree("24030002"),
+              QStringLiteral("考勤表24030002提交后，员工002 乙自2024-03-08起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。"));
+    // 甲's row in B from the 5th takes days of A's approved sheet: that sheet keeps nothing, B's keeps him.
+    SetMemberStart(db(), memberB, QDate(2024, 3, 5), ClosedDaysConsent{{QStringLiteral("24030001（A组 202403）"), sheetB}});
+    EXPECT_EQ(refusalAtAgree("24030001"), QString());
+    EXPECT_EQ(refusalAtAgree("24030002"),
+              QStringLiteral("考勤表24030002提交后，员工001 甲、002 乙自2024-03-05起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。"));
 }
 
 } // namespace

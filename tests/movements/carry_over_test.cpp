@@ -3,6 +3,7 @@
 
 #include "movements/CarryOver.h"
 #include "payroll/RosterRowColumns.h"
+#include "platform/GuardedWrites.h"
 #include "platform/SchemaLoader.h"
 
 namespace {
@@ -160,6 +161,7 @@ TEST_F(CarryOverTest, AMovedRowsFlagsAreComparedWithItsPostsThenItsUnitsMembers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Transaction t(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         for (const Member& m : c.others)
             db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期, 常日班, 综合工时, 工时标准) "
                       "VALUES (12, ?, ?, '2021-01-01', ?, ?, 0, ?)",

@@ -254,6 +254,29 @@ TEST_F(CancellationTest, StaffWhoLeaveLeaveEveryPost)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息")), 3);
 }
 
+// A leaver's days after the date on a submitted sheet are refused, nothing written; a sheet of the month
+// that ends on the date is no reason.
+TEST_F(CancellationTest, StaffWhoLeaveOffASubmittedSheetsDaysAreRefused)
+{
+    for (const char* month : {"202406", "202407"}) {
+        const QString number = QString::fromLatin1(month).mid(2) + QStringLiteral("01");
+        db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES (?, 1, ?, ?, 1, 0)"),
+                  {number, QString::fromLatin1(month), QDateTime(QDate(2024, 8, 2), QTime(9, 0))});
+        db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES (?, 'E2', 'X')"), {number});
+    }
+    try {
+        CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at);
+        FAIL() << "refused";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("离职员工在撤消日期以后的考勤已在已提交或已审批的考勤表中：240701。\n请先审批不同意这些考勤表后再撤消部门。"));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职原因 = '部门撤销'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 终止日期 IS NULL")), 2);
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表编号 = '240701'"), {QDateTime(QDate(2024, 8, 3), QTime(9, 0))});
+    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职原因 = '部门撤销'")), 2);
+}
+
 TEST_F(CancellationTest, IsAllOrNothing)
 {
     // E2 started in the department after the cancellation date: nothing is kept.

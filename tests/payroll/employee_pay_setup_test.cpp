@@ -2,6 +2,7 @@
 #include "payroll_fixture.h"
 
 #include "payroll/CardSettings.h"
+#include "attendance/DayHolders.h"
 #include "payroll/EmployeePaySetup.h"
 #include "payroll/PayslipLineColumns.h"
 #include "payroll/RosterRowColumns.h"
@@ -368,6 +369,41 @@ TEST_F(EmployeePaySetupTest, StatesWithoutTypeOrPost)
     EXPECT_EQ(LoadPaySetup(db(), "E1", "P1", QDate(2024, 5, 16)).state, PaySetupState::NoType);
     EXPECT_EQ(LoadPaySetup(db(), "E1", "", QDate(2024, 5, 16)).state, PaySetupState::MemberWithoutStructure)
         << "without a post: his latest membership";
+}
+
+} // namespace
+
+namespace {
+
+// The membership the set-up adds from 考勤开始日期 joins days of the unit's submitted sheet: called
+// without its screen the save is refused and writes nothing; with the clerk's 是 it goes on, and the sheet
+// can no longer be agreed for him.
+TEST_F(EmployeePaySetupTest, AMembershipIntoASubmittedSheetsDaysWaitsForTheClerksYes)
+{
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('22030001', ?, '202203', ?, 1, 0)"),
+              {unitId, QDateTime(QDate(2022, 4, 2), QTime(9, 0))});
+    const qint64 nothing = count("工资单类型对应员工") + count("员工考勤部门设置") + count("工资福利待遇");
+    QStringList named;
+    try {
+        SavePaySetup(db(), input(), QDate(2024, 5, 15));
+    } catch (const ClosedDaysRefused& e) {
+        named = e.closed().sheets;
+        EXPECT_EQ(e.closed().from, QDate(2022, 3, 1));
+    }
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(named.front().startsWith(QStringLiteral("22030001（"))) << named.front().toStdString();
+    EXPECT_EQ(count("工资单类型对应员工") + count("员工考勤部门设置") + count("工资福利待遇"), nothing) << "nothing written";
+    // A start after the sheet's month asks nothing.
+    PaySetupInput april = input();
+    april.attendanceStart = "2022-04-01";
+    {
+        Transaction undone(db());
+        SavePaySetup(db(), april, QDate(2024, 5, 15));
+        EXPECT_EQ(count("员工考勤部门设置"), 1);
+    }
+    SavePaySetup(db(), input(), QDate(2024, 5, 15), ClosedDaysConsent{named});
+    EXPECT_EQ(count("员工考勤部门设置"), 1);
+    EXPECT_NE(messageOf([&] { RefuseSheetChangedSinceSubmission(db(), QStringLiteral("22030001")); }).indexOf(QStringLiteral("E1 张三")), -1);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ class SchemaTest : public DbTest {};
 TEST_F(SchemaTest, EveryTableExistsAndApplyingTheSchemaAgainIsHarmless)
 {
     const QStringList before = db().tables();
-    EXPECT_EQ(before.size(), 136);  // with SchemaVersion and SchemaStep
+    EXPECT_EQ(before.size(), 137);  // with SchemaVersion and SchemaStep
     db().exec(QStringLiteral("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称, 起始日期) VALUES (?, ?, ?)"),
               {QStringLiteral("01"), QStringLiteral("行政"), QDate(2026, 1, 1)});
     SchemaLoader::ApplySchema(db());

@@ -2,6 +2,7 @@
 #include "SchedFixture.h"
 
 #include "platform/AppError.h"
+#include "platform/GuardedWrites.h"
 #include "platform/StatementTrace.h"
 #include "scheduling/MonthPlan.h"
 
@@ -446,6 +447,7 @@ TEST_F(MonthSaveTest, ASaveWhoseRowsAreRefusedAtTheCommitWritesNothing)
         std::optional<Transaction> outer;
         if (nested) {
             outer.emplace(db());
+            const GuardedWrites fixtureRow(db());  // a row of the outer transaction, as a guarded writer leaves it
             db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES (?, ?, 1)"),
                       {QStringLiteral("E9"), QStringLiteral("20240601")});
         }

@@ -2,6 +2,7 @@
 #include "SchedFixture.h"
 
 #include "platform/AppError.h"
+#include "platform/GuardedWrites.h"
 #include "scheduling/ScheduleWriter.h"
 
 #include <ctime>
@@ -104,6 +105,7 @@ protected:
     void write(const std::vector<ScheduleDay>& days)
     {
         Transaction t(db());
+        const GuardedWrites guarded(db());  // as the writer's callers run it
         ScheduleWriter(db()).writeDays(days);
         t.commit();
     }
@@ -149,6 +151,7 @@ TEST_F(WriterTest, ADayUnderApprovalRefusesTheWholeActionAndChangesNothing)
     for (const auto& action : actions) {
         EXPECT_EQ(messageOf([&] {
                       Transaction t(db());
+                      const GuardedWrites guarded(db());  // as the writer's callers run it
                       ScheduleWriter w(db());
                       action(w);
                       t.commit();
@@ -169,6 +172,7 @@ TEST_F(WriterTest, ApprovalMarksTheSheetsEmployeesOverItsPeriod)
     scheduleRow(QStringLiteral("E2"), QStringLiteral("20240510"));
     {
         Transaction t(db());
+        const GuardedWrites guarded(db());  // as the writer's callers run it
         ScheduleWriter(db()).setApproval({QStringLiteral("E1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), true);
         t.commit();
     }
@@ -176,6 +180,7 @@ TEST_F(WriterTest, ApprovalMarksTheSheetsEmployeesOverItsPeriod)
     EXPECT_EQ(messageOf([&] { write({day(QStringLiteral("E1"), QDate(2024, 5, 31))}); }),
               QStringLiteral("员工[员工E1]在该时间已经提交了考勤表，无法保存排班数据！"));
     Transaction t(db());
+    const GuardedWrites guarded(db());  // as the writer's callers run it
     ScheduleWriter(db()).setApproval({QStringLiteral("E1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), false);
     t.commit();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 审批 = 1")), 0);
@@ -190,6 +195,7 @@ TEST_F(WriterTest, ReplacingARangeDeletesOnlyTheTeamsRowsNotRewritten)
     scheduleRow(QStringLiteral("E2"), QStringLiteral("20240503"));  // a per-person row stays
     scheduleRow(QStringLiteral("E1"), QStringLiteral("20240601"), QStringLiteral("T1"));  // outside the range
     Transaction t(db());
+    const GuardedWrites guarded(db());  // as the writer's callers run it
     ScheduleWriter(db()).replaceTeamRange({QStringLiteral("T1")}, QDate(2024, 5, 1), QDate(2024, 5, 31),
                                           {day(QStringLiteral("E1"), QDate(2024, 5, 3))});
     t.commit();
@@ -231,6 +237,7 @@ TEST_F(WriterTest, RangesReplacedTogetherLeaveWhatTheyLeaveInTurn)
         earlier();
         {
             Transaction t(db());
+            const GuardedWrites guarded(db());  // as the writer's callers run it
             ScheduleWriter w(db());
             for (const TeamRangeDays& g : groups)
                 w.replaceTeamRange(g.teamCodes, from, to, g.days);
@@ -240,6 +247,7 @@ TEST_F(WriterTest, RangesReplacedTogetherLeaveWhatTheyLeaveInTurn)
         earlier();
         {
             Transaction t(db());
+            const GuardedWrites guarded(db());  // as the writer's callers run it
             ScheduleWriter(db()).replaceTeamRanges(groups, from, to);
             t.commit();
         }
@@ -282,6 +290,7 @@ TEST_F(WriterTest, ADayWrittenOverAStoredRowEndsAsTheDayHasIt)
         if (*c.set)
             db().exec(QStringLiteral("UPDATE 员工工作时间表 SET ") + QString::fromUtf8(c.set));
         Transaction t(db());
+        const GuardedWrites guarded(db());  // as the writer's callers run it
         ScheduleWriter(db()).replaceTeamRange({QStringLiteral("T1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), {d});
         t.commit();
         QStringList columns;
@@ -312,6 +321,7 @@ TEST_F(WriterTest, AMonthTakesAsManyStatementsForOneEmployeeAsForMany)
         const auto counted = [&](const std::function<void(ScheduleWriter&)>& action) {
             const qint64 before = db().statementCount();
             Transaction t(db());
+            const GuardedWrites guarded(db());  // as the writer's callers run it
             ScheduleWriter w(db());
             action(w);
             t.commit();
@@ -339,6 +349,7 @@ TEST_F(WriterTest, LeaveAndSwapTakeAsManyStatementsForOneDayAsForMany)
     const auto counted = [&](const std::function<void(ScheduleWriter&)>& action) {
         const qint64 before = db().statementCount();
         Transaction t(db());
+        const GuardedWrites guarded(db());  // as the writer's callers run it
         ScheduleWriter w(db());
         action(w);
         t.commit();
@@ -387,6 +398,7 @@ TEST_F(WriterTest, PersonDaysTakeAsManyStatementsForOneEmployeeAsForMany)
         }
         const qint64 before = db().statementCount();
         Transaction t(db());
+        const GuardedWrites guarded(db());  // as the writer's callers run it
         ScheduleWriter(db()).writePersonDays(days);
         t.commit();
         return db().statementCount() - before;

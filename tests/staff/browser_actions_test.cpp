@@ -200,6 +200,31 @@ TEST_F(BrowserActionsTest, RevocationClearsOnlyTheResignation)
     EXPECT_THROW(RevokeResignation(db(), noCategory, QStringLiteral("无类别"), hr()), AppError);
 }
 
+// A resignation on the 15th kept the month's membership: revoked, the days after the 15th come back to it,
+// on the unit's submitted March sheet. Called without its screen the revocation is refused and writes
+// nothing; with the clerk's 是 it goes on.
+TEST_F(BrowserActionsTest, RevocationGivingBackDaysOfASubmittedSheetWaitsForTheClerksYes)
+{
+    memberships();
+    ResignationRequest r = request(QDate(2024, 3, 15));
+    RecordResignation(db(), r, hr(), now());
+    ASSERT_EQ(DateOf(value("SELECT 终止日期 FROM 员工考勤部门设置 WHERE 岗位编号 = 'P-A'")), QDate(2024, 3, 31));
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 1, '202403', ?, 1, 0)",
+              {QDateTime(QDate(2024, 4, 2), QTime(9, 0))});
+    QStringList named;
+    try {
+        RevokeResignation(db(), employee, QStringLiteral("张三"), hr());
+    } catch (const ClosedDaysRefused& e) {
+        named = e.closed().sheets;
+        EXPECT_EQ(e.closed().from, QDate(2024, 3, 16));
+    }
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(named.front().startsWith(QStringLiteral("24030001（")));
+    EXPECT_EQ(DateOf(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {employee})), QDate(2024, 3, 15)) << "nothing written";
+    RevokeResignation(db(), employee, QStringLiteral("张三"), hr(), nullptr, {}, ClosedDaysConsent{named});
+    EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {employee}).isNull());
+}
+
 // A revocation chosen on the resigned list is refused, nothing written, when another workstation changed
 // the record since the list was read; unchanged, it goes through.
 TEST_F(BrowserActionsTest, RevocationOverAnotherWorkstationsChangeIsRefused)

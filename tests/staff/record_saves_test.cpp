@@ -300,6 +300,40 @@ TEST_F(EditInPlace, ColumnsThisSaveDoesNotWriteMayChangeMeanwhile)
     EXPECT_EQ(loaded().text(u"员工卡号"), QStringLiteral("K2"));
 }
 
+// A corrected hire date takes days off his row that a submitted sheet holds: refused, nothing written,
+// until the clerk goes on past the sheet; a date before the sheet's month asks nothing.
+TEST_F(EditInPlace, AHireDateCorrectionIntoASubmittedSheetWaitsForTheClerksYes)
+{
+    db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                             "VALUES (1, 'D1', 'P0002', 'E1', '主要岗位', ?)"),
+              {QDate(2023, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 1, '202403', ?, 1, 0)"),
+              {QDateTime(QDate(2024, 4, 2), QTime(9, 0))});
+    const auto save = [&](const QString& hired, const ClosedDaysConsent& consent) {
+        const SqlRow before = loaded();
+        RecordFields f = FieldsOfRow(before);
+        f.insert(QStringLiteral("入职日期"), hired);
+        UpdateStaffRecord(db(), CurrentClerkUser(), before, f, now(), consent);
+    };
+    QStringList named;
+    try {
+        save(QStringLiteral("2024-03-10"), {});
+    } catch (const ClosedDaysRefused& e) {
+        named = e.closed().sheets;
+        EXPECT_EQ(e.closed().from, QDate(2024, 3, 1));
+    }
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_TRUE(named.front().startsWith(QStringLiteral("24030001（")));
+    EXPECT_NE(loaded().date(u"入职日期"), QDate(2024, 3, 10)) << "nothing written";
+    save(QStringLiteral("2024-03-10"), ClosedDaysConsent{named});
+    EXPECT_EQ(loaded().date(u"入职日期"), QDate(2024, 3, 10));
+    // Back to a date before March: the sheet's days come back to his row, asked again.
+    EXPECT_THROW(save(QStringLiteral("2023-06-01"), {}), ClosedDaysRefused);
+    save(QStringLiteral("2023-06-01"), ClosedDaysConsent{named});
+    save(QStringLiteral("2023-05-01"), {});
+    EXPECT_EQ(loaded().date(u"入职日期"), QDate(2023, 5, 1));
+}
+
 TEST_F(EditInPlace, DeletedRecordAndMissingRightAreRefused)
 {
     const SqlRow before = loaded();

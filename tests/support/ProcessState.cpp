@@ -3,6 +3,7 @@
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
+#include "platform/GuardedWrites.h"
 #include "platform/clock/TimeClockDevice.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,14 @@ bool RegisterEndCheck(std::function<void()> check)
 
 void InstallAroundEveryTest()
 {
+    // Who holds a day changes only inside the closed-days guard: memberships, employment dates and the
+    // schedule (its approval marks are the submission's own).
+    SetGuardedTablesForTests({{QStringLiteral("员工考勤部门设置"), {}, true},
+                              {QStringLiteral("员工档案"), {QStringLiteral("入职日期"), QStringLiteral("离职日期")}, false},
+                              {QStringLiteral("员工工作时间表"),
+                               QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班次代号 休假 休假类型 休假日期范围 顶班 调休")
+                                   .split(u' '),
+                               true}});
     ::testing::UnitTest::GetInstance()->listeners().Append(new AroundEveryTest);
 }
 

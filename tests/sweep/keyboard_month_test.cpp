@@ -13,6 +13,7 @@
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
+#include "platform/GuardedWrites.h"
 #include "shell/CurrentUser.h"
 #include "shell/Login.h"
 #include "shell/screens/DefaultInstance.h"
@@ -143,6 +144,7 @@ protected:
         CreateAttendanceUnit(d, ahead);
         {
             Transaction t(d);
+            const GuardedWrites fixtureRows(d);  // the month's schedule, as its guarded writers leave it
             SqlStatement weekend(d, QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, ?)"));
             SqlStatement shift(d, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, 0)"));
             SqlStatement punch(d, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"));

@@ -19,6 +19,7 @@
 #include "scheduling/WorkCalendar.h"
 #include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
+#include "platform/GuardedWrites.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -75,6 +76,7 @@ void seedAttendance(Database& db, const QDate& today)
     AddClerk(db, unitId, holders.front().post, QDate(2020, 1, 1));
 
     Transaction t(db);
+    const GuardedWrites seeded(db);  // the month's members and schedule, as their guarded writers leave them
     for (QDate d = first; d <= last; d = d.addDays(1))
         if (d.dayOfWeek() >= 6)
             db.exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, ?)"),
@@ -234,17 +236,23 @@ void SeedSmallCompany(Database& db)
     shape.employees = 60;
     shape.departments = 8;
     shape.depth = 2;
-    const CompanyStats company = GenerateCompany(db, shape);
-    TeamShape teams;
-    teams.membersPerTeam = 4;
-    teams.teamsPerCategory = 2;
-    GenerateTeams(db, teams);
-    GenerateHrHistory(db, 4);
     PayrollShape pay;
     pay.structures = 2;
     pay.itemsPerStructure = 12;
     pay.month = today.addMonths(-1).toString(QStringLiteral("yyyyMM"));
-    const PayrollStats payroll = GeneratePayroll(db, company, pay);
+    CompanyStats company;
+    PayrollStats payroll;
+    {
+        // The generated company's rows, as the guarded writers would have left them.
+        const GuardedWrites generated(db);
+        company = GenerateCompany(db, shape);
+        TeamShape teams;
+        teams.membersPerTeam = 4;
+        teams.teamsPerCategory = 2;
+        GenerateTeams(db, teams);
+        GenerateHrHistory(db, 4);
+        payroll = GeneratePayroll(db, company, pay);
+    }
     seedPayrollSettings(db);
     approveAndPay(db, payroll, today);
     seedAttendance(db, today);

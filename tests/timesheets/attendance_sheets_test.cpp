@@ -4,6 +4,7 @@
 #include "timesheets/DaySettlement.h"
 #include "timesheets/HoursSheet.h"
 #include "platform/AppError.h"
+#include "platform/GuardedWrites.h"
 #include "platform/SchemaLoader.h"
 
 #include <functional>
@@ -1040,6 +1041,7 @@ TEST_F(AttendanceSheetsTest, BuildingASheetReadsInAsManyStatementsForOneMemberAs
     // More members than one list of markers held: each one scheduled on one day, the last one with an item.
     {
         Transaction t(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         for (int i = 1; i <= 1100; ++i) {
             const QString no = QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'));
             person(no, QStringLiteral("乙"));
@@ -1087,6 +1089,7 @@ TEST_F(AttendanceSheetsTest, BuildingASheetTakesAsManyExchangesForManyScheduledD
     };
     {
         Transaction t(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         schedule(QStringLiteral("A"), 1);
         t.commit();
     }
@@ -1101,6 +1104,7 @@ TEST_F(AttendanceSheetsTest, BuildingASheetTakesAsManyExchangesForManyScheduledD
     EXPECT_DOUBLE_EQ(one.lines[0].baseAttendance, 1);
     {
         Transaction t(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         for (int i = 1; i <= 600; ++i) {
             const QString no = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
             person(no, QStringLiteral("乙"));

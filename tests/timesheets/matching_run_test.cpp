@@ -1,5 +1,7 @@
 #include "matching_fixture.h"
 
+#include "platform/GuardedWrites.h"
+
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
 #include "timesheets/UnscheduledDays.h"
@@ -139,6 +141,7 @@ TEST_F(MatchingRunTest, ALargeSheetsStatementsDoNotGrowWithItsEmployees)
         staff << QStringLiteral("E%1").arg(i, 4, 10, QChar(u'0'));
     {
         Transaction tx(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         SqlStatement m(db(), QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
                                             "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?)"));
         for (const QString& no : staff)
@@ -222,6 +225,7 @@ TEST_F(MatchingRunTest, EveryDayOfALargeRunIsStoredAsItsOwnMatch)
     const auto lateBy = [](int i, int d) { return (i + d) % 12; };
     {
         Transaction tx(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         BulkInsert shifts(db(), QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 休假").split(u' '));
         for (const QString& no : staff)
             for (int d = 1; d <= 7; ++d) {

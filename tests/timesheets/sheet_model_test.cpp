@@ -1,6 +1,7 @@
 #include "matching_fixture.h"
 
 #include "platform/AppError.h"
+#include "platform/GuardedWrites.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_F(SheetModelTest, AGroupOfManyStaffCountsEachEmployeesItemsOnce)
     {
         // S519 is on the sheet but no longer a member of the group.
         Transaction tx(db());
+        const GuardedWrites fixtureRows(db());  // rows set up as the guarded writers leave them
         SqlStatement m(db(), QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
                                             "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?)"));
         for (int i = 0; i < 519; ++i)

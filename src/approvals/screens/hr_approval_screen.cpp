@@ -1,6 +1,8 @@
 #include "approvals/screens/hr_approval_screen.h"
 
 #include "approvals/screens/hr_approval_number_dialog.h"
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/screens/screen_parts.h"
 #include "platform/AppError.h"
 #include "platform/screens/MainConnection.h"
@@ -481,7 +483,11 @@ void frm人事审核::Command1_Click()
             if (item->flow == ApprovalFlow::Hire)
                 passwordHash = HashPassword(InitialStaffPassword());
         }
-        const AgreeResult result = AgreeStep(MainConnection(), *item, approver(), text4_->toPlainText(), number, passwordHash);
+        AgreeResult result;
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+                result = AgreeStep(MainConnection(), *item, approver(), text4_->toPlainText(), number, passwordHash, consent);
+            }))
+            return;
         clearPanel();
         refreshBrowser(*item, result);
     } catch (const AppError& e) {

@@ -20,5 +20,9 @@ std::optional<ClosedDaysConsent> AskClosedDays(const ClosedDays& closed);
 bool SaveWithClosedDays(const std::function<void(const ClosedDaysConsent&)>& save);
 // Where the closed days are known before the write: asks about what `find` names (nothing when none), then
 // runs `save` with those sheets accepted; save may ask questions of its own and return false for 否.
-// False when the clerk answered 否. A sheet closed meanwhile makes the writer refuse with its facts.
+// False when the clerk answered 否; asked again as SaveWithConsent does.
 bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::function<bool(const ClosedDaysConsent&)>& save);
+// Runs `save` with the consent the clerk gave to a look before the write; when the writer's own comparison
+// refuses for sheets that look did not name, asks again with its facts and, on 是, saves once more. False on
+// 否.
+bool SaveWithConsent(const ClosedDaysConsent& consent, const std::function<void(const ClosedDaysConsent&)>& save);

@@ -35,5 +35,23 @@ bool SaveWithClosedDays(const std::function<void(const ClosedDaysConsent&)>& sav
 bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::function<bool(const ClosedDaysConsent&)>& save)
 {
     const std::optional<ClosedDaysConsent> consent = AskClosedDays(find());
-    return consent && save(*consent);
+    if (!consent)
+        return false;
+    bool saved = false;
+    return SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) { saved = save(accepted); }) && saved;
+}
+
+bool SaveWithConsent(const ClosedDaysConsent& consent, const std::function<void(const ClosedDaysConsent&)>& save)
+{
+    try {
+        save(consent);
+        return true;
+    } catch (const ClosedDaysRefused& refused) {
+        // The writer's own comparison found sheets the look before did not: asked again with its facts.
+        const std::optional<ClosedDaysConsent> again = AskClosedDays(refused.closed());
+        if (!again)
+            return false;
+        save(*again);
+        return true;
+    }
 }

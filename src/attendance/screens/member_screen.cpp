@@ -375,14 +375,20 @@ void frm员工考勤部门设置::MSFlexGrid1_Click()
                 return;
         }
         if (col == 6) {
-            m.revision = ChangeShownMember(MainConnection(), m, [&] {
-                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift, *consent);
-            });
+            if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                    m.revision = ChangeShownMember(MainConnection(), m, [&] {
+                        SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift, accepted);
+                    });
+                }))
+                return;
             m.dayShift = !m.dayShift;
         } else if (col == 7) {
-            m.revision = ChangeShownMember(MainConnection(), m, [&] {
-                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::HoursBased, !m.hoursBased, *consent);
-            });
+            if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                    m.revision = ChangeShownMember(MainConnection(), m, [&] {
+                        SetMemberFlag(MainConnection(), {m.id}, MemberFlag::HoursBased, !m.hoursBased, accepted);
+                    });
+                }))
+                return;
             m.hoursBased = !m.hoursBased;
             if (!m.hoursBased)
                 m.standardHours = 0.0;
@@ -422,8 +428,12 @@ void frm员工考勤部门设置::editorEnter()
             const std::optional<ClosedDaysConsent> consent = EditAllowed({m.id}, {}, MembershipChange::Figures);
             if (!consent)
                 return;
-            m.revision =
-                ChangeShownMember(MainConnection(), m, [&] { SetStandardHours(MainConnection(), {m.id}, *hours, *consent); });
+            if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                    m.revision = ChangeShownMember(MainConnection(), m, [&] {
+                        SetStandardHours(MainConnection(), {m.id}, *hours, accepted);
+                    });
+                }))
+                return;
             m.standardHours = *hours;
         } else {
             const auto day = ParseTypedDate(Text1->text());
@@ -433,7 +443,12 @@ void frm员工考勤部门设置::editorEnter()
             const std::optional<ClosedDaysConsent> consent = AskClosedDays(MemberStartClosedDays(MainConnection(), m.id, *day));
             if (!consent)
                 return;
-            m.revision = ChangeShownMember(MainConnection(), m, [&] { SetMemberStart(MainConnection(), m.id, *day, *consent); });
+            if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                    m.revision = ChangeShownMember(MainConnection(), m, [&] {
+                        SetMemberStart(MainConnection(), m.id, *day, accepted);
+                    });
+                }))
+                return;
             m.start = *day;
         }
         MSFlexGrid1->setTextMatrix(editorRow_, editorCol_, Text1->text());
@@ -483,8 +498,13 @@ void frm员工考勤部门设置::setAllFlags(MemberFlag flag, bool on)
         const std::optional<ClosedDaysConsent> consent = EditAllowed(ids, {}, MembershipChange::Figures);
         if (!consent)
             return;
-        const std::vector<qint64> revisions =
-            ChangeShownMembers(MainConnection(), members_, [&] { SetMemberFlag(MainConnection(), ids, flag, on, *consent); });
+        std::vector<qint64> revisions;
+        if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                revisions = ChangeShownMembers(MainConnection(), members_, [&] {
+                    SetMemberFlag(MainConnection(), ids, flag, on, accepted);
+                });
+            }))
+            return;
         for (size_t i = 0; i < members_.size(); ++i)
             members_[i].revision = revisions[i];
         for (MemberListRow& m : members_) {
@@ -520,8 +540,13 @@ void frm员工考勤部门设置::Command6_Click()
         for (const MemberListRow& m : members_)
             if (m.hoursBased)
                 shown.push_back(m);
-        const std::vector<qint64> revisions =
-            ChangeShownMembers(MainConnection(), shown, [&] { SetStandardHours(MainConnection(), ids, *hours, *consent); });
+        std::vector<qint64> revisions;
+        if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                revisions = ChangeShownMembers(MainConnection(), shown, [&] {
+                    SetStandardHours(MainConnection(), ids, *hours, accepted);
+                });
+            }))
+            return;
         for (size_t i = 0, j = 0; i < members_.size(); ++i)
             if (members_[i].hoursBased) {
                 members_[i].revision = revisions[j++];
@@ -545,7 +570,10 @@ void frm员工考勤部门设置::Command7_Click()
         const std::optional<ClosedDaysConsent> consent = EditAllowed({m.id});
         if (!consent)
             return;
-        ChangeShownMember(MainConnection(), m, [&] { DeleteMember(MainConnection(), m.id, *consent); });
+        if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                ChangeShownMember(MainConnection(), m, [&] { DeleteMember(MainConnection(), m.id, accepted); });
+            }))
+            return;
         members_.erase(members_.begin() + (row - 1));
         RemoveRow(MSFlexGrid1, row);
     });
@@ -598,7 +626,11 @@ void frm员工考勤部门设置::Command10_Click()
         const std::optional<ClosedDaysConsent> consent = AddAllowed(unitId_, {c}, DTPicker1->date());
         if (!consent)
             return;
-        const auto added = AddMembers(MainConnection(), unitId_, {c}, DTPicker1->date(), *consent);
+        std::vector<AddedMember> added;
+        if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                added = AddMembers(MainConnection(), unitId_, {c}, DTPicker1->date(), accepted);
+            }))
+            return;
         candidates_.erase(candidates_.begin() + (row - 1));
         RemoveRow(MSFlexGrid2, row);
         if (added.empty())
@@ -625,7 +657,11 @@ void frm员工考勤部门设置::Command11_Click()
         const std::optional<ClosedDaysConsent> consent = AddAllowed(unitId_, chosen, start);
         if (!consent)
             return;
-        const auto added = AddMembers(MainConnection(), unitId_, chosen, start, *consent);
+        std::vector<AddedMember> added;
+        if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                added = AddMembers(MainConnection(), unitId_, chosen, start, accepted);
+            }))
+            return;
         MSFlexGrid1->setUpdatesEnabled(false);
         MSFlexGrid1->setRows(MSFlexGrid1->Rows() + static_cast<int>(added.size()));
         int row = MSFlexGrid1->Rows() - static_cast<int>(added.size());
@@ -707,7 +743,10 @@ void frm员工考勤部门设置::endDeparted(bool all)
         if (!consent)
             return;
         // Rows another workstation edited since the listing are named, and nothing ends.
-        ChangeShownMembers(MainConnection(), shown, [&] { EndMembers(MainConnection(), ids, end, *consent); });
+        if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
+                ChangeShownMembers(MainConnection(), shown, [&] { EndMembers(MainConnection(), ids, end, accepted); });
+            }))
+            return;
         if (all) {
             departed_.clear();
             ClearGrid(MSFlexGrid3);

@@ -57,7 +57,7 @@ void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList
 {
     for (const FlagsAgainstPost& f : MovedFlagsAgainstPost(db, staffNo, posts))
         if (Dialogs::Message(FlagsAgainstPostQuestion(f), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
-            TakePostMembersFlags(db, f);
+            SaveWithClosedDays([&](const ClosedDaysConsent& consent) { TakePostMembersFlags(db, f, consent); });
 }
 
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)

@@ -1,5 +1,8 @@
 #include "payroll/screens/PayslipApprovalScreens.h"
 
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
+#include "platform/Connections.h"
 #include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -475,8 +478,13 @@ void frm员工对应工资项目设置::save()
         const std::vector<TaxedMembership> taxed = PaySetupTaxConflicts(db, in);
         if (!taxed.empty() && Dialogs::Message(TaxMoveQuestion(taxed), MsgButtons::YesNo) != MsgResult::Yes)
             return;
-        HourglassCursor wait;
-        const SavedPaySetup saved = SavePaySetup(db, in, GetServerDate().date());
+        const QDate today = GetServerDate().date();
+        SavedPaySetup saved;
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+                HourglassCursor wait;
+                saved = SavePaySetup(db, in, today, consent);
+            }))
+            return;
         membershipId_ = saved.membershipId;
         note = saved.note;
     } catch (const AppError& e) {

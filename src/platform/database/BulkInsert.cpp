@@ -179,6 +179,7 @@ BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& co
         throw AppError(QStringLiteral("批量写入没有列。"));
     if (db_.depth_ <= 0)
         throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    db_.checkGuardedWrite(QStringLiteral("INSERT INTO ") + table);
     // Held rows take no connection until they are sent.
     held_ = send == Send::Held && db_.settings_.engine == SqlEngine::PostgreSQL;
     if (!held_)

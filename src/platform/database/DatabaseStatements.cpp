@@ -45,6 +45,7 @@ StatementTrace SetStatementTrace(StatementTrace trace)
 
 void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params)
 {
+    checkGuardedWrite(sql);
     ++statements_;
     noteRoundTrips(1);
     traceStatement(sql, params);
@@ -105,6 +106,7 @@ QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
 {
     // Without values the text runs as it is: PostgreSQL cannot PREPARE statements other than queries and DML.
     if (params.isEmpty()) {
+        checkGuardedWrite(sql);
         ++statements_;
         noteRoundTrips(1);
         traceStatement(sql, params);

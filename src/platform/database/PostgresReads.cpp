@@ -457,6 +457,7 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
     PGconn* pg = pgHandleOf(handle());
     if (!pg)
         return false;
+    checkGuardedWrite(sql);
     const QByteArray text = numberedMarkers(sql);
     // Results a forward-only read left unread would refuse the statement; the read that left them is over.
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)

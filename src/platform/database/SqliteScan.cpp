@@ -143,6 +143,7 @@ void Database::scanSqlite(const QString& sql, const SqlParams& params, const std
         if (const int rc = bindSqlite(use.stmt, i + 1, bindable(params[i])); rc != SQLITE_OK)
             fail(sqliteError(h, rc), sql);
 
+    checkGuardedWrite(sql);
     ++statements_;
     traceStatement(sql, params);
     SqlRowView view;

@@ -1017,7 +1017,11 @@ void frm员工档案::Command24_Click()
     if (!row)
         return;
     try {
-        RevokeResignation(MainConnection(), row->recordId, row->name, actor(), &*row, GetServerDate().date());
+        const QDate today = GetServerDate().date();
+        if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+                RevokeResignation(MainConnection(), row->recordId, row->name, actor(), &*row, today, consent);
+            }))
+            return;
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information);
         return;

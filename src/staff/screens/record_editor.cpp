@@ -3,6 +3,9 @@
 #include "staff/record_lists.h"
 #include "staff/record_saves.h"
 
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
+#include "platform/Connections.h"
 #include "platform/screens/MainConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
@@ -650,7 +653,12 @@ void frm员工信息编辑::人事修改()
 {
     if (!loaded_)
         throw AppError(kRecordLost);
-    UpdateStaffRecord(MainConnection(), CurrentClerkUser(), *loaded_, pageFields(), GetServerDate());
+    const QDateTime now = GetServerDate();
+    const StaffRecord::RecordFields fields = pageFields();
+    if (!SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+            UpdateStaffRecord(MainConnection(), CurrentClerkUser(), *loaded_, fields, now, consent);
+        }))
+        return;
     loaded_ = LoadRecordById(MainConnection(), recordId_);
     if (StaffBrowserLink* browser = StaffBrowser())
         browser->staffRecordChanged(recordId_);

@@ -596,6 +596,45 @@ TEST_F(PayslipScreensTest, PaySetupFromSelectionToSave)
     EXPECT_FALSE(form->Text1->isVisibleTo(form.get())) << "no editing for a member";
 }
 
+// The membership the set-up writes from 考勤开始日期 joins a submitted sheet's days: the screen asks, as the
+// save's own check found it; 否 saves nothing, 是 saves.
+TEST_F(PayslipScreensTest, PaySetupIntoASubmittedSheetsDaysAsksFirst)
+{
+    type("T1");
+    scope("T1", "D1", "C1", "01");
+    unit("U1", "D1");
+    db().exec("INSERT INTO 工资项目 (项目编号, 项目名称, 合同约定项) VALUES ('0008', '扣款', 0)");
+    const qint64 structure = db().insert("INSERT INTO 工资结构 (结构编号, 结构名称) VALUES ('JG1', '标准')");
+    db().exec("INSERT INTO 工资结构明细 (结构ID, 项目编号, 项目名称, 顺序, 金额) VALUES (?, '0008', '扣款', 1, 0)", {structure});
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) "
+              "SELECT '22030001', 考勤ID, '202203', ?, 1, 0 FROM 考勤部门设置 WHERE 考勤类型编号 = 'U1'",
+              {QDateTime(QDate(2022, 4, 2), QTime(9, 0))});
+    UseSuperUserLogin();
+    auto form = std::make_unique<frm员工对应工资项目设置>();
+    form->openFor({"E1", QStringLiteral("张三"), QStringLiteral("财务部"), QStringLiteral("P1岗"), "P1", QStringLiteral("管理"),
+                   QStringLiteral("正式工")});
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    form->txtKQDate->setText("2022-03-01");
+    form->txtXZDate->setText("2022-03-15");
+    form->Check2->setChecked(true);
+    dialogs().answer(MsgResult::Yes);  // the save question
+    dialogs().answer(MsgResult::No);   // the closed sheet's
+    form->Command4->click();
+    ASSERT_FALSE(dialogs().messages().isEmpty());
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("员工E1 张三自2022-03-01起的考勤已在已提交或已审批的考勤表中。\n已提交：22030001（")))
+        << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 员工考勤部门设置")), 0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 0);
+    EXPECT_TRUE(form->Command4->isEnabled());
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), kPaySetupDoneMessage);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 员工考勤部门设置")), 1);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 考勤表提交后变动 WHERE 考勤表编号 = '22030001' AND 员工编号 = 'E1'")), 1);
+}
+
 TEST_F(PayslipScreensTest, PaySetupNeedsTheHrRight)
 {
     type("T1");

@@ -391,6 +391,27 @@ TEST_F(BrowserScreenTest, ResignationFromThePanel)
     EXPECT_EQ(rowOf("MSFlexGrid1", StaffCol::StaffNo, "1001"), 0) << "the list is read again";
 }
 
+// A revocation giving back days of a submitted sheet asks, as the writer's own check found it: 否 keeps
+// the resignation, 是 revokes it.
+TEST_F(BrowserScreenTest, RevocationIntoASubmittedSheetsDaysAsksFirst)
+{
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 员工编号, 岗位编号, 岗位情况, 设置日期) VALUES (1, '2001', 'P-R', '主要岗位', ?)",
+              {QDate(2023, 1, 1)});
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('23070001', 1, '202307', ?, 1, 0)",
+              {QDateTime(QDate(2023, 8, 2), QTime(9, 0))});
+    open(Mode::Hr);
+    clickNode("离职人员");
+    clickRow("MSFlexGrid1", rowOf("MSFlexGrid1", StaffCol::StaffNo, "2001"));
+    dialogs().answer(MsgResult::No);
+    button("Command24")->click();
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("员工2001 退一自2023-07-01起的考勤已在已提交或已审批的考勤表中。\n已提交：23070001（")))
+        << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(DateOf(value("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '2001'")), QDate(2023, 6, 30)) << "否 keeps it";
+    dialogs().answer(MsgResult::Yes);
+    button("Command24")->click();
+    EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '2001'").isNull());
+}
+
 TEST_F(BrowserScreenTest, LinkGivesSelectionAndTakesRowUpdates)
 {
     open(Mode::Hr);
