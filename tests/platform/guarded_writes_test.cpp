@@ -74,8 +74,9 @@ TEST_F(GuardedWritesTest, AWriteOutsideTheGuardFailsWhereverItGoes)
             Transaction t(db());
             const QString refusal = refusalOf([&] { c.write(db()); });
             EXPECT_EQ(!refusal.isEmpty(), c.checked) << refusal.toStdString();
-            if (c.checked)
+            if (c.checked) {
                 EXPECT_TRUE(refusal.contains(QStringLiteral("未经其写入者的检查"))) << refusal.toStdString();
+            }
         }
         {
             // Inside the guard, nested as a writer's transaction in the guard's, it goes through.
