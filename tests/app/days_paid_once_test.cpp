@@ -10,17 +10,9 @@ namespace {
 
 class DaysPaidOnce : public SmallCompany {
 protected:
-    // A transfer dated into the month with both boxes unticked, as the posting screen makes it.
     void transfer(const QString& staffNo, const QString& from, const QString& to, const QDate& day)
     {
-        PostingOrder o;
-        o.staffNo = staffNo;
-        o.formPost = from;
-        o.newPost = to;
-        o.date = day;
-        o.note = QStringLiteral("调动");
-        o.attendThisMonth = false;
-        o.payThisMonth = false;
+        const PostingOrder o = untickedTransfer(staffNo, from, to, day);
         EXPECT_FALSE(TransferClosedDays(db(), o).any());
         TransferPost(db(), o, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
     }

@@ -98,14 +98,7 @@ protected:
 
     void move(const QString& staffNo, const QString& from, const QString& to, const QDate& day, const ClosedDaysConsent& consent = {})
     {
-        PostingOrder o;
-        o.staffNo = staffNo;
-        o.formPost = from;
-        o.newPost = to;
-        o.date = day;
-        o.note = QStringLiteral("调动");
-        o.attendThisMonth = false;
-        o.payThisMonth = false;
+        const PostingOrder o = untickedTransfer(staffNo, from, to, day);
         TransferPost(db(), o, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false, consent);
         // 是 to the flags question: the new unit's members' flags, 166.64 kept as it is.
         for (const FlagsAgainstPost& f : MovedFlagsAgainstPost(db(), staffNo, {to}))

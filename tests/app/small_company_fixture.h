@@ -96,6 +96,19 @@ protected:
             ADD_FAILURE() << p.Text().toStdString();
     }
     QDate today() const { return GetServerDate().date(); }
+    // A transfer dated into the month with both boxes unticked, as the posting screen makes it.
+    static PostingOrder untickedTransfer(const QString& staffNo, const QString& from, const QString& to, const QDate& day)
+    {
+        PostingOrder o;
+        o.staffNo = staffNo;
+        o.formPost = from;
+        o.newPost = to;
+        o.date = day;
+        o.note = QStringLiteral("调动");
+        o.attendThisMonth = false;
+        o.payThisMonth = false;
+        return o;
+    }
     void exec(const QString& sql, const SqlParams& params = {}) { db().exec(sql, params); }
     QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }
 
