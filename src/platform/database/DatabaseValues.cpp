@@ -229,7 +229,8 @@ qint64 IntegerOf(const QVariant& v)
 
 qint64 RevisionOf(const QVariant& v)
 {
-    switch (v.typeId()) {
+    // PostgreSQL hands a NULL integer back typed as an integer: typed or not, a NULL is no revision.
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
         return v.toLongLong();
