@@ -25,10 +25,10 @@ void fillSheets(Database& db, int staff)
     const qint64 unit = db.insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称) "
                                                  "VALUES ('K1', '日考勤', 'D1', '一车间')"),
                                   {}, QStringLiteral("考勤ID"));
-    const QString staffNumbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(staff);
-    db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期) ") + staffNumbers +
-                QStringLiteral("SELECT ?, 'P1', CAST(100000 + i AS VARCHAR(20)), ? FROM n"),
-            {unit, QDate(2025, 1, 1)});
+    db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "SELECT ?, 'P1', CAST(100000 + i AS VARCHAR(20)), ? FROM n"),
+            {staff, unit, QDate(2025, 1, 1)});
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE CAST(员工编号 AS INTEGER) % 10 = 0"), {QDate(2025, 6, 10)});
     db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期) SELECT 考勤ID, 岗位编号, 员工编号, ? "
                            "FROM 员工考勤部门设置 WHERE 终止日期 IS NOT NULL"),

@@ -245,11 +245,12 @@ TEST_F(CarryOverTest, PayIsCarriedWithItsItemsInForce)
 TEST_F(CarryOverTest, ACarriedRowKeepsEveryColumnOfTheRow)
 {
     const auto carried = RosterCarriedColumns();
-    const auto kindOf = [&](const QString& column) -> std::optional<RosterValue> {
+    // The list's own entry, so that the statements below name a column of the fixed list.
+    const auto entryOf = [&](const QString& column) -> const RosterRowColumn* {
         for (const RosterRowColumn& c : carried)
             if (c.column == column)
-                return c.kind;
-        return std::nullopt;
+                return &c;
+        return nullptr;
     };
     const QStringList columns = db().columns("工资单类型对应员工");
     ASSERT_FALSE(columns.isEmpty());
@@ -258,15 +259,16 @@ TEST_F(CarryOverTest, ACarriedRowKeepsEveryColumnOfTheRow)
     for (const QString& column : columns) {
         if (RosterPlaceColumns().contains(column, Qt::CaseInsensitive))
             continue;
-        const std::optional<RosterValue> kind = kindOf(column);
-        ASSERT_TRUE(kind) << column.toStdString() << " is not in the roster row's column list";
+        const RosterRowColumn* entry = entryOf(column);
+        ASSERT_TRUE(entry) << column.toStdString() << " is not in the roster row's column list";
+        const RosterValue kind = entry->kind;
         ++n;
-        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(column), {old});
+        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(entry->column), {old});
         if (!held.isNull() && !held.toString().isEmpty())
             continue;
-        const QVariant stored = *kind == RosterValue::Flag ? QVariant(1) : *kind == RosterValue::Amount ? QVariant(n + 0.25)
-                                                                                                        : QVariant(QStringLiteral("值%1").arg(n));
-        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?").arg(column), {stored, old});
+        const QVariant stored = kind == RosterValue::Flag ? QVariant(1) : kind == RosterValue::Amount ? QVariant(n + 0.25)
+                                                                                                      : QVariant(QStringLiteral("值%1").arg(n));
+        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?").arg(entry->column), {stored, old});
     }
     EXPECT_EQ(n, int(carried.size())) << "every column of the list is a column of the table";
     {

@@ -419,25 +419,30 @@ TEST(IntegerOf, ReadsIntegersAndRefusesWhatIsOutOfRange)
 // fraction put in by hand would have every save of the record refused for good. Read through each engine.
 TEST_F(DatabaseTest, ARevisionThatIsNoIntegerIsRefusedWhenRead)
 {
+    // Each value bound, cast to a type of the fixed list, as a column of that type holds it.
     const struct {
-        const char* expression;
+        const char* what;
+        QVariant value;
+        const char* type;
         std::optional<qint64> expected;  // nullopt: refused
     } cases[] = {
-        {"7", 7},
-        {"0", 0},
-        {"2147483647", 2147483647},
-        {"-3", -3},
-        {"CAST(5 AS BIGINT)", 5},
-        {"3.0", 3},
-        {"1.5", std::nullopt},
-        {"'abc'", std::nullopt},
-        {"'7'", std::nullopt},
-        {"''", std::nullopt},
-        {"NULL", std::nullopt},
+        {"7", 7, "INTEGER", 7},
+        {"0", 0, "INTEGER", 0},
+        {"2147483647", 2147483647, "INTEGER", 2147483647},
+        {"-3", -3, "INTEGER", -3},
+        {"bigint 5", qint64(5), "BIGINT", 5},
+        {"3.0", 3.0, "REAL", 3},
+        {"1.5", 1.5, "REAL", std::nullopt},
+        {"'abc'", QStringLiteral("abc"), "VARCHAR(10)", std::nullopt},
+        {"'7'", QStringLiteral("7"), "VARCHAR(10)", std::nullopt},
+        {"''", QString(""), "VARCHAR(10)", std::nullopt},
+        {"NULL", QVariant(), "INTEGER", std::nullopt},  // the keyword, no value bound
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.expression);
-        const std::optional<SqlRow> row = db().row(QStringLiteral("SELECT %1 AS 修订号").arg(QString::fromUtf8(c.expression)));
+        SCOPED_TRACE(c.what);
+        const std::optional<SqlRow> row =
+            c.value.isValid() ? db().row(QStringLiteral("SELECT CAST(? AS %1) AS 修订号").arg(QString::fromLatin1(c.type)), {c.value})
+                              : db().row(QStringLiteral("SELECT CAST(NULL AS %1) AS 修订号").arg(QString::fromLatin1(c.type)));
         ASSERT_TRUE(row.has_value());
         if (c.expected) {
             EXPECT_EQ(row->revision(), *c.expected);
