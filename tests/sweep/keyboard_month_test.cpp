@@ -4,6 +4,7 @@
 #include "support/DbFixture.h"
 
 #include "keyboard_pay_steps.h"
+#include "keyboard_payroll_steps.h"
 #include "keyboard_personnel_steps.h"
 #include "seeded_company.h"
 
@@ -645,6 +646,20 @@ TEST_F(KeyboardPersonnel, AClerkDoesThePersonnelSideByKeysAlone)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(DoThePersonnelByKeys(*this));
+    // No message came that no step asked for.
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
+}
+
+// The payroll and approvals office, on the same company, after the same login.
+class KeyboardPayroll : public KeyboardMonth {};
+
+TEST_F(KeyboardPayroll, TheOfficeDoesThePayrollByKeysAlone)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    logIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(DoThePayrollOfficeByKeys(*this));
     // No message came that no step asked for.
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
 }

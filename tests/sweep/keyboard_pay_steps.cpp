@@ -1,5 +1,7 @@
 #include "keyboard_pay_steps.h"
 
+#include "keyboard_walk_aids.h"
+
 #include "platform/ConnectionString.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -75,26 +77,12 @@ private:
     // where the item has a box) on it.
     bool chooseItem(const QString& step, const QString& view, const QString& text)
     {
-        if (!w_.tabTo(step, view))
-            return false;
-        for (int i = 0; i < 60; ++i) {
-            QWidget* f = QApplication::focusWidget();
-            QString current;
-            if (auto* tree = qobject_cast<QTreeWidget*>(f); tree && tree->currentItem())
-                current = tree->currentItem()->text(0);
-            if (current.contains(text))
-                return w_.key(step, Qt::Key_Space);
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
-        }
-        w_.fail(step, QStringLiteral("%1 里方向键到不了 %2").arg(view, text));
-        return false;
+        return w_.tabTo(step, view) && DownTo(w_, step, text) && w_.key(step, Qt::Key_Space);
     }
 
     bool openScreen(const QString& step, const QString& item, const QString& caption)
     {
-        return w_.runMenu(step, QStringLiteral("工资管理"), item) &&
-               w_.reach(step, caption + QStringLiteral("没有打开"), [this, caption] { return w_.screen(caption) != nullptr; });
+        return OpenScreen(w_, step, QStringLiteral("工资管理"), item, caption);
     }
 
     QVariant slipValue(const QString& column)

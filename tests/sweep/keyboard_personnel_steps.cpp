@@ -1,6 +1,7 @@
 #include "keyboard_personnel_steps.h"
 
 #include "keyboard_pay_steps.h"
+#include "keyboard_walk_aids.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -26,78 +27,27 @@
 
 namespace {
 
-// Rows per table, to tell what a step wrote.
-using Census = std::map<QString, qint64>;
-
 class PersonnelSteps {
 public:
-    explicit PersonnelSteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())) {}
+    explicit PersonnelSteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())), rows_(*db_) {}
 
     bool run()
     {
-        before_ = census();
         return department() && posts() && employee() && move() && shift() && team() && clockImport() && queryExported() &&
                leave();
     }
 
 private:
-    Census census()
-    {
-        Census out;
-        // Table names from the database's own list, never from input.
-        for (const QString& table : db_->tables())
-            out[table.toLower()] = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
-        return out;
-    }
-
-    // The step added exactly `asked` rows per table (by name), and none anywhere else.
-    bool rowsAsAsked(const QString& step, const std::map<QString, qint64>& asked)
-    {
-        const Census after = census();
-        std::map<QString, qint64> wanted;
-        for (const auto& [table, rows] : asked)
-            wanted[table.toLower()] = rows;
-        QStringList wrong;
-        for (const auto& [table, count] : after) {
-            const auto was = before_.find(table);
-            const qint64 added = count - (was == before_.end() ? 0 : was->second);
-            const auto want = wanted.find(table);
-            const qint64 expected = want == wanted.end() ? 0 : want->second;
-            if (added != expected)
-                wrong << QStringLiteral("%1 多了 %2 行（应为 %3）").arg(table).arg(added).arg(expected);
-        }
-        before_ = after;
-        if (wrong.isEmpty())
-            return true;
-        w_.fail(step, QStringLiteral("数据库的行不是这一步要的：") + wrong.join(QStringLiteral("；")));
-        return false;
-    }
+    bool rowsAsAsked(const QString& step, const std::map<QString, qint64>& asked) { return rows_.rowsAsAsked(w_, step, asked); }
 
     qint64 count(const QString& sql, const SqlParams& params = {}) { return db_->scalar(sql, params).toLongLong(); }
 
     bool openScreen(const QString& step, const QString& top, const QString& item, const QString& caption)
     {
-        return w_.runMenu(step, top, item) &&
-               w_.reach(step, caption + QStringLiteral("没有打开"), [this, caption] { return w_.screen(caption) != nullptr; });
+        return OpenScreen(w_, step, top, item, caption);
     }
 
-    // In the focused tree, Down until the current item says `text`.
-    bool downTo(const QString& step, const QString& text)
-    {
-        for (int i = 0; i < 60; ++i) {
-            auto* tree = qobject_cast<QTreeWidget*>(QApplication::focusWidget());
-            if (!tree) {
-                w_.fail(step, QStringLiteral("焦点不在树上"));
-                return false;
-            }
-            if (tree->currentItem() && tree->currentItem()->text(0).contains(text))
-                return true;
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
-        }
-        w_.fail(step, QStringLiteral("方向键到不了 %1").arg(text));
-        return false;
-    }
+    bool downTo(const QString& step, const QString& text) { return DownTo(w_, step, text); }
 
     // 职能部门信息: 新增, number, name, category and superior by the arrows, head count, 确定; the question
     // whether to add another answered 否 (Esc).
@@ -268,31 +218,7 @@ private:
         return rowsAsAsked(step, {{QStringLiteral("岗位员工new"), 1}, {QStringLiteral("员工岗位调动信息"), 1}});
     }
 
-    // In the focused grid, the arrows up and then down (each a click on the cell reached) until the current
-    // row holds `text`.
-    bool rowOf(const QString& step, FlexGrid* grid, const QString& text)
-    {
-        const auto here = [grid, text] {
-            for (int c = 0; c < grid->Cols(); ++c)
-                if (grid->Row() >= grid->FixedRows() && grid->TextMatrix(grid->Row(), c) == text)
-                    return true;
-            return false;
-        };
-        for (int i = 0; i < 40 && !here(); ++i)
-            if (!w_.key(step, Qt::Key_Up))
-                return false;
-        for (int i = 0; i < 40 && !here(); ++i)
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
-        // Along the row and back: the row is chosen even when it was current already.
-        if (here())
-            return w_.key(step, Qt::Key_Right) && w_.key(step, Qt::Key_Left) && here();
-        QStringList rows;
-        for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
-            rows << grid->TextMatrix(r, 1) + u'/' + grid->TextMatrix(r, 2);
-        w_.fail(step, QStringLiteral("方向键到不了 %1 的行（表中 %2）").arg(text, rows.join(u' ')));
-        return false;
-    }
+    bool rowOf(const QString& step, FlexGrid* grid, const QString& text) { return RowOf(w_, step, grid, text); }
 
     // 员工档案: the department chosen again (Space lists it anew), the employee's row, 离职; in its panel the kind and
     // a reason typed, 确定, both questions answered 是.
@@ -326,11 +252,7 @@ private:
         return rowsAsAsked(step, {{QStringLiteral("员工岗位调动信息"), 1}});
     }
 
-    static bool focused(const QString& name)
-    {
-        QWidget* f = QApplication::focusWidget();
-        return f && f->objectName() == name;
-    }
+    static bool focused(const QString& name) { return HasFocus(name); }
 
     // 班次设置: 新增, code, name, the times typed, 保存.
     bool shift()
@@ -543,7 +465,7 @@ private:
 
     KeyboardWalk& w_;
     std::unique_ptr<Database> db_;
-    Census before_;
+    TableCensus rows_;
     QTemporaryDir folder_;
 };
 

@@ -1,0 +1,261 @@
+#include "keyboard_payroll_steps.h"
+
+#include "keyboard_pay_steps.h"
+#include "keyboard_walk_aids.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/screens/FlexGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+namespace {
+
+class OfficeSteps {
+public:
+    explicit OfficeSteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())), rows_(*db_) {}
+
+    bool run()
+    {
+        // The path's one step: the post that approves the seeded type's payslips first, whose holder logs in.
+        const auto first = db_->row(QStringLiteral("SELECT 部门代号, 岗位代号 FROM 工资审批路径 WHERE 工资单类别编号 = ? AND 终止日期 IS NULL "
+                                                   "ORDER BY 审批环节序号") + db_->limit(1),
+                                    {QStringLiteral("T01")});
+        if (!first) {
+            w_.fail(QStringLiteral("工资 step 0"), QStringLiteral("没有工资审批路径"));
+            return false;
+        }
+        approverDept_ = first->text(u"部门代号");
+        approverPost_ = first->text(u"岗位代号");
+        // The type's scope: the department of the most holders of a main post.
+        scopeDept_ = db_->scalar(QStringLiteral("SELECT p.职能部门代号 FROM 岗位员工new h INNER JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
+                                                "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL GROUP BY p.职能部门代号 "
+                                                "ORDER BY COUNT(*) DESC, p.职能部门代号") + db_->limit(1))
+                         .toString();
+        return payItem() && structure() && payslipType();
+    }
+
+private:
+    bool rowsAsAsked(const QString& step, const std::map<QString, qint64>& asked) { return rows_.rowsAsAsked(w_, step, asked); }
+    qint64 count(const QString& sql, const SqlParams& params = {}) { return db_->scalar(sql, params).toLongLong(); }
+    bool openScreen(const QString& step, const QString& item, const QString& caption)
+    {
+        return OpenScreen(w_, step, QStringLiteral("工资管理"), item, caption);
+    }
+    QString departmentText(const QString& code)
+    {
+        return code + u' ' + db_->scalar(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {code}).toString();
+    }
+    bool check(const QString& step, bool holds, const QString& why)
+    {
+        if (!holds)
+            w_.fail(step, why);
+        return holds;
+    }
+
+    // 工资项目设置: the allowances' category from the tree, 添加, number, name, the amount correctable on the
+    // payslip, its kind, 保存; then the new item by the arrows, ▶ to the display order, 保存顺序.
+    bool payItem()
+    {
+        const QString step = QStringLiteral("工资 step 1: 工资项目及顺序");
+        if (!(openScreen(step, QStringLiteral("工资项目设置"), QStringLiteral("工资项目")) && w_.tabTo(step, QStringLiteral("TreeView1")) &&
+              DownTo(w_, step, QStringLiteral("02 津贴补贴")) && w_.tabTo(step, QStringLiteral("Command1_6")) &&
+              w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("添加后焦点不在项目编号"), [] { return HasFocus(QStringLiteral("Text1_3")); }) &&
+              w_.type(step, kItem) && w_.tabTo(step, QStringLiteral("Text1_4")) && w_.type(step, kItemName) &&
+              w_.tabTo(step, QStringLiteral("Check2")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Option1_0")) &&
+              w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command1_4"))))
+            return false;
+        if (!check(step,
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资项目 WHERE 项目编号 = ? AND 项目名称 = ? AND 分类编号 = ? AND 允许修改 = 1 "
+                                        "AND 对应属性 = 0"),
+                         {kItem, kItemName, QStringLiteral("02")}) == 1,
+                   QStringLiteral("工资项目没有按键入的存入")))
+            return false;
+        const qint64 shown = count(QStringLiteral("SELECT COUNT(*) FROM 工资项目 WHERE 顺序 IS NOT NULL"));
+        if (!(w_.tabTo(step, QStringLiteral("TreeView1")) && DownTo(w_, step, kItem + u' ' + kItemName) &&
+              w_.press(step, QStringLiteral("Command4")) &&
+              w_.press(step, QStringLiteral("Command2"), {QStringLiteral("保存顺序成功")})))
+            return false;
+        return check(step, count(QStringLiteral("SELECT 顺序 FROM 工资项目 WHERE 项目编号 = ?"), {kItem}) == shown + 1,
+                     QStringLiteral("新项目没有排在显示顺序的最后")) &&
+               rowsAsAsked(step, {{QStringLiteral("工资项目"), 1}});
+    }
+
+    // 工资结构设置: 编辑结构名称, 新增, number and name, 保存; the new structure by the arrows, 基本工资 and the new
+    // item added; 基本工资's 标准 typed; every line's 发放日期 set at once; the new item's formula typed into its
+    // editor; 保存.
+    bool structure()
+    {
+        const QString step = QStringLiteral("工资 step 2: 工资结构及公式");
+        if (!(openScreen(step, QStringLiteral("工资结构设置"), QStringLiteral("工资结构设置")) &&
+              w_.press(step, QStringLiteral("Command7")) && w_.press(step, QStringLiteral("Command8")) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在工资结构编号"), [] { return HasFocus(QStringLiteral("Text1")); }) &&
+              w_.type(step, kStructure) && w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, kStructureName) &&
+              w_.press(step, QStringLiteral("Command9"))))
+            return false;
+        const qint64 structureId =
+            db_->scalar(QStringLiteral("SELECT ID FROM 工资结构 WHERE 结构编号 = ? AND 结构名称 = ?"), {kStructure, kStructureName}).toLongLong();
+        if (!check(step, structureId != 0, QStringLiteral("工资结构没有存入")) || !w_.tabTo(step, QStringLiteral("Combo2")))
+            return false;
+        auto* structures = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        for (int i = 0; i < 20 && structures->currentData().toLongLong() != structureId; ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        QWidget* form = w_.screen(QStringLiteral("工资结构设置"));
+        auto* grid = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        const auto addLine = [&](const QString& entry) {
+            return w_.tabTo(step, QStringLiteral("List1")) && DownTo(w_, step, entry) && w_.press(step, QStringLiteral("Command1"));
+        };
+        if (!(check(step, structures->currentData().toLongLong() == structureId, QStringLiteral("方向键没有选中新工资结构")) &&
+              addLine(QStringLiteral("0001 基本工资")) && addLine(kItem + u' ' + kItemName) &&
+              w_.reach(step, QStringLiteral("两个项目没有加入结构"), [grid] { return grid->Cols() == 3; })))
+            return false;
+        // The grid by Tab: 基本工资's 标准 (row 7), Space opens its editor, the amount, Enter.
+        const auto toCell = [&](int row, int col) {
+            if (!w_.tabTo(step, QStringLiteral("MSFlexGrid1")))
+                return false;
+            for (int i = 0; i < 12 && grid->Row() != row; ++i)
+                if (!w_.key(step, grid->Row() < row ? Qt::Key_Down : Qt::Key_Up))
+                    return false;
+            for (int i = 0; i < 4 && grid->Col() != col; ++i)
+                if (!w_.key(step, grid->Col() < col ? Qt::Key_Right : Qt::Key_Left))
+                    return false;
+            return check(step, grid->Row() == row && grid->Col() == col, QStringLiteral("方向键到不了第%1行第%2列").arg(row).arg(col));
+        };
+        if (!(toCell(7, 1) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("标准的编辑框没有得到焦点"), [] { return HasFocus(QStringLiteral("Text4")); }) &&
+              w_.type(step, QStringLiteral("3200")) && w_.key(step, Qt::Key_Tab) &&
+              w_.reach(step, QStringLiteral("Tab 没有把标准写入表格、焦点回到表格"),
+                       [grid] { return grid->TextMatrix(7, 1) == QStringLiteral("3200.00") && HasFocus(QStringLiteral("MSFlexGrid1")); })))
+            return false;
+        // 发放日期 (row 8): Space shows its list, 统一设置 ticked, the first day chosen by an arrow.
+        if (!(toCell(8, 1) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Check2")) && w_.key(step, Qt::Key_Space) &&
+              w_.tabTo(step, QStringLiteral("List3")) && w_.key(step, Qt::Key_Down) &&
+              w_.reach(step, QStringLiteral("发放日期没有统一设置、焦点没有回到表格"), [grid] {
+                  return grid->TextMatrix(8, 1) == QStringLiteral("1") && grid->TextMatrix(8, 2) == QStringLiteral("1") &&
+                         HasFocus(QStringLiteral("MSFlexGrid1"));
+              })))
+            return false;
+        // 公式 (row 9) of the new item: Space shows 公式…, its editor takes the typed formula, 确定.
+        bool typed = false;
+        w_.whenModal([this, step, &typed] {
+            if (!w_.tabTo(step, QStringLiteral("Text2")))
+                return;
+            // Line by line, Enter between.
+            const QStringList lines = kFormula.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (!(w_.type(step, lines[i]) && (i + 1 == lines.size() || w_.key(step, Qt::Key_Return))))
+                    return;
+            typed = w_.tabTo(step, QStringLiteral("cmdSave_0")) && w_.key(step, Qt::Key_Space);
+        });
+        if (!(toCell(9, 2) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command11"))))
+            return false;
+        if (!check(step, typed && grid->TextMatrix(9, 2).contains(QStringLiteral("0001")), QStringLiteral("公式没有按键写入")) ||
+            !w_.press(step, QStringLiteral("Command5"), {QStringLiteral("操作成功")}))
+            return false;
+        if (!check(step,
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资结构明细 WHERE 结构ID = ? AND 项目编号 = ? AND 金额 = 3200 AND 发放日期 = 1"),
+                         {structureId, QStringLiteral("0001")}) == 1 &&
+                       count(QStringLiteral("SELECT COUNT(*) FROM 工资结构明细 WHERE 结构ID = ? AND 项目编号 = ? AND 公式 LIKE ?"),
+                             {structureId, kItem, QStringLiteral("%0001%")}) == 1,
+                   QStringLiteral("结构的标准、发放日期或公式没有存入")))
+            return false;
+        return rowsAsAsked(step, {{QStringLiteral("工资结构"), 1}, {QStringLiteral("工资结构明细"), 2}});
+    }
+
+    // 工资单类型设置: 新增, number and name, 保存; 覆盖部门范围及员工类别设置: a department ticked by Space, every
+    // staff and post category, 确定; the path's step: the department from the "…" tree, the post from the
+    // "…" list, 保存.
+    bool payslipType()
+    {
+        const QString step = QStringLiteral("工资 step 3: 工资单类型、范围及审批路径");
+        if (!(openScreen(step, QStringLiteral("工资单类型设置"), QStringLiteral("工资单类别设置")) &&
+              w_.press(step, QStringLiteral("Command1")) && w_.tabTo(step, QStringLiteral("Text1")) && w_.type(step, kType) &&
+              w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, kTypeName) && w_.press(step, QStringLiteral("Command2"))))
+            return false;
+        if (!check(step, count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型 WHERE 类型编号 = ? AND 类型名称 = ?"), {kType, kTypeName}) == 1,
+                   QStringLiteral("工资单类型没有存入")))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("工资单类别设置"));
+        const auto panelHasFocus = [form](const char* panel) {
+            return [form, panel] {
+                QWidget* f = QApplication::focusWidget();
+                auto* p = form->findChild<QWidget*>(QString::fromLatin1(panel));
+                return f && p && p->isVisible() && p->isAncestorOf(f);
+            };
+        };
+        if (!(w_.press(step, QStringLiteral("Command21")) &&
+              w_.reach(step, QStringLiteral("覆盖部门范围面板打开时没有焦点"), panelHasFocus("Picture3")) &&
+              w_.tabTo(step, QStringLiteral("TreeView2")) && DownTo(w_, step, departmentText(scopeDept_)) && w_.key(step, Qt::Key_Space) &&
+              w_.tabTo(step, QStringLiteral("Check1")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Check2")) &&
+              w_.key(step, Qt::Key_Space)))
+            return false;
+        // The department ticks its sub-departments with it: what the tree shows ticked is what is stored.
+        QStringList ticked;
+        for (QTreeWidgetItemIterator it(form->findChild<QTreeWidget*>(QStringLiteral("TreeView2"))); *it; ++it)
+            if ((*it)->checkState(0) == Qt::Checked)
+                ticked << (*it)->text(0).section(u' ', 0, 0);
+        if (!(check(step, ticked.contains(scopeDept_), QStringLiteral("空格没有勾选部门")) && w_.press(step, QStringLiteral("Command22"))))
+            return false;
+        if (!(w_.press(step, QStringLiteral("Command14")) &&
+              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), panelHasFocus("Picture1")) &&
+              DownTo(w_, step, departmentText(approverDept_)) && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定部门、焦点没有回到…"), [form] {
+                  return HasFocus(QStringLiteral("Command14")) && !form->findChild<QWidget*>(QStringLiteral("Picture1"))->isVisible();
+              }) &&
+              w_.press(step, QStringLiteral("Command15")) &&
+              w_.reach(step, QStringLiteral("岗位列表打开时没有焦点"), panelHasFocus("Picture2")) && DownTo(w_, step, approverPost_) &&
+              w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定岗位、焦点没有回到…"), [] { return HasFocus(QStringLiteral("Command15")); }) &&
+              w_.press(step, QStringLiteral("Command9"))))
+            return false;
+        if (!check(step,
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资审批路径 WHERE 工资单类别编号 = ? AND 审批环节序号 = 1 AND 部门代号 = ? "
+                                        "AND 岗位代号 = ? AND 终止日期 IS NULL"),
+                         {kType, approverDept_, approverPost_}) == 1,
+                   QStringLiteral("审批环节没有存入")))
+            return false;
+        const qint64 staffCategories = count(QStringLiteral("SELECT COUNT(*) FROM 员工类别"));
+        const qint64 postCategories = count(QStringLiteral("SELECT COUNT(*) FROM 岗位类别"));
+        QStringList stored;
+        for (const SqlRow& r : db_->rows(QStringLiteral("SELECT 部门编号 FROM 工资单类型对应部门范围 WHERE 工资单类型 = ?"), {kType}))
+            stored << r.text(u"部门编号");
+        ticked.sort();
+        stored.sort();
+        return check(step, stored == ticked,
+                     QStringLiteral("存入的覆盖部门 %1 不是勾选的 %2").arg(stored.join(u' '), ticked.join(u' '))) &&
+               rowsAsAsked(step, {{QStringLiteral("工资单类型"), 1},
+                                  {QStringLiteral("工资单类型对应部门范围"), ticked.size()},
+                                  {QStringLiteral("工资单类型对应员工类别范围"), staffCategories},
+                                  {QStringLiteral("工资单类型对应岗位类别范围"), postCategories},
+                                  {QStringLiteral("工资审批路径"), 1}});
+    }
+
+    inline static const QString kItem = QStringLiteral("0090");
+    inline static const QString kItemName = QStringLiteral("键盘津贴");
+    inline static const QString kStructure = QStringLiteral("JP01");
+    inline static const QString kStructureName = QStringLiteral("键盘结构");
+    // A tenth of the base pay above 3000: 320 on 3200.
+    inline static const QString kFormula = QStringLiteral("if 【基本工资】>3000 then\n【基本工资】*0.1\nelse\n0\nend");
+    inline static const QString kType = QStringLiteral("T09");
+    inline static const QString kTypeName = QStringLiteral("键盘工资");
+
+    KeyboardWalk& w_;
+    std::unique_ptr<Database> db_;
+    TableCensus rows_;
+    QString approverDept_, approverPost_, scopeDept_;
+};
+
+} // namespace
+
+bool DoThePayrollOfficeByKeys(KeyboardWalk& walk)
+{
+    return OfficeSteps(walk).run();
+}
