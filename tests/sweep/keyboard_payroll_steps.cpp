@@ -8,6 +8,7 @@
 #include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -38,7 +39,24 @@ public:
                                                 "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL GROUP BY p.职能部门代号 "
                                                 "ORDER BY COUNT(*) DESC, p.职能部门代号") + db_->limit(1))
                          .toString();
-        return payItem() && structure() && payslipType();
+        // The employee whose pay moves to the new type: a main holder there, neither the approver nor a clerk, his name
+        // his own (快速定位 finds him by it).
+        today_ = GetServerDate(*db_).date();
+        const auto mover = db_->row(QStringLiteral("SELECT e.工号, e.姓名 FROM 岗位员工new h INNER JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
+                                                   "INNER JOIN 员工档案 e ON e.工号 = h.员工代号 WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL "
+                                                   "AND p.职能部门代号 = ? AND p.岗位代号 <> ? "
+                                                   "AND NOT EXISTS (SELECT 1 FROM 工资事务处理人设置 c WHERE c.员工编号 = e.工号) "
+                                                   "AND (SELECT COUNT(*) FROM 员工档案 o WHERE o.姓名 LIKE '%' || e.姓名 || '%') = 1 "
+                                                   "AND EXISTS (SELECT 1 FROM 工资单类型对应员工 r WHERE r.员工编号 = e.工号 AND r.工资单类型编号 = ? "
+                                                   "AND r.终止日期 IS NULL) ORDER BY e.工号 DESC") + db_->limit(1),
+                                    {scopeDept_, approverPost_, QStringLiteral("T01")});
+        if (!mover) {
+            w_.fail(QStringLiteral("工资 step 0"), QStringLiteral("覆盖部门里没有可调的员工"));
+            return false;
+        }
+        mover_ = mover->text(u"工号");
+        moverName_ = mover->text(u"姓名");
+        return payItem() && structure() && payslipType() && roster();
     }
 
 private:
@@ -238,6 +256,92 @@ private:
                                   {QStringLiteral("工资审批路径"), 1}});
     }
 
+    // 员工工资福利待遇设定: the new type from the tree (its new employees announced), 当前新增员工, 全部添加确定;
+    // 统一设置工资福利: the new structure by the arrows, every post, category and employee, 确定; one member's
+    // row, F2 on its 详细 cell, his card number and 全部入卡 in the pay panel, 保存.
+    bool roster()
+    {
+        const QString step = QStringLiteral("工资 step 4: 工资名册新增及统一设置");
+        if (!openScreen(step, QStringLiteral("员工工资福利待遇设定"), QStringLiteral("员工工资福利待遇设定")))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("员工工资福利待遇设定"));
+        const auto panelHasFocus = [form](const QString& panel) {
+            return [form, panel] {
+                QWidget* f = QApplication::focusWidget();
+                QWidget* p = form->findChild<QWidget*>(panel);
+                return f && p && p->isVisible() && p->isAncestorOf(f);
+            };
+        };
+        // An end first: the leaver's pay on the seeded type stops after last month, which makes him new to any other.
+        const QDate lastMonthEnd = QDate(today_.year(), today_.month(), 1).addDays(-1);
+        if (!(w_.tabTo(step, QStringLiteral("TreeView2")) && DownTo(w_, step, QStringLiteral("T01 ")) && w_.allAnswered(step) &&
+              w_.press(step, QStringLiteral("Command32")) &&
+              w_.reach(step, QStringLiteral("快速定位面板打开时焦点不在姓名"), [] { return HasFocus(QStringLiteral("Text22")); }) &&
+              w_.type(step, moverName_) && w_.press(step, QStringLiteral("Command33"))))
+            return false;
+        auto* roster = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        if (!check(step, roster->TextMatrix(roster->Row(), 3) == mover_, QStringLiteral("快速定位没有找到 %1").arg(moverName_)))
+            return false;
+        w_.answer(step, QStringLiteral("确认要终止对") + mover_);
+        w_.whenModal([this, step, lastMonthEnd] {
+            w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, lastMonthEnd.toString(QStringLiteral("yyyy-MM-dd"))) &&
+                w_.key(step, Qt::Key_Return);
+        });
+        if (!w_.press(step, QStringLiteral("Command29")))
+            return false;
+        if (!check(step,
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 员工编号 = ? AND 终止日期 = ?"),
+                         {QStringLiteral("T01"), mover_, lastMonthEnd}) == 1,
+                   QStringLiteral("%1 的工资处理没有终止于 %2").arg(mover_, lastMonthEnd.toString(Qt::ISODate))))
+            return false;
+        // The new type: the leaver announced as its new employee.
+        w_.answer(step, QStringLiteral("当月有1个新增员工"));
+        if (!(w_.tabTo(step, QStringLiteral("TreeView2")) && DownTo(w_, step, kType + u' ' + kTypeName) && w_.allAnswered(step) &&
+              w_.press(step, QStringLiteral("Command8")) &&
+              w_.reach(step, QStringLiteral("新增员工面板打开时没有焦点"), panelHasFocus(QStringLiteral("Picture6")))))
+            return false;
+        auto* fresh = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid3"));
+        const int added = fresh->Rows() - 1;
+        if (!(check(step, added > 0, QStringLiteral("新增员工面板是空的")) && w_.press(step, QStringLiteral("Command11")) &&
+              w_.reach(step, QStringLiteral("全部添加后名册没有列出新增员工"), [roster, added] { return roster->Rows() == added + 1; })))
+            return false;
+        if (!check(step, count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"), {kType}) == added,
+                   QStringLiteral("新增员工没有存入名册")))
+            return false;
+        // Esc closes the panel; 统一设置工资福利 opens its own.
+        if (!(w_.key(step, Qt::Key_Escape) && w_.press(step, QStringLiteral("Command1_0")) &&
+              w_.reach(step, QStringLiteral("统一设置面板打开时没有焦点"), panelHasFocus(QStringLiteral("Picture2"))) &&
+              w_.tabTo(step, QStringLiteral("Combo1"))))
+            return false;
+        auto* structures = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        for (int i = 0; i < 20 && !structures->currentText().contains(kStructureName); ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        if (!(check(step, structures->currentText().contains(kStructureName), QStringLiteral("方向键没有选中新工资结构")) &&
+              w_.tabTo(step, QStringLiteral("Check13")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Check14")) &&
+              w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Check10")) && w_.key(step, Qt::Key_Space) &&
+              w_.press(step, QStringLiteral("Command3_0"), {QStringLiteral("统一设置员工福利待遇处理完成")})))
+            return false;
+        if (!check(step,
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 工资结构 = ?"),
+                         {kType, kStructure + u' ' + kStructureName}) == added,
+                   QStringLiteral("统一设置没有给每个员工新结构")))
+            return false;
+        // The first member's card, from his 详细 cell.
+        cardHolder_ = roster->TextMatrix(1, 3);
+        if (!(w_.key(step, Qt::Key_Escape) && w_.tabTo(step, QStringLiteral("MSFlexGrid1")) && RowOf(w_, step, roster, cardHolder_) &&
+              w_.key(step, Qt::Key_Space) && w_.key(step, Qt::Key_F2) &&
+              w_.reach(step, QStringLiteral("F2 没有打开工资福利面板"), panelHasFocus(QStringLiteral("Picture3"))) &&
+              w_.tabTo(step, QStringLiteral("Text13")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, kCard) &&
+              w_.tabTo(step, QStringLiteral("Check12")) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command22"))))
+            return false;
+        return check(step,
+                     count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 员工编号 = ? AND 卡号 = ?"),
+                           {kType, cardHolder_, kCard}) == 1,
+                     QStringLiteral("卡号没有存入")) &&
+               rowsAsAsked(step, {{QStringLiteral("工资单类型对应员工"), added}, {QStringLiteral("工资福利待遇"), 2 * added}});
+    }
+
     inline static const QString kItem = QStringLiteral("0090");
     inline static const QString kItemName = QStringLiteral("键盘津贴");
     inline static const QString kStructure = QStringLiteral("JP01");
@@ -246,11 +350,13 @@ private:
     inline static const QString kFormula = QStringLiteral("if 【基本工资】>3000 then\n【基本工资】*0.1\nelse\n0\nend");
     inline static const QString kType = QStringLiteral("T09");
     inline static const QString kTypeName = QStringLiteral("键盘工资");
+    inline static const QString kCard = QStringLiteral("6222020900001");
 
     KeyboardWalk& w_;
     std::unique_ptr<Database> db_;
     TableCensus rows_;
-    QString approverDept_, approverPost_, scopeDept_;
+    QString approverDept_, approverPost_, scopeDept_, cardHolder_, mover_, moverName_;
+    QDate today_;
 };
 
 } // namespace
