@@ -237,7 +237,15 @@ protected:
             fail(step, QStringLiteral("没有控件得到焦点"));
             return false;
         }
-        QTest::keyClick(target, k, mods);
+        if (mods == Qt::ControlModifier && k >= Qt::Key_A && k <= Qt::Key_Z) {
+            // Ctrl and a letter carries its control character, as the window system hands it over (the test
+            // library would give the plain letter, which a box taking digits only refuses).
+            const QString control(QChar(char16_t(k - Qt::Key_A + 1)));
+            QTest::sendKeyEvent(QTest::Press, target, k, control, mods);
+            QTest::sendKeyEvent(QTest::Release, target, k, control, mods);
+        } else {
+            QTest::keyClick(target, k, mods);
+        }
         QApplication::processEvents();
         return true;
     }

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +32,13 @@ struct Approver {
 };
 
 // The path's steps in order, each with the employee whose main post it is.
-std::vector<Approver> PathApprovers(Database& db)
+std::vector<Approver> PathApprovers(Database& db, const QString& typeCode = kPayType)
 {
     std::vector<Approver> out;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT p.岗位代号 AS 岗位, (SELECT MIN(h.员工代号) FROM 岗位员工new h WHERE h.岗位代号 = p.岗位代号 "
                                                   "AND h.主要岗位 = 1 AND h.离岗日期 IS NULL) AS 工号 FROM 工资审批路径 p "
                                                   "WHERE p.工资单类别编号 = ? AND p.终止日期 IS NULL ORDER BY p.审批环节序号"),
-                                   {kPayType}))
+                                   {typeCode}))
         out.push_back({r.text(u"工号"), r.text(u"岗位")});
     return out;
 }
@@ -134,63 +135,13 @@ private:
     }
 
     // 工资审批: each approver of the path logs in, chooses the payslip and agrees.
-    bool approve()
-    {
-        const std::vector<Approver> approvers = PathApprovers(*db_);
-        if (approvers.empty()) {
-            w_.fail(QStringLiteral("step 12: 工资审批"), QStringLiteral("工资单类型没有审批路径"));
-            return false;
-        }
-        for (size_t i = 0; i < approvers.size(); ++i) {
-            const QString step = QStringLiteral("step 12: 工资审批（第%1步）").arg(i + 1);
-            const int stepNo = int(i) + 1;
-            if (!(w_.logInAgain(step, approvers[i].staffNo, kApproverPassword) &&
-                  openScreen(step, QStringLiteral("工资审批"), QStringLiteral("工资单审批")) &&
-                  chooseItem(step, QStringLiteral("TreeView1"), slipNo_) &&
-                  w_.press(step, QStringLiteral("Command1"), {QStringLiteral("确认同意这个工资单")}) &&
-                  w_.reach(step, QStringLiteral("审批没有存入"), [this, stepNo] {
-                      return db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单审批 WHERE 工资单编号 = ? AND 审批环节 = ? "
-                                                        "AND 审批日期 IS NOT NULL"),
-                                         {slipNo_, stepNo})
-                                 .toInt() == 1;
-                  })))
-                return false;
-        }
-        return w_.reach(QStringLiteral("step 12: 工资审批"), QStringLiteral("工资单没有审批通过"),
-                        [this] { return slipValue(QStringLiteral("审批通过")).toInt() == 1; });
-    }
+    bool approve() { return ApprovePayslipByKeys(w_, kPayType, slipNo_, QStringLiteral("step 12: 工资审批")); }
 
-    // 工资发放: back as the super user, the type, the payslip, 发放确认 (the tax not computed, said and
-    // confirmed; then the confirmation itself).
-    bool confirmPayout()
-    {
-        const QString step = QStringLiteral("step 13: 发放确认");
-        return w_.logInAgain(step, kSuperUser, kSuperPassword) &&
-               openScreen(step, QStringLiteral("工资发放"), QStringLiteral("工资发放")) && w_.tabTo(step, QStringLiteral("Combo1")) &&
-               w_.key(step, Qt::Key_Down) && chooseItem(step, QStringLiteral("TreeView1"), slipNo_) &&
-               w_.press(step, QStringLiteral("Command4"), {QStringLiteral("个人所得税尚未计算"), QStringLiteral("一旦发放确认后")}) &&
-               w_.reach(step, QStringLiteral("发放确认没有存入"), [this] { return !slipValue(QStringLiteral("提交财务日期")).isNull(); });
-    }
-
-    // 工资支付: tick the payslip, 工资单选择确定, 支付确定; the payment holds the payslip's net pay.
+    // 工资发放 and 工资支付, back as the super user.
+    bool confirmPayout() { return w_.logInAgain(QStringLiteral("step 13: 发放确认"), kSuperUser, kSuperPassword); }
     bool pay()
     {
-        const QString step = QStringLiteral("step 14: 支付确定");
-        if (!(openScreen(step, QStringLiteral("工资支付"), QStringLiteral("工资财务处理（支付）")) &&
-              chooseItem(step, QStringLiteral("TreeView1"), slipNo_) && w_.press(step, QStringLiteral("Command1")) &&
-              w_.press(step, QStringLiteral("Command6")) && w_.reach(step, QStringLiteral("支付没有存入"), [this] {
-                  paymentNo_ = slipValue(QStringLiteral("支付表编号")).toString();
-                  return slipValue(QStringLiteral("财务处理")).toInt() == 1 && !paymentNo_.isEmpty();
-              })))
-            return false;
-        const double total = db_->scalar(QStringLiteral("SELECT 总金额 FROM 工资支付表 WHERE 编号 = ?"), {paymentNo_}).toDouble();
-        const double net = db_->scalar(QStringLiteral("SELECT SUM(实发金额) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toDouble();
-        const int cards = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付入卡表 WHERE 支付表编号 = ?"), {paymentNo_}).toInt();
-        if (total <= 0 || std::abs(total - net) > 0.005 || cards == 0) {
-            w_.fail(step, QStringLiteral("支付 %1 的总金额 %2，工资单实发 %3，入卡 %4 行").arg(paymentNo_).arg(total).arg(net).arg(cards));
-            return false;
-        }
-        return true;
+        return PayOutByKeys(w_, kPayType, slipNo_, {QStringLiteral("个人所得税尚未计算"), QStringLiteral("一旦发放确认后")}, paymentNo_);
     }
 
     // 导出: the path typed without its suffix, 确定; the workbook is on disk with ".xlsx", and the keys are
@@ -259,6 +210,71 @@ void SeedPayApprovers(Database& db)
         ChangeLoginPassword(db, a.staffNo, kApproverPassword, kApproverPassword);
         db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {kApproverGroup, a.post});
     }
+}
+
+bool ApprovePayslipByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& slipNo, const QString& stepName)
+{
+    const std::unique_ptr<Database> db = Database::open(walk.connection());
+    const std::vector<Approver> approvers = PathApprovers(*db, typeCode);
+    if (approvers.empty()) {
+        walk.fail(stepName, QStringLiteral("工资单类型没有审批路径"));
+        return false;
+    }
+    for (size_t i = 0; i < approvers.size(); ++i) {
+        const QString step = QStringLiteral("%1（第%2步）").arg(stepName).arg(i + 1);
+        const int stepNo = int(i) + 1;
+        if (!(walk.logInAgain(step, approvers[i].staffNo, kApproverPassword) &&
+              OpenScreen(walk, step, QStringLiteral("工资管理"), QStringLiteral("工资审批"), QStringLiteral("工资单审批")) &&
+              walk.tabTo(step, QStringLiteral("TreeView1")) && DownTo(walk, step, slipNo) && walk.key(step, Qt::Key_Space) &&
+              walk.press(step, QStringLiteral("Command1"), {QStringLiteral("确认同意这个工资单")}) &&
+              walk.reach(step, QStringLiteral("审批没有存入"), [&db, slipNo, stepNo] {
+                  return db->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单审批 WHERE 工资单编号 = ? AND 审批环节 = ? "
+                                                   "AND 审批日期 IS NOT NULL"),
+                                    {slipNo, stepNo})
+                             .toInt() == 1;
+              })))
+            return false;
+    }
+    return walk.reach(stepName, QStringLiteral("工资单没有审批通过"), [&db, slipNo] {
+        return db->scalar(QStringLiteral("SELECT 审批通过 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}).toInt() == 1;
+    });
+}
+
+bool PayOutByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& slipNo, const QStringList& questions, QString& paymentNo)
+{
+    const std::unique_ptr<Database> db = Database::open(walk.connection());
+    const auto slipValue = [&db, slipNo](const QString& column) {
+        return db->scalar(QStringLiteral("SELECT %1 FROM 工资单 WHERE 工资单编号 = ?").arg(column), {slipNo});
+    };
+    const QString step = QStringLiteral("step 13: 发放确认");
+    if (!(OpenScreen(walk, step, QStringLiteral("工资管理"), QStringLiteral("工资发放"), QStringLiteral("工资发放")) &&
+          walk.tabTo(step, QStringLiteral("Combo1"))))
+        return false;
+    auto* types = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    for (int i = 0; types && i < 10 && !types->currentText().startsWith(typeCode); ++i)
+        if (!walk.key(step, Qt::Key_Down))
+            return false;
+    if (!(walk.tabTo(step, QStringLiteral("TreeView1")) && DownTo(walk, step, slipNo) && walk.key(step, Qt::Key_Space) &&
+          walk.press(step, QStringLiteral("Command4"), questions) &&
+          walk.reach(step, QStringLiteral("发放确认没有存入"), [&] { return !slipValue(QStringLiteral("提交财务日期")).isNull(); })))
+        return false;
+    const QString payStep = QStringLiteral("step 14: 支付确定");
+    if (!(OpenScreen(walk, payStep, QStringLiteral("工资管理"), QStringLiteral("工资支付"), QStringLiteral("工资财务处理（支付）")) &&
+          walk.tabTo(payStep, QStringLiteral("TreeView1")) && DownTo(walk, payStep, slipNo) && walk.key(payStep, Qt::Key_Space) &&
+          walk.press(payStep, QStringLiteral("Command1")) && walk.press(payStep, QStringLiteral("Command6")) &&
+          walk.reach(payStep, QStringLiteral("支付没有存入"), [&] {
+              paymentNo = slipValue(QStringLiteral("支付表编号")).toString();
+              return slipValue(QStringLiteral("财务处理")).toInt() == 1 && !paymentNo.isEmpty();
+          })))
+        return false;
+    const double total = db->scalar(QStringLiteral("SELECT 总金额 FROM 工资支付表 WHERE 编号 = ?"), {paymentNo}).toDouble();
+    const double net = db->scalar(QStringLiteral("SELECT SUM(实发金额) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo}).toDouble();
+    const int cards = db->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付入卡表 WHERE 支付表编号 = ?"), {paymentNo}).toInt();
+    if (total <= 0 || std::abs(total - net) > 0.005 || cards == 0) {
+        walk.fail(payStep, QStringLiteral("支付 %1 的总金额 %2，工资单实发 %3，入卡 %4 行").arg(paymentNo).arg(total).arg(net).arg(cards));
+        return false;
+    }
+    return true;
 }
 
 bool DoThePayByKeys(KeyboardWalk& walk)

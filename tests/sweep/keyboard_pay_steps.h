@@ -41,5 +41,15 @@ public:
 // The approvers of the payroll path log in with a password of their own and may open 工资审批.
 void SeedPayApprovers(Database& db);
 
+// Each approver of the type's path logs in by keys, chooses the payslip in 工资审批 and agrees; the payslip is
+// then approved. The steps are named after `step`; false at the first that fails.
+bool ApprovePayslipByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& slipNo, const QString& step);
+
+// Logged in as the super user: the approved payslip of the type confirmed in 工资发放 (its questions, each
+// answered by Enter, say `questions`), then ticked and paid in 工资支付; the payment holds the payslip's net
+// pay in cards. `paymentNo` takes the payment's number.
+bool PayOutByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& slipNo, const QStringList& questions,
+                  QString& paymentNo);
+
 // Logged in as the super user on the main window: the pay steps; false at the first that fails (named).
 bool DoThePayByKeys(KeyboardWalk& walk);

@@ -7,14 +7,21 @@
 #include "platform/Database.h"
 #include "platform/screens/FlexGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -56,7 +63,7 @@ public:
         }
         mover_ = mover->text(u"工号");
         moverName_ = mover->text(u"姓名");
-        return payItem() && structure() && payslipType() && roster();
+        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout();
     }
 
 private:
@@ -77,22 +84,29 @@ private:
         return holds;
     }
 
-    // 工资项目设置: the allowances' category from the tree, 添加, number, name, the amount correctable on the
-    // payslip, its kind, 保存; then the new item by the arrows, ▶ to the display order, 保存顺序.
+    // 工资项目设置: 基本工资 made correctable on the payslip; the allowances' category from the tree, 添加, number,
+    // name, its kind, 保存; then the new item by the arrows, ▶ to the display order, 保存顺序.
     bool payItem()
     {
         const QString step = QStringLiteral("工资 step 1: 工资项目及顺序");
+        // 基本工资 becomes correctable on the payslip: its box ticked, 保存.
         if (!(openScreen(step, QStringLiteral("工资项目设置"), QStringLiteral("工资项目")) && w_.tabTo(step, QStringLiteral("TreeView1")) &&
-              DownTo(w_, step, QStringLiteral("02 津贴补贴")) && w_.tabTo(step, QStringLiteral("Command1_6")) &&
+              DownTo(w_, step, QStringLiteral("0001 基本工资")) && w_.tabTo(step, QStringLiteral("Check2")) && w_.key(step, Qt::Key_Space) &&
+              w_.press(step, QStringLiteral("Command1_4"))))
+            return false;
+        if (!check(step, count(QStringLiteral("SELECT 允许修改 FROM 工资项目 WHERE 项目编号 = ?"), {QStringLiteral("0001")}) == 1,
+                   QStringLiteral("基本工资没有改为允许修改")))
+            return false;
+        if (!(w_.tabTo(step, QStringLiteral("TreeView1")) && DownTo(w_, step, QStringLiteral("02 津贴补贴")) &&
+              w_.tabTo(step, QStringLiteral("Command1_6")) &&
               w_.key(step, Qt::Key_Space) &&
               w_.reach(step, QStringLiteral("添加后焦点不在项目编号"), [] { return HasFocus(QStringLiteral("Text1_3")); }) &&
               w_.type(step, kItem) && w_.tabTo(step, QStringLiteral("Text1_4")) && w_.type(step, kItemName) &&
-              w_.tabTo(step, QStringLiteral("Check2")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Option1_0")) &&
+              w_.tabTo(step, QStringLiteral("Option1_0")) &&
               w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command1_4"))))
             return false;
         if (!check(step,
-                   count(QStringLiteral("SELECT COUNT(*) FROM 工资项目 WHERE 项目编号 = ? AND 项目名称 = ? AND 分类编号 = ? AND 允许修改 = 1 "
-                                        "AND 对应属性 = 0"),
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资项目 WHERE 项目编号 = ? AND 项目名称 = ? AND 分类编号 = ? AND 对应属性 = 0"),
                          {kItem, kItemName, QStringLiteral("02")}) == 1,
                    QStringLiteral("工资项目没有按键入的存入")))
             return false;
@@ -296,7 +310,8 @@ private:
             return false;
         // The new type: the leaver announced as its new employee.
         w_.answer(step, QStringLiteral("当月有1个新增员工"));
-        if (!(w_.tabTo(step, QStringLiteral("TreeView2")) && DownTo(w_, step, kType + u' ' + kTypeName) && w_.allAnswered(step) &&
+        if (!(w_.tabTo(step, QStringLiteral("TreeView2")) && w_.key(step, Qt::Key_Home) && DownTo(w_, step, kType + u' ' + kTypeName) &&
+              w_.allAnswered(step) &&
               w_.press(step, QStringLiteral("Command8")) &&
               w_.reach(step, QStringLiteral("新增员工面板打开时没有焦点"), panelHasFocus(QStringLiteral("Picture6")))))
             return false;
@@ -342,21 +357,150 @@ private:
                rowsAsAsked(step, {{QStringLiteral("工资单类型对应员工"), added}, {QStringLiteral("工资福利待遇"), 2 * added}});
     }
 
+    // 工资单: day 1 (the structure's pay day), the new type, the month's node, 新建工资单; the formula's 320 on the
+    // mover's line; his 基本工资 corrected by F2 to 3300, Tab; 保存工资单, 提交审批.
+    bool payslip()
+    {
+        const QString step = QStringLiteral("工资 step 5: 工资单修改及提交");
+        const QString month = today_.toString(QStringLiteral("yyyyMM"));
+        if (!(openScreen(step, QStringLiteral("工资单"), QStringLiteral("工资单")) && w_.tabTo(step, QStringLiteral("Text1_2")) &&
+              w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("1")) && w_.tabTo(step, QStringLiteral("Combo1"))))
+            return false;
+        auto* types = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        for (int i = 0; i < 10 && !types->currentText().startsWith(kType); ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        QWidget* form = w_.screen(QStringLiteral("工资单"));
+        if (!(w_.tabTo(step, QStringLiteral("TreeView1")) && DownTo(w_, step, month) && w_.key(step, Qt::Key_Space) &&
+              w_.press(step, QStringLiteral("Command1")) && w_.reach(step, QStringLiteral("工资单没有算出"), [form] {
+                  auto* save = form->findChild<QAbstractButton*>(QStringLiteral("Command2"));
+                  return save && save->isEnabled();
+              }, 20000)))
+            return false;
+        auto* grid = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        const auto cellOf = [grid](const QString& rowText, const QString& head) {
+            int row = -1, col = -1;
+            for (int r = 0; r < grid->Rows() && row < 0; ++r)
+                for (int c = 0; c < grid->Cols() && row < 0; ++c)
+                    if (grid->TextMatrix(r, c) == rowText)
+                        row = r;
+            for (int r = 0; r < std::max(1, grid->FixedRows()) && col < 0; ++r)
+                for (int c = 0; c < grid->Cols() && col < 0; ++c)
+                    if (grid->TextMatrix(r, c) == head)
+                        col = c;
+            return std::pair{row, col};
+        };
+        const auto [line, base] = cellOf(mover_, QStringLiteral("基本工资"));
+        const int allowance = cellOf(mover_, kItemName).second;
+        if (!check(step, line > 0 && base > 0 && allowance > 0, QStringLiteral("工资单上没有 %1 的基本工资和%2").arg(mover_, kItemName)) ||
+            !check(step, grid->TextMatrix(line, allowance) == QStringLiteral("320.00"),
+                   QStringLiteral("公式算出的%1是 %2，不是 320.00").arg(kItemName, grid->TextMatrix(line, allowance))))
+            return false;
+        if (!w_.tabTo(step, QStringLiteral("MSFlexGrid1")))
+            return false;
+        for (int i = 0; i < 40 && grid->Row() != line; ++i)
+            if (!w_.key(step, grid->Row() < line ? Qt::Key_Down : Qt::Key_Up))
+                return false;
+        for (int i = 0; i < 40 && grid->Col() != base; ++i)
+            if (!w_.key(step, grid->Col() < base ? Qt::Key_Right : Qt::Key_Left))
+                return false;
+        if (!(w_.key(step, Qt::Key_F2) &&
+              w_.reach(step, QStringLiteral("F2 没有打开基本工资的编辑框"), [] { return HasFocus(QStringLiteral("Text4")); }) &&
+              w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("3300")) && w_.key(step, Qt::Key_Tab) &&
+              w_.reach(step, QStringLiteral("Tab 没有写入改正的基本工资、焦点没有回到表格"), [grid, line, base] {
+                  return grid->TextMatrix(line, base) == QStringLiteral("3300.00") && HasFocus(QStringLiteral("MSFlexGrid1"));
+              })))
+            return false;
+        if (!w_.press(step, QStringLiteral("Command2")) ||
+            !w_.reach(step, QStringLiteral("工资单没有存入"), [this, month] {
+                slipNo_ = db_->scalar(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE 工资单类别编号 = ? AND 年月 = ? AND 作废日期 IS NULL"),
+                                      {kType, month})
+                              .toString();
+                return !slipNo_.isEmpty();
+            }, 20000))
+            return false;
+        const auto amount = [this](const QString& item) {
+            return db_->scalar(QStringLiteral("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = ? AND 员工编号 = ? AND 工资项目编号 = ?"),
+                               {slipNo_, mover_, item})
+                .toDouble();
+        };
+        if (!check(step, std::abs(amount(QStringLiteral("0001")) - 3300) < 0.005,
+                   QStringLiteral("存入的基本工资是 %1").arg(amount(QStringLiteral("0001")))) ||
+            !(w_.press(step, QStringLiteral("Command3")) &&
+              w_.reach(step, QStringLiteral("工资单没有提交审批"), [this] {
+                  return !db_->scalar(QStringLiteral("SELECT 提交审批日期 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo_}).isNull();
+              })))
+            return false;
+        // The formula follows the corrected base: a tenth of 3300.
+        if (!check(step, std::abs(amount(kItem) - 330) < 0.005, QStringLiteral("存入的%1是 %2，不是 330").arg(kItemName).arg(amount(kItem))))
+            return false;
+        return rowsAsAsked(step, {{QStringLiteral("工资单"), 1},
+                                  {QStringLiteral("工资单明细"), 1},
+                                  {QStringLiteral("工资单项目明细"), 2},
+                                  {QStringLiteral("工资修改值"), 1},
+                                  {QStringLiteral("工资单审批"), 1}});
+    }
+
+    // 工资审批: the path's approver logs in, chooses the payslip and agrees; the approval changes rows only.
+    bool approve()
+    {
+        const QString step = QStringLiteral("工资 step 6: 工资审批");
+        return ApprovePayslipByKeys(w_, kType, slipNo_, step) && rowsAsAsked(step, {});
+    }
+
+    // Back as the super user: the payout confirmed and paid; 生成文件 the bank chosen by an arrow, "…" names a file
+    // not there yet in the save dialog, 生成: the file holds the card and the net pay.
+    bool payout()
+    {
+        const QString step = QStringLiteral("工资 step 7: 发放、支付及入卡文件");
+        QString paymentNo;
+        if (!(w_.logInAgain(step, QStringLiteral("hc"), QStringLiteral("harbourlemon5837")) &&
+              PayOutByKeys(w_, kType, slipNo_, {QStringLiteral("一旦发放确认后")}, paymentNo)))
+            return false;
+        if (!folder_.isValid()) {
+            w_.fail(step, QStringLiteral("没有临时文件夹"));
+            return false;
+        }
+        const QString named = folder_.filePath(QStringLiteral("pay-cards"));
+        const QString written = named + QStringLiteral(".txt");  // the bank's suffix
+        bool chosen = false;
+        if (!(w_.press(step, QStringLiteral("Command9")) && w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down) &&
+              w_.tabTo(step, QStringLiteral("Command12"))))
+            return false;
+        NameFileInNextDialog(w_, step, named, chosen);
+        if (!(w_.key(step, Qt::Key_Space) && w_.allAnswered(step) && check(step, chosen, QStringLiteral("保存对话框没有按键取名 %1").arg(named)) &&
+              w_.reach(step, QStringLiteral("文件路径没有取保存对话框的名字"), [this, named] {
+                  auto* path = w_.screen(QStringLiteral("工资财务处理（支付）"))->findChild<QLineEdit*>(QStringLiteral("Text1"));
+                  return path && QDir::cleanPath(path->text()) == QDir::cleanPath(named);
+              }) &&
+              w_.press(step, QStringLiteral("Command10"), {QStringLiteral("生成文件成功")})))
+            return false;
+        QFile file(written);
+        const double net = db_->scalar(QStringLiteral("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = ? AND 员工编号 = ?"), {slipNo_, mover_}).toDouble();
+        const QString line = kCard + u',' + QString::number(net, 'f', 2);
+        const QString held = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+        if (!check(step, held == line, QStringLiteral("入卡文件 %1 写的是“%2”，不是“%3”").arg(written, held, line)))
+            return false;
+        return rowsAsAsked(step, {{QStringLiteral("工资支付表"), 1}, {QStringLiteral("工资支付入卡表"), 1}});
+    }
+
     inline static const QString kItem = QStringLiteral("0090");
     inline static const QString kItemName = QStringLiteral("键盘津贴");
     inline static const QString kStructure = QStringLiteral("JP01");
     inline static const QString kStructureName = QStringLiteral("键盘结构");
     // A tenth of the base pay above 3000: 320 on 3200.
     inline static const QString kFormula = QStringLiteral("if 【基本工资】>3000 then\n【基本工资】*0.1\nelse\n0\nend");
-    inline static const QString kType = QStringLiteral("T09");
+    // Ahead of the seeded types in every list, so that the arrows reach it first.
+    inline static const QString kType = QStringLiteral("T00");
     inline static const QString kTypeName = QStringLiteral("键盘工资");
     inline static const QString kCard = QStringLiteral("6222020900001");
 
     KeyboardWalk& w_;
     std::unique_ptr<Database> db_;
     TableCensus rows_;
-    QString approverDept_, approverPost_, scopeDept_, cardHolder_, mover_, moverName_;
+    QString approverDept_, approverPost_, scopeDept_, cardHolder_, mover_, moverName_, slipNo_;
     QDate today_;
+    QTemporaryDir folder_;
 };
 
 } // namespace

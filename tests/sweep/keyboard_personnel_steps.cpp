@@ -344,21 +344,8 @@ private:
                            .arg(kStaff, d)
                            .toUtf8());
         }
-        // The file dialog: the whole path typed into its name box, Enter. Its completer's list is left out:
-        // a list grabs the keyboard, and the X server then refuses the activations that follow, which
-        // carry the time of the last real event (keys sent here are none); under a window manager the
-        // manager activates instead.
         bool chosen = false;
-        w_.whenModal([this, step, path, &chosen] {
-            QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name = dialog ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : nullptr;
-            if (!name || name->window() != dialog)
-                return;
-            name->setCompleter(nullptr);
-            if (!(w_.type(step, path) && w_.key(step, Qt::Key_Return)))
-                return;
-            chosen = QTest::qWaitFor([dialog] { return !dialog || !dialog->isVisible(); }, 2000);
-        });
+        NameFileInNextDialog(w_, step, path, chosen);
         if (!(w_.tabTo(step, QStringLiteral("Command1")) && w_.key(step, Qt::Key_Space) && w_.allAnswered(step)))
             return false;
         if (!chosen) {

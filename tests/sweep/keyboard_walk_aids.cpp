@@ -6,8 +6,12 @@
 #include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTreeWidget>
 
 TableCensus::TableCensus(Database& db) : db_(db), before_(count()) {}
@@ -94,6 +98,23 @@ bool RowOf(KeyboardWalk& walk, const QString& step, FlexGrid* grid, const QStrin
         rows << grid->TextMatrix(r, 1) + u'/' + grid->TextMatrix(r, 2);
     walk.fail(step, QStringLiteral("方向键到不了 %1 的行（表中 %2）").arg(text, rows.join(u' ')));
     return false;
+}
+
+void NameFileInNextDialog(KeyboardWalk& walk, const QString& step, const QString& path, bool& chosen)
+{
+    // Its completer's list is left out: a list grabs the keyboard, and the X server then refuses the
+    // activations that follow, which carry the time of the last real event (keys sent here are none); under
+    // a window manager the manager activates instead.
+    walk.whenModal([&walk, step, path, &chosen] {
+        QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : nullptr;
+        if (!name || name->window() != dialog)
+            return;
+        name->setCompleter(nullptr);
+        if (!(walk.type(step, path) && walk.key(step, Qt::Key_Return)))
+            return;
+        chosen = QTest::qWaitFor([dialog] { return !dialog || !dialog->isVisible(); }, 2000);
+    });
 }
 
 bool HasFocus(const QString& name)

@@ -32,5 +32,8 @@ bool DownTo(KeyboardWalk& walk, const QString& step, const QString& text);
 // In the focused grid, the arrows up and then down (each a click on the cell reached) until the current row
 // holds `text`, then along the row and back, so that the row is chosen even when it was current already.
 bool RowOf(KeyboardWalk& walk, const QString& step, FlexGrid* grid, const QString& text);
+// The next modal window is a file dialog: the whole path typed into its name box, Enter; `chosen` is set
+// once the dialog has closed on it.
+void NameFileInNextDialog(KeyboardWalk& walk, const QString& step, const QString& path, bool& chosen);
 // The focus is on the control of this name.
 bool HasFocus(const QString& name);
