@@ -63,7 +63,7 @@ public:
         }
         mover_ = mover->text(u"工号");
         moverName_ = mover->text(u"姓名");
-        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout();
+        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout() && bonusForm();
     }
 
 private:
@@ -484,6 +484,42 @@ private:
         return rowsAsAsked(step, {{QStringLiteral("工资支付表"), 1}, {QStringLiteral("工资支付入卡表"), 1}});
     }
 
+    // 奖金补贴处理: a new form, the title; Shift+Tab back to the budget's buttons, an arrow to 指定部门预算; its
+    // department from the "…" tree, Enter; 表单保存.
+    bool bonusForm()
+    {
+        const QString step = QStringLiteral("工资 step 8: 奖金补贴表单");
+        if (!OpenScreen(w_, step, QStringLiteral("工资管理"), QStringLiteral("奖金补贴处理"), QStringLiteral("奖金补贴处理")))
+            return false;
+        // With no form yet the screen opens on a new one (its button says 取消); else 新表单 starts one.
+        QWidget* form = w_.screen(QStringLiteral("奖金补贴处理"));
+        if (form->findChild<QAbstractButton*>(QStringLiteral("Command3"))->text() == QStringLiteral("新表单") &&
+            !(w_.press(step, QStringLiteral("Command3")) &&
+              w_.reach(step, QStringLiteral("新表单后焦点不在标题"), [] { return HasFocus(QStringLiteral("Text2")); })))
+            return false;
+        // The buttons stand in a row: the arrow to the right chooses the next.
+        if (!(w_.tabTo(step, QStringLiteral("Text2")) && w_.type(step, kBonusTitle) && w_.tabTo(step, QStringLiteral("Option1(0)"), true) &&
+              w_.key(step, Qt::Key_Right)))
+            return false;
+        auto* designated = form->findChild<QAbstractButton*>(QStringLiteral("Option1(1)"));
+        const QString dept = departmentText(scopeDept_);
+        if (!(check(step, designated->isChecked() && designated->hasFocus(), QStringLiteral("方向键没有选中指定部门预算")) &&
+              w_.tabTo(step, QStringLiteral("Command2")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("预算部门树打开时没有焦点"), [] { return HasFocus(QStringLiteral("TreeView1")); }) &&
+              DownTo(w_, step, dept) && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定预算部门、焦点没有回到…"), [form, dept] {
+                  return HasFocus(QStringLiteral("Command2")) &&
+                         dept.endsWith(form->findChild<QLineEdit*>(QStringLiteral("Text4"))->text().trimmed());
+              }) &&
+              w_.press(step, QStringLiteral("Command4"))))
+            return false;
+        return check(step,
+                     count(QStringLiteral("SELECT COUNT(*) FROM 奖金单 WHERE 标题 = ? AND 预算 = 1 AND 所在部门预算 = 0 AND 预算部门 = ?"),
+                           {kBonusTitle, scopeDept_}) == 1,
+                     QStringLiteral("表单没有按指定部门预算存入")) &&
+               rowsAsAsked(step, {{QStringLiteral("奖金单"), 1}});
+    }
+
     inline static const QString kItem = QStringLiteral("0090");
     inline static const QString kItemName = QStringLiteral("键盘津贴");
     inline static const QString kStructure = QStringLiteral("JP01");
@@ -493,6 +529,7 @@ private:
     // Ahead of the seeded types in every list, so that the arrows reach it first.
     inline static const QString kType = QStringLiteral("T00");
     inline static const QString kTypeName = QStringLiteral("键盘工资");
+    inline static const QString kBonusTitle = QStringLiteral("键盘奖金");
     inline static const QString kCard = QStringLiteral("6222020900001");
 
     KeyboardWalk& w_;
