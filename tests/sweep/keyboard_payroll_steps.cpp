@@ -63,7 +63,7 @@ public:
         }
         mover_ = mover->text(u"工号");
         moverName_ = mover->text(u"姓名");
-        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout() && bonusForm();
+        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout() && bonusForm() && approvalPath();
     }
 
 private:
@@ -520,6 +520,43 @@ private:
                rowsAsAsked(step, {{QStringLiteral("奖金单"), 1}});
     }
 
+    // 员工合同审批路径设置: 新增, code and name, 确定; the step's 新增, the department from the ▼ tree by the arrows,
+    // Enter, the post from its list by the arrows, 确定.
+    bool approvalPath()
+    {
+        const QString step = QStringLiteral("工资 step 9: 合同审批路径及审批人");
+        if (!(OpenScreen(w_, step, QStringLiteral("芸台设置"), QStringLiteral("员工合同审批路径设置"), QStringLiteral("员工合同审批路径设置")) &&
+              w_.press(step, QStringLiteral("comAdd")) &&
+              w_.reach(step, QStringLiteral("新增后焦点不在路径代号"), [] { return HasFocus(QStringLiteral("Text1(0)")); }) &&
+              w_.type(step, kPath) && w_.tabTo(step, QStringLiteral("Text1(1)")) && w_.type(step, kPathName) &&
+              w_.press(step, QStringLiteral("comSave"))))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("员工合同审批路径设置"));
+        if (!(w_.press(step, QStringLiteral("comSAdd")) && w_.tabTo(step, QStringLiteral("Command2")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [] { return HasFocus(QStringLiteral("TreeView1")); }) &&
+              DownTo(w_, step, departmentText(approverDept_)) && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定部门、焦点没有回到▼"), [form] {
+                  return HasFocus(QStringLiteral("Command2")) && !form->findChild<QWidget*>(QStringLiteral("TreeView1"))->isVisible();
+              }) &&
+              w_.tabTo(step, QStringLiteral("cobGW"))))
+            return false;
+        auto* posts = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        for (int i = 0; i < 30 && posts->currentData().toString() != approverPost_; ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        if (!(check(step, posts->currentData().toString() == approverPost_, QStringLiteral("方向键到不了岗位 %1").arg(approverPost_)) &&
+              w_.press(step, QStringLiteral("comSSave"))))
+            return false;
+        return check(step,
+                     count(QStringLiteral("SELECT COUNT(*) FROM 员工合同信息审批路径设置 WHERE 审批路径代号 = ? AND 审批路径名称 = ?"),
+                           {kPath, kPathName}) == 1 &&
+                         count(QStringLiteral("SELECT COUNT(*) FROM 员工合同信息审批路径 WHERE 审批路径代号 = ? AND 审批环节序号 = 1 "
+                                              "AND 部门代号 = ? AND 岗位代号 = ?"),
+                               {kPath, approverDept_, approverPost_}) == 1,
+                     QStringLiteral("审批路径或审批人没有存入")) &&
+               rowsAsAsked(step, {{QStringLiteral("员工合同信息审批路径设置"), 1}, {QStringLiteral("员工合同信息审批路径"), 1}});
+    }
+
     inline static const QString kItem = QStringLiteral("0090");
     inline static const QString kItemName = QStringLiteral("键盘津贴");
     inline static const QString kStructure = QStringLiteral("JP01");
@@ -530,6 +567,8 @@ private:
     inline static const QString kType = QStringLiteral("T00");
     inline static const QString kTypeName = QStringLiteral("键盘工资");
     inline static const QString kBonusTitle = QStringLiteral("键盘奖金");
+    inline static const QString kPath = QStringLiteral("K9");
+    inline static const QString kPathName = QStringLiteral("键盘合同路径");
     inline static const QString kCard = QStringLiteral("6222020900001");
 
     KeyboardWalk& w_;
