@@ -521,7 +521,7 @@ private:
     }
 
     // 员工合同审批路径设置: 新增, code and name, 确定; the step's 新增, the department from the ▼ tree by the arrows,
-    // Enter, the post from its list by the arrows, 确定.
+    // Enter, the post from its list by the arrows, 确定; then the path's staff category.
     bool approvalPath()
     {
         const QString step = QStringLiteral("工资 step 9: 合同审批路径及审批人");
@@ -554,7 +554,48 @@ private:
                                               "AND 部门代号 = ? AND 岗位代号 = ?"),
                                {kPath, approverDept_, approverPost_}) == 1,
                      QStringLiteral("审批路径或审批人没有存入")) &&
-               rowsAsAsked(step, {{QStringLiteral("员工合同信息审批路径设置"), 1}, {QStringLiteral("员工合同信息审批路径"), 1}});
+               categories(step, form) &&
+               rowsAsAsked(step, {{QStringLiteral("员工合同信息审批路径设置"), 1},
+                                  {QStringLiteral("员工合同信息审批路径"), 1},
+                                  {QStringLiteral("员工合同信息审批路径对应员工类别"), 1}});
+    }
+
+    // The path's 设置 cell, reached by the arrows along its row, opens 对应员工类别 with the focus in it; the list
+    // by Tab, Space chooses its first category, Enter takes it, as 确定 does, and the focus is back on the list.
+    bool categories(const QString& step, QWidget* form)
+    {
+        auto* paths = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        auto* panel = form->findChild<QWidget*>(QStringLiteral("Picture2"));
+        if (!w_.tabTo(step, QStringLiteral("MSFlexGrid1")))
+            return false;
+        const auto onPath = [paths] { return paths->Row() >= 1 && paths->TextMatrix(paths->Row(), 1) == kPath; };
+        for (int i = 0; i < 20 && !onPath(); ++i)
+            if (!w_.key(step, paths->Row() < 1 ? Qt::Key_Down : Qt::Key_Up))
+                return false;
+        for (int i = 0; i < 20 && !onPath(); ++i)
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        for (int i = 0; i < 8 && onPath() && paths->Col() < 5; ++i)
+            if (!w_.key(step, Qt::Key_Right))
+                return false;
+        if (!(check(step, onPath() && paths->Col() == 5, QStringLiteral("方向键到不了新路径的设置格")) &&
+              w_.reach(step, QStringLiteral("对应员工类别面板打开时没有焦点"), [panel] {
+                  QWidget* f = QApplication::focusWidget();
+                  return f && panel->isVisible() && panel->isAncestorOf(f);
+              }) &&
+              w_.tabTo(step, QStringLiteral("List1"))))
+            return false;
+        auto* list = qobject_cast<QListWidget*>(QApplication::focusWidget());
+        const QString category = list && list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString() : QString();
+        if (!(check(step, !category.isEmpty(), QStringLiteral("员工类别列表得到焦点时没有当前项")) && w_.key(step, Qt::Key_Space) &&
+              w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有取所选类别、焦点没有回到路径列表"),
+                       [panel] { return !panel->isVisible() && HasFocus(QStringLiteral("MSFlexGrid1")); })))
+            return false;
+        return check(step,
+                     count(QStringLiteral("SELECT COUNT(*) FROM 员工合同信息审批路径对应员工类别 WHERE 审批路径代号 = ? AND 员工类别代号 = ?"),
+                           {kPath, category}) == 1,
+                     QStringLiteral("对应员工类别 %1 没有存入").arg(category));
     }
 
     inline static const QString kItem = QStringLiteral("0090");

@@ -131,7 +131,9 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
         pathRight->addWidget(categoryPanel_, 1);
         connect(closePanel, &QToolButton::clicked, this, [this] { categoryPanel_->hide(); });
         connect(applyCategories_, &QPushButton::clicked, this, [this] { applyCategories(); });
-        // Enter on the list takes the categories chosen, as 确定 does; Space chooses one more.
+        // Enter on the list takes the categories chosen, as 确定 does; Space chooses one more. A click chooses
+        // a category (shows no record), so the list reached by keys takes its first as the current one.
+        SetClickKind(categoryList_, ClickKind::Acts);
         connect(categoryList_, &QListWidget::activated, applyCategories_, &QPushButton::click);
         TakeKeysWhileShown(categoryPanel_, [this] { categoryPanel_->hide(); });
     }
