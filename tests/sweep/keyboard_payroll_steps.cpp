@@ -9,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTest>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -323,8 +322,14 @@ private:
         if (!check(step, count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"), {kType}) == added,
                    QStringLiteral("新增员工没有存入名册")))
             return false;
-        // Esc closes the panel; 统一设置工资福利 opens its own.
-        if (!(w_.key(step, Qt::Key_Escape) && w_.press(step, QStringLiteral("Command1_0")) &&
+        // Esc closes the panel with the focus back on its opener; 统一设置工资福利 opens its own.
+        const auto escBackTo = [&](const QString& panel, const QString& opener) {
+            return w_.key(step, Qt::Key_Escape) &&
+                   w_.reach(step, QStringLiteral("Esc 没有关闭 %1、焦点没有回到 %2").arg(panel, opener), [form, panel, opener] {
+                       return !form->findChild<QWidget*>(panel)->isVisible() && HasFocus(opener);
+                   });
+        };
+        if (!(escBackTo(QStringLiteral("Picture6"), QStringLiteral("Command8")) && w_.press(step, QStringLiteral("Command1_0")) &&
               w_.reach(step, QStringLiteral("统一设置面板打开时没有焦点"), panelHasFocus(QStringLiteral("Picture2"))) &&
               w_.tabTo(step, QStringLiteral("Combo1"))))
             return false;
@@ -344,7 +349,8 @@ private:
             return false;
         // The first member's card, from his 详细 cell.
         cardHolder_ = roster->TextMatrix(1, 3);
-        if (!(w_.key(step, Qt::Key_Escape) && w_.tabTo(step, QStringLiteral("MSFlexGrid1")) && RowOf(w_, step, roster, cardHolder_) &&
+        if (!(escBackTo(QStringLiteral("Picture2"), QStringLiteral("Command1_0")) && w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
+              RowOf(w_, step, roster, cardHolder_) &&
               w_.key(step, Qt::Key_Space) && w_.key(step, Qt::Key_F2) &&
               w_.reach(step, QStringLiteral("F2 没有打开工资福利面板"), panelHasFocus(QStringLiteral("Picture3"))) &&
               w_.tabTo(step, QStringLiteral("Text13")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, kCard) &&

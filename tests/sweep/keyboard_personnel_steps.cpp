@@ -12,15 +12,11 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
 
 #include <map>
 #include <memory>
