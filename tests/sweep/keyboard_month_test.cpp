@@ -207,6 +207,17 @@ protected:
                           [] { return IsLoaded<MDIForm1>() && DefaultInstance<MDIForm1>()->isActiveWindow(); }));
     }
 
+    // Logged in by keys, the walk's steps; then no message came that no step asked for.
+    void walkAfterLogin(bool (*steps)(KeyboardWalk&))
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        logIn();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(steps(*this));
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
+    }
+
     // The attendance month by keys: build the sheet, save it, match it, submit it, and approve it as the
     // approver; then the super user logs in again, on the main window, for what follows.
     void doTheAttendanceMonth();
@@ -649,13 +660,7 @@ class KeyboardPersonnel : public KeyboardMonth {};
 
 TEST_F(KeyboardPersonnel, AClerkDoesThePersonnelSideByKeysAlone)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    logIn();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(DoThePersonnelByKeys(*this));
-    // No message came that no step asked for.
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
+    walkAfterLogin(DoThePersonnelByKeys);
 }
 
 // The payroll and approvals office, on the same company, after the same login.
@@ -663,13 +668,7 @@ class KeyboardPayroll : public KeyboardMonth {};
 
 TEST_F(KeyboardPayroll, TheOfficeDoesThePayrollByKeysAlone)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    logIn();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(DoThePayrollOfficeByKeys(*this));
-    // No message came that no step asked for.
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
+    walkAfterLogin(DoThePayrollOfficeByKeys);
 }
 
 } // namespace

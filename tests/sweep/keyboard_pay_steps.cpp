@@ -95,32 +95,9 @@ private:
     bool buildPayslip()
     {
         const QString step = QStringLiteral("step 9: 新建工资单");
-        if (!(openScreen(step, QStringLiteral("工资单"), QStringLiteral("工资单")) && w_.tabTo(step, QStringLiteral("Text1_2")) &&
-              w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("10")) &&
-              w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down) &&
-              chooseItem(step, QStringLiteral("TreeView1"), month_) && w_.press(step, QStringLiteral("Command1"))))
-            return false;
-        QWidget* form = w_.screen(QStringLiteral("工资单"));
-        if (!w_.reach(step, QStringLiteral("工资单没有算出"), [form] {
-                auto* save = form->findChild<QAbstractButton*>(QStringLiteral("Command2"));
-                return save && save->isEnabled();
-            }, 20000))
-            return false;
-        if (!w_.reach(step, QStringLiteral("算完后焦点没有回到工资单"), [form] {
-                QWidget* f = QApplication::focusWidget();
-                return f && form->isAncestorOf(f);
-            }))
-            return false;
-
         const QString saveStep = QStringLiteral("step 10: 保存工资单");
-        if (!w_.press(saveStep, QStringLiteral("Command2")))
-            return false;
-        if (!w_.reach(saveStep, QStringLiteral("工资单没有存入"), [this] {
-                slipNo_ = db_->scalar(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE 工资单类别编号 = ? AND 年月 = ? AND 作废日期 IS NULL"),
-                                      {kPayType, month_})
-                              .toString();
-                return !slipNo_.isEmpty();
-            }, 20000))
+        if (!(BuildPayslipByKeys(w_, step, kPayType, QStringLiteral("10"), month_) &&
+              SavePayslipByKeys(w_, saveStep, kPayType, month_, slipNo_)))
             return false;
         const int lines = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt();
         const int items = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt();
@@ -212,6 +189,37 @@ void SeedPayApprovers(Database& db)
     }
 }
 
+bool BuildPayslipByKeys(KeyboardWalk& walk, const QString& step, const QString& typeCode, const QString& day, const QString& month)
+{
+    if (!(OpenScreen(walk, step, QStringLiteral("工资管理"), QStringLiteral("工资单"), QStringLiteral("工资单")) &&
+          walk.tabTo(step, QStringLiteral("Text1_2")) && walk.key(step, Qt::Key_A, Qt::ControlModifier) && walk.type(step, day) &&
+          walk.tabTo(step, QStringLiteral("Combo1")) &&
+          DownToChoice(walk, step, [typeCode](const QComboBox& b) { return b.currentText().startsWith(typeCode); }, typeCode) &&
+          walk.tabTo(step, QStringLiteral("TreeView1")) && DownTo(walk, step, month) && walk.key(step, Qt::Key_Space) &&
+          walk.press(step, QStringLiteral("Command1"))))
+        return false;
+    QWidget* form = walk.screen(QStringLiteral("工资单"));
+    return walk.reach(step, QStringLiteral("工资单没有算出"), [form] {
+               auto* save = form->findChild<QAbstractButton*>(QStringLiteral("Command2"));
+               return save && save->isEnabled();
+           }, 20000) &&
+           walk.reach(step, QStringLiteral("算完后焦点没有回到工资单"), [form] {
+               QWidget* f = QApplication::focusWidget();
+               return f && form->isAncestorOf(f);
+           });
+}
+
+bool SavePayslipByKeys(KeyboardWalk& walk, const QString& step, const QString& typeCode, const QString& month, QString& slipNo)
+{
+    const std::unique_ptr<Database> db = Database::open(walk.connection());
+    return walk.press(step, QStringLiteral("Command2")) && walk.reach(step, QStringLiteral("工资单没有存入"), [&] {
+        slipNo = db->scalar(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE 工资单类别编号 = ? AND 年月 = ? AND 作废日期 IS NULL"),
+                            {typeCode, month})
+                     .toString();
+        return !slipNo.isEmpty();
+    }, 20000);
+}
+
 bool ApprovePayslipByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& slipNo, const QString& stepName)
 {
     const std::unique_ptr<Database> db = Database::open(walk.connection());
@@ -250,11 +258,8 @@ bool PayOutByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& sl
     if (!(OpenScreen(walk, step, QStringLiteral("工资管理"), QStringLiteral("工资发放"), QStringLiteral("工资发放")) &&
           walk.tabTo(step, QStringLiteral("Combo1"))))
         return false;
-    auto* types = qobject_cast<QComboBox*>(QApplication::focusWidget());
-    for (int i = 0; types && i < 10 && !types->currentText().startsWith(typeCode); ++i)
-        if (!walk.key(step, Qt::Key_Down))
-            return false;
-    if (!(walk.tabTo(step, QStringLiteral("TreeView1")) && DownTo(walk, step, slipNo) && walk.key(step, Qt::Key_Space) &&
+    if (!(DownToChoice(walk, step, [typeCode](const QComboBox& b) { return b.currentText().startsWith(typeCode); }, typeCode) &&
+          walk.tabTo(step, QStringLiteral("TreeView1")) && DownTo(walk, step, slipNo) && walk.key(step, Qt::Key_Space) &&
           walk.press(step, QStringLiteral("Command4"), questions) &&
           walk.reach(step, QStringLiteral("发放确认没有存入"), [&] { return !slipValue(QStringLiteral("提交财务日期")).isNull(); })))
         return false;

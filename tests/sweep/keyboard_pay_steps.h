@@ -41,6 +41,12 @@ public:
 // The approvers of the payroll path log in with a password of their own and may open 工资审批.
 void SeedPayApprovers(Database& db);
 
+// 工资单 by keys: the pay day typed, the type by the arrows, the month's node (yyyyMM), 新建工资单; true once the
+// payslip is built with the focus back on the screen.
+bool BuildPayslipByKeys(KeyboardWalk& walk, const QString& step, const QString& typeCode, const QString& day, const QString& month);
+// 保存工资单 on the open 工资单: true once the type's payslip of the month is stored, its number in `slipNo`.
+bool SavePayslipByKeys(KeyboardWalk& walk, const QString& step, const QString& typeCode, const QString& month, QString& slipNo);
+
 // Each approver of the type's path logs in by keys, chooses the payslip in 工资审批 and agrees; the payslip is
 // then approved. The steps are named after `step`; false at the first that fails.
 bool ApprovePayslipByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& slipNo, const QString& step);

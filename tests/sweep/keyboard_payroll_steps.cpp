@@ -133,33 +133,20 @@ private:
             return false;
         const qint64 structureId =
             db_->scalar(QStringLiteral("SELECT ID FROM 工资结构 WHERE 结构编号 = ? AND 结构名称 = ?"), {kStructure, kStructureName}).toLongLong();
-        if (!check(step, structureId != 0, QStringLiteral("工资结构没有存入")) || !w_.tabTo(step, QStringLiteral("Combo2")))
+        if (!(check(step, structureId != 0, QStringLiteral("工资结构没有存入")) && w_.tabTo(step, QStringLiteral("Combo2")) &&
+              DownToChoice(w_, step, [structureId](const QComboBox& b) { return b.currentData().toLongLong() == structureId; },
+                           kStructureName)))
             return false;
-        auto* structures = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        for (int i = 0; i < 20 && structures->currentData().toLongLong() != structureId; ++i)
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
         QWidget* form = w_.screen(QStringLiteral("工资结构设置"));
         auto* grid = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
         const auto addLine = [&](const QString& entry) {
             return w_.tabTo(step, QStringLiteral("List1")) && DownTo(w_, step, entry) && w_.press(step, QStringLiteral("Command1"));
         };
-        if (!(check(step, structures->currentData().toLongLong() == structureId, QStringLiteral("方向键没有选中新工资结构")) &&
-              addLine(QStringLiteral("0001 基本工资")) && addLine(kItem + u' ' + kItemName) &&
+        if (!(addLine(QStringLiteral("0001 基本工资")) && addLine(kItem + u' ' + kItemName) &&
               w_.reach(step, QStringLiteral("两个项目没有加入结构"), [grid] { return grid->Cols() == 3; })))
             return false;
-        // The grid by Tab: 基本工资's 标准 (row 7), Space opens its editor, the amount, Enter.
-        const auto toCell = [&](int row, int col) {
-            if (!w_.tabTo(step, QStringLiteral("MSFlexGrid1")))
-                return false;
-            for (int i = 0; i < 12 && grid->Row() != row; ++i)
-                if (!w_.key(step, grid->Row() < row ? Qt::Key_Down : Qt::Key_Up))
-                    return false;
-            for (int i = 0; i < 4 && grid->Col() != col; ++i)
-                if (!w_.key(step, grid->Col() < col ? Qt::Key_Right : Qt::Key_Left))
-                    return false;
-            return check(step, grid->Row() == row && grid->Col() == col, QStringLiteral("方向键到不了第%1行第%2列").arg(row).arg(col));
-        };
+        // The grid by Tab: 基本工资's 标准 (row 7), Space opens its editor, the amount, Tab.
+        const auto toCell = [&](int row, int col) { return ArrowsToCell(w_, step, grid, row, col); };
         if (!(toCell(7, 1) && w_.key(step, Qt::Key_Space) &&
               w_.reach(step, QStringLiteral("标准的编辑框没有得到焦点"), [] { return HasFocus(QStringLiteral("Text4")); }) &&
               w_.type(step, QStringLiteral("3200")) && w_.key(step, Qt::Key_Tab) &&
@@ -331,13 +318,8 @@ private:
         };
         if (!(escBackTo(QStringLiteral("Picture6"), QStringLiteral("Command8")) && w_.press(step, QStringLiteral("Command1_0")) &&
               w_.reach(step, QStringLiteral("统一设置面板打开时没有焦点"), panelHasFocus(QStringLiteral("Picture2"))) &&
-              w_.tabTo(step, QStringLiteral("Combo1"))))
-            return false;
-        auto* structures = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        for (int i = 0; i < 20 && !structures->currentText().contains(kStructureName); ++i)
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
-        if (!(check(step, structures->currentText().contains(kStructureName), QStringLiteral("方向键没有选中新工资结构")) &&
+              w_.tabTo(step, QStringLiteral("Combo1")) &&
+              DownToChoice(w_, step, [](const QComboBox& b) { return b.currentText().contains(kStructureName); }, kStructureName) &&
               w_.tabTo(step, QStringLiteral("Check13")) && w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Check14")) &&
               w_.key(step, Qt::Key_Space) && w_.tabTo(step, QStringLiteral("Check10")) && w_.key(step, Qt::Key_Space) &&
               w_.press(step, QStringLiteral("Command3_0"), {QStringLiteral("统一设置员工福利待遇处理完成")})))
@@ -350,7 +332,7 @@ private:
         // The first member's card, from his 详细 cell.
         cardHolder_ = roster->TextMatrix(1, 3);
         if (!(escBackTo(QStringLiteral("Picture2"), QStringLiteral("Command1_0")) && w_.tabTo(step, QStringLiteral("MSFlexGrid1")) &&
-              RowOf(w_, step, roster, cardHolder_) &&
+              ArrowsToRow(w_, step, roster, cardHolder_) &&
               w_.key(step, Qt::Key_Space) && w_.key(step, Qt::Key_F2) &&
               w_.reach(step, QStringLiteral("F2 没有打开工资福利面板"), panelHasFocus(QStringLiteral("Picture3"))) &&
               w_.tabTo(step, QStringLiteral("Text13")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, kCard) &&
@@ -369,20 +351,9 @@ private:
     {
         const QString step = QStringLiteral("工资 step 5: 工资单修改及提交");
         const QString month = today_.toString(QStringLiteral("yyyyMM"));
-        if (!(openScreen(step, QStringLiteral("工资单"), QStringLiteral("工资单")) && w_.tabTo(step, QStringLiteral("Text1_2")) &&
-              w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("1")) && w_.tabTo(step, QStringLiteral("Combo1"))))
+        if (!BuildPayslipByKeys(w_, step, kType, QStringLiteral("1"), month))
             return false;
-        auto* types = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        for (int i = 0; i < 10 && !types->currentText().startsWith(kType); ++i)
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
         QWidget* form = w_.screen(QStringLiteral("工资单"));
-        if (!(w_.tabTo(step, QStringLiteral("TreeView1")) && DownTo(w_, step, month) && w_.key(step, Qt::Key_Space) &&
-              w_.press(step, QStringLiteral("Command1")) && w_.reach(step, QStringLiteral("工资单没有算出"), [form] {
-                  auto* save = form->findChild<QAbstractButton*>(QStringLiteral("Command2"));
-                  return save && save->isEnabled();
-              }, 20000)))
-            return false;
         auto* grid = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
         const auto cellOf = [grid](const QString& rowText, const QString& head) {
             int row = -1, col = -1;
@@ -402,28 +373,14 @@ private:
             !check(step, grid->TextMatrix(line, allowance) == QStringLiteral("320.00"),
                    QStringLiteral("公式算出的%1是 %2，不是 320.00").arg(kItemName, grid->TextMatrix(line, allowance))))
             return false;
-        if (!w_.tabTo(step, QStringLiteral("MSFlexGrid1")))
-            return false;
-        for (int i = 0; i < 40 && grid->Row() != line; ++i)
-            if (!w_.key(step, grid->Row() < line ? Qt::Key_Down : Qt::Key_Up))
-                return false;
-        for (int i = 0; i < 40 && grid->Col() != base; ++i)
-            if (!w_.key(step, grid->Col() < base ? Qt::Key_Right : Qt::Key_Left))
-                return false;
-        if (!(w_.key(step, Qt::Key_F2) &&
+        if (!(ArrowsToCell(w_, step, grid, line, base) && w_.key(step, Qt::Key_F2) &&
               w_.reach(step, QStringLiteral("F2 没有打开基本工资的编辑框"), [] { return HasFocus(QStringLiteral("Text4")); }) &&
               w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("3300")) && w_.key(step, Qt::Key_Tab) &&
               w_.reach(step, QStringLiteral("Tab 没有写入改正的基本工资、焦点没有回到表格"), [grid, line, base] {
                   return grid->TextMatrix(line, base) == QStringLiteral("3300.00") && HasFocus(QStringLiteral("MSFlexGrid1"));
               })))
             return false;
-        if (!w_.press(step, QStringLiteral("Command2")) ||
-            !w_.reach(step, QStringLiteral("工资单没有存入"), [this, month] {
-                slipNo_ = db_->scalar(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE 工资单类别编号 = ? AND 年月 = ? AND 作废日期 IS NULL"),
-                                      {kType, month})
-                              .toString();
-                return !slipNo_.isEmpty();
-            }, 20000))
+        if (!SavePayslipByKeys(w_, step, kType, month, slipNo_))
             return false;
         const auto amount = [this](const QString& item) {
             return db_->scalar(QStringLiteral("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = ? AND 员工编号 = ? AND 工资项目编号 = ?"),
@@ -544,13 +501,8 @@ private:
               w_.reach(step, QStringLiteral("回车没有选定部门、焦点没有回到▼"), [form] {
                   return HasFocus(QStringLiteral("Command2")) && !form->findChild<QWidget*>(QStringLiteral("TreeView1"))->isVisible();
               }) &&
-              w_.tabTo(step, QStringLiteral("cobGW"))))
-            return false;
-        auto* posts = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        for (int i = 0; i < 30 && posts->currentData().toString() != approverPost_; ++i)
-            if (!w_.key(step, Qt::Key_Down))
-                return false;
-        if (!(check(step, posts->currentData().toString() == approverPost_, QStringLiteral("方向键到不了岗位 %1").arg(approverPost_)) &&
+              w_.tabTo(step, QStringLiteral("cobGW")) &&
+              DownToChoice(w_, step, [this](const QComboBox& b) { return b.currentData().toString() == approverPost_; }, approverPost_) &&
               w_.press(step, QStringLiteral("comSSave"))))
             return false;
         return check(step,

@@ -214,7 +214,7 @@ private:
         return rowsAsAsked(step, {{QStringLiteral("岗位员工new"), 1}, {QStringLiteral("员工岗位调动信息"), 1}});
     }
 
-    bool rowOf(const QString& step, FlexGrid* grid, const QString& text) { return RowOf(w_, step, grid, text); }
+    bool rowOf(const QString& step, FlexGrid* grid, const QString& text) { return ArrowsToRow(w_, step, grid, text); }
 
     // 员工档案: the department chosen again (Space lists it anew), the employee's row, 离职; in its panel the kind and
     // a reason typed, 确定, both questions answered 是.
@@ -376,16 +376,8 @@ private:
             return false;
         }
         const auto choose = [this, step](const QString& box, const QString& text) {
-            if (!w_.tabTo(step, box))
-                return false;
-            auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
-            for (int i = 0; combo && i < 200 && combo->currentText() != text; ++i)
-                if (!w_.key(step, Qt::Key_Down))
-                    return false;
-            if (combo && combo->currentText() == text)
-                return true;
-            w_.fail(step, QStringLiteral("%1 里方向键到不了 %2").arg(box, text));
-            return false;
+            return w_.tabTo(step, box) &&
+                   DownToChoice(w_, step, [text](const QComboBox& b) { return b.currentText() == text; }, box + u' ' + text);
         };
         if (!(openScreen(step, QStringLiteral("芸台"), QStringLiteral("人事信息查询"), QStringLiteral("人事信息查询")) &&
               choose(QStringLiteral("Combo2"), QStringLiteral("部门名称")) &&

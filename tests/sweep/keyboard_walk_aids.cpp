@@ -6,6 +6,7 @@
 #include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,7 +78,39 @@ bool DownTo(KeyboardWalk& walk, const QString& step, const QString& text)
     return false;
 }
 
-bool RowOf(KeyboardWalk& walk, const QString& step, FlexGrid* grid, const QString& text)
+bool DownToChoice(KeyboardWalk& walk, const QString& step, const std::function<bool(const QComboBox&)>& wanted, const QString& what)
+{
+    auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    if (!box) {
+        walk.fail(step, QStringLiteral("焦点不在选择框上"));
+        return false;
+    }
+    for (int i = 0; i <= box->count() && !wanted(*box); ++i)
+        if (!walk.key(step, Qt::Key_Down))
+            return false;
+    if (wanted(*box))
+        return true;
+    walk.fail(step, QStringLiteral("方向键到不了 %1").arg(what));
+    return false;
+}
+
+bool ArrowsToCell(KeyboardWalk& walk, const QString& step, FlexGrid* grid, int row, int col)
+{
+    if (!walk.tabTo(step, grid->objectName()))
+        return false;
+    for (int i = 0; i < grid->Rows() && grid->Row() != row; ++i)
+        if (!walk.key(step, grid->Row() < row ? Qt::Key_Down : Qt::Key_Up))
+            return false;
+    for (int i = 0; i < grid->Cols() && grid->Col() != col; ++i)
+        if (!walk.key(step, grid->Col() < col ? Qt::Key_Right : Qt::Key_Left))
+            return false;
+    if (grid->Row() == row && grid->Col() == col)
+        return true;
+    walk.fail(step, QStringLiteral("方向键到不了 %1 的第%2行第%3列").arg(grid->objectName()).arg(row).arg(col));
+    return false;
+}
+
+bool ArrowsToRow(KeyboardWalk& walk, const QString& step, FlexGrid* grid, const QString& text)
 {
     const auto here = [grid, text] {
         for (int c = 0; c < grid->Cols(); ++c)

@@ -4,11 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 
 class Database;
 class FlexGrid;
 class KeyboardWalk;
+class QComboBox;
 
 // Rows per table, to tell what a step wrote. Counted when made and again after each check.
 class TableCensus {
@@ -29,9 +31,14 @@ private:
 bool OpenScreen(KeyboardWalk& walk, const QString& step, const QString& top, const QString& item, const QString& caption);
 // In the focused tree or list, Down until the current entry says `text`.
 bool DownTo(KeyboardWalk& walk, const QString& step, const QString& text);
+// In the focused box of choices, Down until its entry is the one wanted (each arrow chooses, as the window
+// system's boxes do); the step fails naming `what` when none is.
+bool DownToChoice(KeyboardWalk& walk, const QString& step, const std::function<bool(const QComboBox&)>& wanted, const QString& what);
+// Tab to the grid, then the arrows to its cell (row, col).
+bool ArrowsToCell(KeyboardWalk& walk, const QString& step, FlexGrid* grid, int row, int col);
 // In the focused grid, the arrows up and then down (each a click on the cell reached) until the current row
 // holds `text`, then along the row and back, so that the row is chosen even when it was current already.
-bool RowOf(KeyboardWalk& walk, const QString& step, FlexGrid* grid, const QString& text);
+bool ArrowsToRow(KeyboardWalk& walk, const QString& step, FlexGrid* grid, const QString& text);
 // The next modal window is a file dialog: the whole path typed into its name box, Enter; `chosen` is set
 // once the dialog has closed on it.
 void NameFileInNextDialog(KeyboardWalk& walk, const QString& step, const QString& path, bool& chosen);
