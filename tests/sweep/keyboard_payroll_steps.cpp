@@ -62,7 +62,8 @@ public:
         }
         mover_ = mover->text(u"工号");
         moverName_ = mover->text(u"姓名");
-        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout() && bonusForm() && approvalPath();
+        return payItem() && structure() && payslipType() && roster() && payslip() && approve() && payout() && bonusForm() && approvalPath() &&
+               recordChangePath();
     }
 
 private:
@@ -229,7 +230,7 @@ private:
                   return HasFocus(QStringLiteral("Command14")) && !form->findChild<QWidget*>(QStringLiteral("Picture1"))->isVisible();
               }) &&
               w_.press(step, QStringLiteral("Command15")) &&
-              w_.reach(step, QStringLiteral("岗位列表打开时没有焦点"), panelHasFocus("Picture2")) && DownTo(w_, step, approverPost_) &&
+              w_.reach(step, QStringLiteral("岗位列表打开时没有焦点"), panelHasFocus("Picture2")) && DownTo(w_, step, approverPost_ + u' ') &&
               w_.key(step, Qt::Key_Return) &&
               w_.reach(step, QStringLiteral("回车没有选定岗位、焦点没有回到…"), [] { return HasFocus(QStringLiteral("Command15")); }) &&
               w_.press(step, QStringLiteral("Command9"))))
@@ -554,6 +555,39 @@ private:
                      count(QStringLiteral("SELECT COUNT(*) FROM 员工合同信息审批路径对应员工类别 WHERE 审批路径代号 = ? AND 员工类别代号 = ?"),
                            {kPath, category}) == 1,
                      QStringLiteral("对应员工类别 %1 没有存入").arg(category));
+    }
+
+    // 员工信息修改审核路径设置: the first post category by an arrow, 添加; the department from the "…" tree by
+    // the arrows, Enter; the post list that follows by the arrows, Enter, the focus back on the department's
+    // "…" the choice began at, never on the category box; 确定.
+    bool recordChangePath()
+    {
+        const QString step = QStringLiteral("工资 step 10: 信息修改审批路径及审批人");
+        if (!(OpenScreen(w_, step, QStringLiteral("芸台设置"), QStringLiteral("员工信息修改审核路径设置"),
+                         QStringLiteral("员工信息修改审批路径设置")) &&
+              w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down)))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("员工信息修改审批路径设置"));
+        auto* categories = form->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        const QString category = categories->currentData().toString();
+        const auto shown = [form](const char* name) { return form->findChild<QWidget*>(QString::fromLatin1(name))->isVisible(); };
+        if (!(check(step, !category.isEmpty(), QStringLiteral("方向键没有选中岗位类别")) && w_.press(step, QStringLiteral("Command9")) &&
+              w_.tabTo(step, QStringLiteral("Command7")) && w_.key(step, Qt::Key_Space) &&
+              w_.reach(step, QStringLiteral("部门树打开时没有焦点"), [] { return HasFocus(QStringLiteral("TreeView3")); }) &&
+              DownTo(w_, step, departmentText(approverDept_)) && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("选定部门后岗位列表没有焦点"),
+                       [shown] { return !shown("TreeView3") && HasFocus(QStringLiteral("List2")); }) &&
+              DownTo(w_, step, approverPost_ + u' ') && w_.key(step, Qt::Key_Return) &&
+              w_.reach(step, QStringLiteral("回车没有选定岗位、焦点没有回到部门的…"),
+                       [shown] { return !shown("List2") && HasFocus(QStringLiteral("Command7")); }) &&
+              check(step, categories->currentData().toString() == category, QStringLiteral("选审批人时岗位类别变了")) &&
+              w_.press(step, QStringLiteral("Command10"))))
+            return false;
+        return check(step,
+                     count(QStringLiteral("SELECT COUNT(*) FROM 员工信息修改审批路径 WHERE 岗位类别 = ? AND 部门编号 = ? AND 岗位编号 = ?"),
+                           {category, approverDept_, approverPost_}) == 1,
+                     QStringLiteral("审批人没有存入岗位类别 %1 的路径").arg(category)) &&
+               rowsAsAsked(step, {{QStringLiteral("员工信息修改审批路径"), 1}});
     }
 
     inline static const QString kItem = QStringLiteral("0090");
