@@ -259,7 +259,7 @@ private:
 
     // 员工工资福利待遇设定: the new type from the tree (its new employees announced), 当前新增员工, 全部添加确定;
     // 统一设置工资福利: the new structure by the arrows, every post, category and employee, 确定; one member's
-    // row, F2 on its 详细 cell, his card number and 全部入卡 in the pay panel, 保存.
+    // row, F2 on its 详细 cell, his card number and 全部入卡 in the pay panel, 保存; 工资福利调整 opened and left.
     bool roster()
     {
         const QString step = QStringLiteral("工资 step 4: 工资名册新增及统一设置");
@@ -339,10 +339,15 @@ private:
               w_.tabTo(step, QStringLiteral("Text13")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, kCard) &&
               w_.tabTo(step, QStringLiteral("Check12")) && w_.key(step, Qt::Key_Space) && w_.press(step, QStringLiteral("Command22"))))
             return false;
-        return check(step,
-                     count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 员工编号 = ? AND 卡号 = ?"),
-                           {kType, cardHolder_, kCard}) == 1,
-                     QStringLiteral("卡号没有存入")) &&
+        if (!check(step,
+                   count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 员工编号 = ? AND 卡号 = ?"),
+                         {kType, cardHolder_, kCard}) == 1,
+                   QStringLiteral("卡号没有存入")))
+            return false;
+        // The pay panel closed by Esc, back on the grid; 工资福利调整's panel takes the keys too, and leaves by Esc.
+        return escBackTo(QStringLiteral("Picture3"), QStringLiteral("MSFlexGrid1")) && w_.press(step, QStringLiteral("Command1_1")) &&
+               w_.reach(step, QStringLiteral("工资福利调整面板打开时没有焦点"), panelHasFocus(QStringLiteral("Picture9"))) &&
+               escBackTo(QStringLiteral("Picture9"), QStringLiteral("Command1_1")) &&
                rowsAsAsked(step, {{QStringLiteral("工资单类型对应员工"), added}, {QStringLiteral("工资福利待遇"), 2 * added}});
     }
 
