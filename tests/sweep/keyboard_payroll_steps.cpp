@@ -373,7 +373,8 @@ private:
                         col = c;
             return std::pair{row, col};
         };
-        const auto [line, base] = cellOf(mover_, QStringLiteral("基本工资"));
+        const std::pair<int, int> baseCell = cellOf(mover_, QStringLiteral("基本工资"));
+        const int line = baseCell.first, base = baseCell.second;
         const int allowance = cellOf(mover_, kItemName).second;
         if (!check(step, line > 0 && base > 0 && allowance > 0, QStringLiteral("工资单上没有 %1 的基本工资和%2").arg(mover_, kItemName)) ||
             !check(step, grid->TextMatrix(line, allowance) == QStringLiteral("320.00"),
