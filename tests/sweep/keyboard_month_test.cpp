@@ -200,8 +200,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(login));
         login->activateWindow();
         ASSERT_TRUE(reach(step, QStringLiteral("登录窗口没有得到焦点"), [login] { return login->isActiveWindow(); }));
-        ASSERT_TRUE(type(step, kSuperUser) && key(step, Qt::Key_Return)
-                    && type(step, kSuperPassword) && key(step, Qt::Key_Return)
+        ASSERT_TRUE(type(step, kWalkSuperUser) && key(step, Qt::Key_Return)
+                    && type(step, kWalkSuperPassword) && key(step, Qt::Key_Return)
                     && key(step, Qt::Key_Return));
         ASSERT_TRUE(reach(step, QStringLiteral("主窗口没有打开"),
                           [] { return IsLoaded<MDIForm1>() && DefaultInstance<MDIForm1>()->isActiveWindow(); }));
@@ -222,9 +222,6 @@ protected:
     // approver; then the super user logs in again, on the main window, for what follows.
     void doTheAttendanceMonth();
 
-    // The built-in super user's default name and password.
-    static inline const QString kSuperUser = QStringLiteral("hc");
-    static inline const QString kSuperPassword = QStringLiteral("harbourlemon5837");
     static inline const QString kApproverPassword = QStringLiteral("approve2026");
     QDate month;
     qint64 unitId = 0;
@@ -607,7 +604,7 @@ void KeyboardMonth::doTheAttendanceMonth()
     // Back to the super user, on the main window, for the pay.
     {
         const QString step = QStringLiteral("step 8: 超级用户重新登录");
-        ASSERT_TRUE(logInAgain(step, kSuperUser, kSuperPassword));
+        ASSERT_TRUE(logInAgain(step, kWalkSuperUser, kWalkSuperPassword));
     }
 }
 

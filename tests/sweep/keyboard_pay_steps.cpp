@@ -59,9 +59,6 @@ private:
     std::vector<QByteArray>& jobs_;
 };
 
-// The built-in super user's default name and password.
-const QString kSuperUser = QStringLiteral("hc");
-const QString kSuperPassword = QStringLiteral("harbourlemon5837");
 
 class PaySteps {
 public:
@@ -115,7 +112,7 @@ private:
     bool approve() { return ApprovePayslipByKeys(w_, kPayType, slipNo_, QStringLiteral("step 12: 工资审批")); }
 
     // 工资发放 and 工资支付, back as the super user.
-    bool confirmPayout() { return w_.logInAgain(QStringLiteral("step 13: 发放确认"), kSuperUser, kSuperPassword); }
+    bool confirmPayout() { return w_.logInAgain(QStringLiteral("step 13: 发放确认"), kWalkSuperUser, kWalkSuperPassword); }
     bool pay()
     {
         return PayOutByKeys(w_, kPayType, slipNo_, {QStringLiteral("个人所得税尚未计算"), QStringLiteral("一旦发放确认后")}, paymentNo_);

@@ -13,6 +13,10 @@ class Database;
 class QWidget;
 struct ConnectionSettings;
 
+// The built-in super user's default name and password, as the walks log in with them.
+inline const QString kWalkSuperUser = QStringLiteral("hc");
+inline const QString kWalkSuperPassword = QStringLiteral("harbourlemon5837");
+
 // What a keyboard-only walk can do: key presses to the focused widget, and its checks. Each returns
 // false (and names the step) when the keys cannot do it.
 class KeyboardWalk {

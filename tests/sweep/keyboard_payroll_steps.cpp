@@ -33,7 +33,7 @@ public:
         // The path's one step: the post that approves the seeded type's payslips first, whose holder logs in.
         const auto first = db_->row(QStringLiteral("SELECT 部门代号, 岗位代号 FROM 工资审批路径 WHERE 工资单类别编号 = ? AND 终止日期 IS NULL "
                                                    "ORDER BY 审批环节序号") + db_->limit(1),
-                                    {QStringLiteral("T01")});
+                                    {kSeededType});
         if (!first) {
             w_.fail(QStringLiteral("工资 step 0"), QStringLiteral("没有工资审批路径"));
             return false;
@@ -55,7 +55,7 @@ public:
                                                    "AND (SELECT COUNT(*) FROM 员工档案 o WHERE o.姓名 LIKE '%' || e.姓名 || '%') = 1 "
                                                    "AND EXISTS (SELECT 1 FROM 工资单类型对应员工 r WHERE r.员工编号 = e.工号 AND r.工资单类型编号 = ? "
                                                    "AND r.终止日期 IS NULL) ORDER BY e.工号 DESC") + db_->limit(1),
-                                    {scopeDept_, approverPost_, QStringLiteral("T01")});
+                                    {scopeDept_, approverPost_, kSeededType});
         if (!mover) {
             w_.fail(QStringLiteral("工资 step 0"), QStringLiteral("覆盖部门里没有可调的员工"));
             return false;
@@ -275,7 +275,7 @@ private:
         };
         // An end first: the leaver's pay on the seeded type stops after last month, which makes him new to any other.
         const QDate lastMonthEnd = QDate(today_.year(), today_.month(), 1).addDays(-1);
-        if (!(w_.tabTo(step, QStringLiteral("TreeView2")) && DownTo(w_, step, QStringLiteral("T01 ")) && w_.allAnswered(step) &&
+        if (!(w_.tabTo(step, QStringLiteral("TreeView2")) && DownTo(w_, step, kSeededType + u' ') && w_.allAnswered(step) &&
               w_.press(step, QStringLiteral("Command32")) &&
               w_.reach(step, QStringLiteral("快速定位面板打开时焦点不在姓名"), [] { return HasFocus(QStringLiteral("Text22")); }) &&
               w_.type(step, moverName_) && w_.press(step, QStringLiteral("Command33"))))
@@ -292,7 +292,7 @@ private:
             return false;
         if (!check(step,
                    count(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 员工编号 = ? AND 终止日期 = ?"),
-                         {QStringLiteral("T01"), mover_, lastMonthEnd}) == 1,
+                         {kSeededType, mover_, lastMonthEnd}) == 1,
                    QStringLiteral("%1 的工资处理没有终止于 %2").arg(mover_, lastMonthEnd.toString(Qt::ISODate))))
             return false;
         // The new type: the leaver announced as its new employee.
@@ -424,7 +424,7 @@ private:
     {
         const QString step = QStringLiteral("工资 step 7: 发放、支付及入卡文件");
         QString paymentNo;
-        if (!(w_.logInAgain(step, QStringLiteral("hc"), QStringLiteral("harbourlemon5837")) &&
+        if (!(w_.logInAgain(step, kWalkSuperUser, kWalkSuperPassword) &&
               PayOutByKeys(w_, kType, slipNo_, {QStringLiteral("一旦发放确认后")}, paymentNo)))
             return false;
         if (!folder_.isValid()) {
@@ -602,6 +602,8 @@ private:
     inline static const QString kStructureName = QStringLiteral("键盘结构");
     // A tenth of the base pay above 3000: 320 on 3200.
     inline static const QString kFormula = QStringLiteral("if 【基本工资】>3000 then\n【基本工资】*0.1\nelse\n0\nend");
+    // The seeded company's type that pays everyone.
+    inline static const QString kSeededType = QStringLiteral("T01");
     // Ahead of the seeded types in every list, so that the arrows reach it first.
     inline static const QString kType = QStringLiteral("T00");
     inline static const QString kTypeName = QStringLiteral("键盘工资");
