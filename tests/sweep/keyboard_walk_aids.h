@@ -1,5 +1,6 @@
 // What the keyboard walks share beyond the keys themselves: the rows of every table counted between steps,
-// a screen opened from the menu, the arrows moved to an entry of a tree, list or grid.
+// a screen opened from the menu, the arrows moved to an entry of a tree, list, box of choices or grid, a file
+// named in its dialog.
 #pragma once
 
 #include <QString>
