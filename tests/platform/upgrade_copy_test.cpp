@@ -6,6 +6,7 @@
 
 #include "platform/Connections.h"
 #include "platform/GuardedWrites.h"
+#include "platform/Revision.h"
 #include "platform/SchemaLoader.h"
 #include "platform/TextLines.h"
 #include "SchemaFolders.h"
@@ -106,10 +107,13 @@ protected:
         });
         odb_ = Database::open(old_);
         SchemaLoader::UpdateSchema(*odb_);
-        // That release knew no shared function definitions.
+        // That release knew no shared function definitions, nor any revision trigger.
         old().exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = 'functions'"));
         if (old().engine() == SqlEngine::PostgreSQL)
-            old().exec(QStringLiteral("DROP FUNCTION hr_raise_revision()"));
+            old().exec(QStringLiteral("DROP FUNCTION hr_raise_revision() CASCADE"));
+        else
+            for (const VersionedTable& t : VersionedTableList())
+                old().exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + t.trigger);
         SchemaLoader::SetStepSource(nullptr);
         // Three months of an office, in small: a unit, a member, a sheet with its line.
         const qint64 unit = old().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称) "
@@ -402,6 +406,51 @@ TEST_F(UpgradeFromPreviousRelease, SharedFunctionsAreDefinedOnceForNewAndUpgrade
     old().exec(QStringLiteral("UPDATE SchemaVersion SET Digest = 'old' WHERE Folder = 'functions'"));
     EXPECT_EQ(SchemaLoader::UpdateSchema(old()), SchemaLoader::SchemaChange::Updated);
     EXPECT_EQ(old().scalar(definition).toString(), fresh);
+}
+
+// The triggers a database holds: name, table and definition.
+QStringList triggersOf(Database& d)
+{
+    QStringList out;
+    const QString sql = d.engine() == SqlEngine::SQLite
+                            ? QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name")
+                            : QStringLiteral("SELECT t.tgname, c.relname, pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                             "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal AND n.nspname = current_schema() "
+                                             "ORDER BY t.tgname");
+    for (const SqlRow& r : d.rows(sql))
+        out << r.value(0).toString() + u'|' + r.value(1).toString() + u'|' + r.value(2).toString();
+    return out;
+}
+
+// The revision triggers are written from the list of versioned tables alone: no script writes one by hand;
+// a new database and an upgraded one hold the same, one per listed table under its listed name; a database
+// that lost one, or holds another text, gets the list's again once the record of the functions is stale.
+TEST_F(UpgradeFromPreviousRelease, RevisionTriggersComeFromTheListForNewAndUpgradedDatabases)
+{
+    static const QRegularExpression trigger(QStringLiteral("CREATE\\s+TRIGGER"), QRegularExpression::CaseInsensitiveOption);
+    for (std::string_view f : kSchemaFolders) {
+        const QString folder = QString::fromUtf8(f.data(), static_cast<qsizetype>(f.size()));
+        EXPECT_FALSE(SchemaLoader::Script(folder, QStringLiteral("schema.sql")).contains(trigger)) << folder.toStdString();
+        for (const SchemaLoader::Step& step : embedded(folder))
+            EXPECT_FALSE(step.script.contains(trigger)) << folder.toStdString() << "/" << step.name.toStdString();
+    }
+    const QStringList fresh = triggersOf(db());
+    ASSERT_EQ(fresh.size(), static_cast<qsizetype>(VersionedTableList().size())) << fresh.join(u'\n').toStdString();
+    for (const VersionedTable& t : VersionedTableList())
+        EXPECT_EQ(fresh.filter(QRegularExpression(QStringLiteral("^%1\\|%2\\|").arg(t.trigger, t.name), QRegularExpression::CaseInsensitiveOption)).size(), 1)
+            << t.name.toStdString();
+
+    EXPECT_EQ(SchemaLoader::UpdateSchema(old()), SchemaLoader::SchemaChange::Updated);
+    EXPECT_EQ(triggersOf(old()), fresh);
+    const bool sqlite = old().engine() == SqlEngine::SQLite;
+    old().exec(sqlite ? QStringLiteral("DROP TRIGGER rev_kqb") : QStringLiteral("DROP TRIGGER rev_kqb ON 考勤表"));
+    old().exec(sqlite ? QStringLiteral("DROP TRIGGER rev_gzd") : QStringLiteral("DROP TRIGGER rev_gzd ON 工资单"));
+    old().exec(sqlite ? QStringLiteral("CREATE TRIGGER rev_gzd AFTER UPDATE ON 工资单 FOR EACH ROW BEGIN SELECT 1; END")
+                      : QStringLiteral("CREATE TRIGGER rev_gzd AFTER UPDATE ON 工资单 FOR EACH ROW EXECUTE FUNCTION hr_raise_revision()"));
+    old().exec(QStringLiteral("UPDATE SchemaVersion SET Digest = 'old' WHERE Folder = 'functions'"));
+    EXPECT_EQ(SchemaLoader::UpdateSchema(old()), SchemaLoader::SchemaChange::Updated);
+    EXPECT_EQ(triggersOf(old()), fresh);
+    EXPECT_EQ(SchemaLoader::CheckSchema(old()), SchemaLoader::SchemaState::Current);
 }
 
 // What the clerk reads: every field of a line cut as a message quotes one, however long the stored text;
