@@ -270,7 +270,7 @@ HrHistoryStats GenerateHrHistory(Database& db, int leavers)
     return stats;
 }
 
-std::unique_ptr<Database> OpenBenchDatabase()
+std::unique_ptr<Database> OpenBenchDatabase(bool withSteps)
 {
     static QTemporaryDir dir;
     const QString pg = qEnvironmentVariable("HR_BENCH_PG");
@@ -288,7 +288,8 @@ std::unique_ptr<Database> OpenBenchDatabase()
         db->exec(QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
         db->exec(QStringLiteral("CREATE SCHEMA public"));
         SchemaLoader::ApplySchema(*db);
-        SchemaLoader::ApplySteps(*db);
+        if (withSteps)
+            SchemaLoader::ApplySteps(*db);
         return db;
     }
     static int n = 0;
@@ -299,6 +300,7 @@ std::unique_ptr<Database> OpenBenchDatabase()
     QFile::remove(s.file);
     auto db = Database::open(s);
     SchemaLoader::ApplySchema(*db);
-    SchemaLoader::ApplySteps(*db);
+    if (withSteps)
+        SchemaLoader::ApplySteps(*db);
     return db;
 }

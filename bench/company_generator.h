@@ -55,5 +55,6 @@ struct HrHistoryStats {
 HrHistoryStats GenerateHrHistory(Database& db, int leavers = 2000);
 
 // A database for a benchmark run: a fresh SQLite file with the schema, or the PostgreSQL database named
-// by $HR_BENCH_PG ("host:port/database", user postgres) emptied of the generated tables.
-std::unique_ptr<Database> OpenBenchDatabase();
+// by $HR_BENCH_PG ("host:port/database", user postgres) emptied of the generated tables. Without the
+// upgrade steps it holds the base scripts' tables alone, as a database made before any step.
+std::unique_ptr<Database> OpenBenchDatabase(bool withSteps = true);

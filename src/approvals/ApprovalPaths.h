@@ -27,8 +27,7 @@ enum class StepTable {
 StepTable StepTableOfFlow(ApprovalFlow flow);
 
 inline const QString kNoPostCategoryText = QStringLiteral("999 不确定岗位");
-inline const QString kPathChangedMessage = QStringLiteral("审批路径已被其他用户修改，请重新选择后再试！");
-inline const QString kNamedPathChangedMessage = ChangedByOtherMessage(QStringLiteral("审批路径"));
+inline const QString kPathChangedMessage = ChangedByOtherMessage(QStringLiteral("审批路径"));
 inline const QString kStepChangedMessage = ChangedByOtherMessage(QStringLiteral("审批环节"));
 inline const QString kApproverGoneMessage = QStringLiteral("所选部门或岗位已不存在或已终止，请重新选择！");
 
@@ -99,7 +98,7 @@ std::optional<NamedPath> LoadNamedPath(Database& db, NamedPathKind kind, qint64 
 qint64 AddNamedPath(Database& db, NamedPathKind kind, const NamedPath& path, const QDate& today);
 // A contract path keeps its code; a resignation path is rewritten whole, with the same checks as adding.
 // `opened` is the path as the screen showed it (its id is the row written); refused with
-// kNamedPathChangedMessage, nothing written, when the stored path differs from it.
+// kPathChangedMessage, nothing written, when the stored path differs from it.
 void UpdateNamedPath(Database& db, NamedPathKind kind, const NamedPath& opened, const NamedPath& path, const QDate& today);
 // Whether any step (current or ended) belongs to the path.
 bool NamedPathHasSteps(Database& db, NamedPathKind kind, qint64 id);

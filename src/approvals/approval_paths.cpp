@@ -437,7 +437,7 @@ void requireAsOpened(Database& db, NamedPathKind kind, const NamedPath& opened)
     if (!now || now->code != opened.code || now->name != opened.name || now->categoryCode != opened.categoryCode ||
         now->singleLevel != opened.singleLevel || now->start != opened.start || now->end != opened.end ||
         now->remark != opened.remark)
-        throw AppError(kNamedPathChangedMessage);
+        throw AppError(kPathChangedMessage);
 }
 
 } // namespace

@@ -69,9 +69,8 @@ std::optional<PayItemEditCheck> CheckPayItemEdit(const QString& amountText, cons
 // The edit the checked texts give; call only after CheckPayItemEdit found nothing.
 PayItemEdit PayItemEditOf(const QString& amountText, const QString& monthText, const QString& payDayText);
 
-// The message when the row to change is no longer the current row (another workstation changed it).
-extern const QString kPayItemNotCurrentMessage;
-// The message when the current row no longer holds the values the screen showed.
+// The message when the row to change is no longer the current row (another workstation changed it) or
+// no longer holds the values the screen showed.
 inline const QString kPayItemChangedMessage = ChangedByOtherMessage(QStringLiteral("工资福利待遇"));
 
 // Closes the current row `id` on the first day of edit.month and inserts its successor with every other

@@ -231,7 +231,7 @@ void writeBatch(PayItemBulk& batch, const std::vector<BatchMember>& members, int
     if (rosterFailure >= 0 && (failed.tag < 0 || rosterFailure < failed.tag))
         failFor(members[size_t(rosterFailure)], rosterMessage);
     if (failed.tag >= 0)
-        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemChangedMessage : failed.message);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ PayItemRow lockCurrentPayItem(Database& db, qint64 id)
                               db.forUpdate(),
                           {id});
     if (!r)
-        throw AppError(kPayItemNotCurrentMessage);
+        throw AppError(kPayItemChangedMessage);
     return payItemOf(*r);
 }
 
@@ -123,10 +123,6 @@ bool allDigits(const QString& s)
 }
 
 } // namespace
-
-const QString kPayItemNotCurrentMessage =
-    QStringLiteral("该工资项目的当前记录已被他人修改或已不存在，本次未保存，请重新打开后再处理！");
-
 
 std::vector<PayItemRow> CurrentPayItems(Database& db, qint64 membership)
 {
@@ -198,7 +194,7 @@ qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDa
     PayItemRow row = lockShownPayItem(db, id, shown);
     // Closed before the successor goes in: the unique index allows one current row per item.
     if (db.exec(QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {end, id}) != 1)
-        throw AppError(kPayItemNotCurrentMessage);
+        throw AppError(kPayItemChangedMessage);
     row.amount = edit.amount;
     row.amountNull = false;
     row.month = edit.month;
@@ -226,7 +222,7 @@ void correctPayItem(Database& db, qint64 id, const std::optional<PayItemRow>& sh
                           {payAmountValue(edit.amount), edit.month, today, edit.payDay,
                            payRemarkValue(edit.remark.value_or(QString()).trimmed()), id});
     if (n != 1)
-        throw AppError(kPayItemNotCurrentMessage);
+        throw AppError(kPayItemChangedMessage);
     t.commit();
 }
 
@@ -264,7 +260,7 @@ void AddCurrentPayItems(Database& db, const std::vector<PayItemRow>& rows)
     for (size_t i = 0; i < rows.size(); ++i)
         bulk.Insert(int(i), rows[i]);
     if (const PayItemBulk::Failure failed = bulk.write(); failed.tag >= 0)
-        throw AppError(failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
+        throw AppError(failed.message.isEmpty() ? kPayItemChangedMessage : failed.message);
     t.commit();
 }
 

@@ -162,7 +162,7 @@ std::optional<double> SaveOverviewAmount(Database& db, const OverviewCell& cell,
     next.month = month;
     next.setDate = setOn;
     if (!batch.Change(old.id, next))
-        throw AppError(kPayItemNotCurrentMessage);
+        throw AppError(kPayItemChangedMessage);
     return committed();
 }
 

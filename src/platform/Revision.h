@@ -97,15 +97,42 @@ inline QString StateUpdate(QString sql)
     return sql;
 }
 
-// The tables whose rows carry a revision raised by the database.
+// A table whose rows carry a revision raised by the database, with the name of the trigger that raises it
+// (short ASCII, as every schema name is). The schema writes every trigger from this list alone
+// (the @REVISION_TRIGGERS@ directive of the schema steps).
+struct VersionedTable {
+    QString name;
+    QString trigger;
+};
+inline const std::vector<VersionedTable>& VersionedTableList()
+{
+    static const std::vector<VersionedTable> tables{
+        {QStringLiteral("职能部门new"), QStringLiteral("rev_bm")},
+        {QStringLiteral("职能部门类别"), QStringLiteral("rev_bmlb")},
+        {QStringLiteral("岗位信息new"), QStringLiteral("rev_gw")},
+        {QStringLiteral("岗位类别"), QStringLiteral("rev_gwlb")},
+        {QStringLiteral("员工类别"), QStringLiteral("rev_yglb")},
+        {QStringLiteral("员工工号编码规则名称"), QStringLiteral("rev_ghgz")},
+        {QStringLiteral("编辑列表信息"), QStringLiteral("rev_bjlb")},
+        {QStringLiteral("考勤部门设置"), QStringLiteral("rev_kqbm")},
+        {QStringLiteral("员工考勤部门设置"), QStringLiteral("rev_ygkqbm")},
+        {QStringLiteral("考勤表"), QStringLiteral("rev_kqb")},
+        {QStringLiteral("班组类别"), QStringLiteral("rev_bzlb")},
+        {QStringLiteral("班组设置"), QStringLiteral("rev_bzsz")},
+        {QStringLiteral("班组时间段设置"), QStringLiteral("rev_bzsjd")},
+        {QStringLiteral("班次设置"), QStringLiteral("rev_bcsz")},
+        {QStringLiteral("工资单"), QStringLiteral("rev_gzd")}};
+    return tables;
+}
+
+// The names of the tables of VersionedTableList().
 inline const QStringList& VersionedTables()
 {
-    static const QStringList tables{
-        QStringLiteral("职能部门new"), QStringLiteral("职能部门类别"), QStringLiteral("岗位信息new"),
-        QStringLiteral("岗位类别"), QStringLiteral("员工类别"), QStringLiteral("员工工号编码规则名称"),
-        QStringLiteral("编辑列表信息"),
-        QStringLiteral("考勤部门设置"), QStringLiteral("员工考勤部门设置"), QStringLiteral("考勤表"),
-        QStringLiteral("班组类别"), QStringLiteral("班组设置"), QStringLiteral("班组时间段设置"), QStringLiteral("班次设置"),
-        QStringLiteral("工资单")};
-    return tables;
+    static const QStringList names = [] {
+        QStringList out;
+        for (const VersionedTable& t : VersionedTableList())
+            out << t.name;
+        return out;
+    }();
+    return names;
 }

@@ -4,6 +4,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/GuardedWrites.h"
+#include "platform/Revision.h"
 #include "platform/SafeFile.h"
 #include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
@@ -134,6 +135,45 @@ QStringList Statements(const QString& script, const Database& db)
 
 namespace {
 
+// A statement of its own that stands for the revision trigger of every versioned table.
+const QString kRevisionTriggers = QStringLiteral("@REVISION_TRIGGERS@");
+
+// The revision triggers written from the list of versioned tables: those of the tables that have the column
+// by now (every listed one with `all`), each dropped and made again, so that a new database and an upgraded
+// one end with the same triggers whatever a database held before.
+QStringList revisionTriggers(Database& db, bool all)
+{
+    QStringList out;
+    for (const VersionedTable& t : VersionedTableList()) {
+        if (!all && !db.columns(t.name).contains(QStringLiteral("修订号")))
+            continue;
+        if (db.engine() == SqlEngine::PostgreSQL) {
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t.trigger, t.name)
+                << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION hr_raise_revision()")
+                       .arg(t.trigger, t.name);
+        } else {
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(t.trigger)
+                << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 FOR EACH ROW BEGIN UPDATE %2 SET 修订号 = CASE WHEN "
+                                  "OLD.修订号 >= 2147483647 THEN 0 ELSE OLD.修订号 + 1 END WHERE rowid = NEW.rowid; END")
+                       .arg(t.trigger, t.name);
+        }
+    }
+    return out;
+}
+
+// The statements as the engine runs them, the directives written out.
+QStringList expanded(Database& db, const QStringList& statements)
+{
+    QStringList out;
+    for (const QString& stmt : statements) {
+        if (stmt == kRevisionTriggers)
+            out << revisionTriggers(db, false);
+        else
+            out << stmt;
+    }
+    return out;
+}
+
 void runScripts(Database& db, const QString& name)
 {
     Transaction t(db);
@@ -150,7 +190,7 @@ void runScripts(Database& db, const QString& name)
 void ApplySchema(Database& db)
 {
     runScripts(db, QStringLiteral("schema.sql"));
-    db.execBatch(Statements(Script(QStringLiteral("platform"), QStringLiteral("functions.sql")), db));
+    db.execBatch(expanded(db, Statements(Script(QStringLiteral("platform"), QStringLiteral("functions.sql")), db)));
 }
 
 namespace {
@@ -176,6 +216,13 @@ QString folderName(std::string_view folder)
 QString digestOf(const QString& script)
 {
     return QString::fromLatin1(QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// The functions' record covers the triggers its directive writes, so that a change of the list or of their
+// text reaches every database.
+QString functionsDigest(Database& db)
+{
+    return digestOf(functionsScript() + u'\n' + revisionTriggers(db, true).join(u'\n'));
 }
 
 // The digests recorded in the database; nullopt when it has no SchemaVersion table.
@@ -228,7 +275,7 @@ SchemaState stateOf(Database& db, const std::optional<std::map<QString, QString>
             behind = true;
     }
     const auto functions = recorded->find(kFunctionsKey);
-    if (functions == recorded->end() || functions->second != digestOf(functionsScript()))
+    if (functions == recorded->end() || functions->second != functionsDigest(db))
         behind = true;
     return behind ? SchemaState::Behind : SchemaState::Current;
 }
@@ -297,11 +344,10 @@ bool applyFolders(Database& db, bool empty, const std::map<QString, QString>& re
         db.exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = ?"), {folder});
         db.exec(QStringLiteral("INSERT INTO SchemaVersion (Folder, Digest) VALUES (?, ?)"), {folder, digest});
     }
-    const QString functions = functionsScript();
-    const QString digest = digestOf(functions);
+    const QString digest = functionsDigest(db);
     const auto it = recorded.find(kFunctionsKey);
     if (empty || it == recorded.end() || it->second != digest) {
-        db.execBatch(Statements(functions, db));
+        db.execBatch(expanded(db, Statements(functionsScript(), db)));
         db.exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = ?"), {kFunctionsKey});
         db.exec(QStringLiteral("INSERT INTO SchemaVersion (Folder, Digest) VALUES (?, ?)"), {kFunctionsKey, digest});
         applied = true;
@@ -655,7 +701,7 @@ QStringList RunStep(Database& db, const Step& step, const QDateTime& now)
     // A step is the schema's owner bringing stored rows up to date, no writer's change of them.
     const GuardedWrites owner(db);
     QStringList lines;
-    for (QString stmt : Statements(step.script, db)) {
+    for (QString stmt : expanded(db, Statements(step.script, db))) {
         const bool reports = stmt.startsWith(kReportMark);
         if (reports)
             stmt = stmt.mid(kReportMark.size()).trimmed();

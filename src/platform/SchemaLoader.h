@@ -36,6 +36,8 @@ void ApplySchema(Database& db);
 //   make one line of the upgrade's report per row: "内容：员工 …，岗位 …，月份 …，说明".
 // - @NOW@ and @TODAY@ anywhere in a statement: the upgrade's local date and time (a TIMESTAMP column) and
 //   its date (a DATE column), bound as the program binds its own stamps.
+// - "@REVISION_TRIGGERS@;" : the revision trigger of every table of VersionedTableList() (platform/Revision.h)
+//   that has its 修订号 column by then, each made again, written from that list alone.
 // On SQLite a database that holds data is copied before the first change of an upgrade, whatever it is.
 struct Step {
     int number = 0;

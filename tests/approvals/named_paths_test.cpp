@@ -223,7 +223,7 @@ TEST_F(NamedPathsTest, ASaveOverAnotherWorkstationsSaveIsRefused)
                                                },
                                                names};
                          },
-                         [this, k, id] { return LoadNamedPath(db(), k, id)->name; }, kNamedPathChangedMessage};
+                         [this, k, id] { return LoadNamedPath(db(), k, id)->name; }, kPathChangedMessage};
     };
     expectSavesOverAnotherRefused({kind("contract path", NamedPathKind::Contract, contract),
                                    kind("resignation path", NamedPathKind::Resignation, resignation)});

@@ -14,6 +14,7 @@ DYNAMIC_TABLE = {
     'shell/ApprovalSteps.cpp': 'the approval step tables of each flow',
     'approvals/approval_paths.cpp': 'the approval paths\' step tables',
     'platform/database/PostgresReads.cpp': 'the words a cursor cannot take, no statement',
+    'platform/SchemaLoader.cpp': 'the revision triggers of the versioned tables, the raise itself',
 }
 UPDATE = re.compile(r'\bUPDATE\s+([^\s(]*)')
 MARKER = re.compile(r'StateUpdate\(\s*(?:QStringLiteral\(|QString\(|u)?$')
@@ -70,10 +71,11 @@ def literals(text):
 
 def versioned_tables(src):
     text = open(os.path.join(src, 'platform', 'Revision.h'), encoding='utf-8').read()
-    body = re.search(r'VersionedTables\(\)\s*\{(.*?)return tables;', text, re.S)
-    tables = set(re.findall(r'QStringLiteral\("([^"]+)"\)', body.group(1))) if body else set()
+    # Each entry of the list is {QStringLiteral("<table>"), QStringLiteral("<its trigger>")}.
+    body = re.search(r'VersionedTableList\(\)\s*\{(.*?)return tables;', text, re.S)
+    tables = set(re.findall(r'\{QStringLiteral\("([^"]+)"\),', body.group(1))) if body else set()
     if not tables:
-        sys.exit('check_versioned_updates.py: VersionedTables() not found in platform/Revision.h')
+        sys.exit('check_versioned_updates.py: VersionedTableList() not found in platform/Revision.h')
     return tables
 
 

@@ -310,7 +310,7 @@ TEST_F(BatchPayTest, ManyMembersTakeAsManyStatementsAsOneAndARowChangedTwiceName
         // The same member twice: his row is no longer current for the second change.
         const QString failure = messageOf([&] { RunSingleItemAdjustment(db(), {many[3], many[7], many[7]}, a, kToday); });
         EXPECT_TRUE(failure.contains(QStringLiteral("M07"))) << failure.toStdString();
-        EXPECT_TRUE(failure.contains(kPayItemNotCurrentMessage)) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(kPayItemChangedMessage)) << failure.toStdString();
     }
 }
 

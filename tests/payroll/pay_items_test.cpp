@@ -121,11 +121,11 @@ TEST_F(PayItemsTest, OnlyTheCurrentRowIsWritten)
     const qint64 old = addItem(m, "0101", "岗位工资", 1000, 1);
     ChangePayItem(db(), old, {1100, "200803", 10, std::nullopt}, today);
     EXPECT_EQ(messageOf([&] { ChangePayItem(db(), old, {1200, "200805", 10, std::nullopt}, today); }),
-              kPayItemNotCurrentMessage);
+              kPayItemChangedMessage);
     EXPECT_EQ(messageOf([&] { CorrectPayItem(db(), *PayItemById(db(), old), {1200, "200805", 10, std::nullopt}, today); }),
-              kPayItemNotCurrentMessage);
+              kPayItemChangedMessage);
     EXPECT_EQ(messageOf([&] { ChangePayItem(db(), 999999, {1200, "200805", 10, std::nullopt}, today); }),
-              kPayItemNotCurrentMessage);
+              kPayItemChangedMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 2);
     EXPECT_EQ(PayItemById(db(), old)->endDate, QDate(2008, 3, 1));
     EXPECT_FALSE(messageOf([&] { addItem(m, "0101", "岗位工资", 5, 1); }).isEmpty())
@@ -140,7 +140,7 @@ TEST_F(PayItemsTest, TwoWorkstationsChangingOneRowOneWins)
         ChangePayItem(d, old, {1000.0 + w, "200803", 10, std::nullopt}, today);
     });
     EXPECT_EQ(int(failures[0].isEmpty()) + int(failures[1].isEmpty()), 1);
-    EXPECT_EQ(failures[0] + failures[1], kPayItemNotCurrentMessage);
+    EXPECT_EQ(failures[0] + failures[1], kPayItemChangedMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 终止日期 IS NULL"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 2);
 }
@@ -194,7 +194,7 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                },
                                texts(a)};
          },
-         [&] { return QString::number(row(db(), "0001").amount); }, kPayItemNotCurrentMessage},
+         [&] { return QString::number(row(db(), "0001").amount); }, kPayItemChangedMessage},
         {"linked items corrected in place",
          [&] {
              const auto items = linked(db());
@@ -398,7 +398,7 @@ TEST_F(LinkedItemsTest, AllOrNothing)
     ChangePayItem(db(), items[3].id, {1, "200803", 10, std::nullopt}, today);
     const int before = count("SELECT COUNT(*) FROM 工资福利待遇");
     EXPECT_EQ(messageOf([&] { ChangeLinkedPayItems(db(), items, 2, {300, "200806", 15, std::nullopt}, today); }),
-              kPayItemNotCurrentMessage);
+              kPayItemChangedMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), before);
     EXPECT_FALSE(PayItemById(db(), items[2].id)->endDate.isValid());
 }

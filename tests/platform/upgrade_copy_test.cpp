@@ -5,6 +5,8 @@
 #include "support/DbFixture.h"
 
 #include "platform/Connections.h"
+#include "platform/GuardedWrites.h"
+#include "platform/Revision.h"
 #include "platform/SchemaLoader.h"
 #include "platform/TextLines.h"
 #include "SchemaFolders.h"
@@ -105,10 +107,13 @@ protected:
         });
         odb_ = Database::open(old_);
         SchemaLoader::UpdateSchema(*odb_);
-        // That release knew no shared function definitions.
+        // That release knew no shared function definitions, nor any revision trigger.
         old().exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = 'functions'"));
         if (old().engine() == SqlEngine::PostgreSQL)
-            old().exec(QStringLiteral("DROP FUNCTION hr_raise_revision()"));
+            old().exec(QStringLiteral("DROP FUNCTION hr_raise_revision() CASCADE"));
+        else
+            for (const VersionedTable& t : VersionedTableList())
+                old().exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + t.trigger);
         SchemaLoader::SetStepSource(nullptr);
         // Three months of an office, in small: a unit, a member, a sheet with its line.
         const qint64 unit = old().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称) "
@@ -403,6 +408,51 @@ TEST_F(UpgradeFromPreviousRelease, SharedFunctionsAreDefinedOnceForNewAndUpgrade
     EXPECT_EQ(old().scalar(definition).toString(), fresh);
 }
 
+// The triggers a database holds: name, table and definition.
+QStringList triggersOf(Database& d)
+{
+    QStringList out;
+    const QString sql = d.engine() == SqlEngine::SQLite
+                            ? QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name")
+                            : QStringLiteral("SELECT t.tgname, c.relname, pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                             "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal AND n.nspname = current_schema() "
+                                             "ORDER BY t.tgname");
+    for (const SqlRow& r : d.rows(sql))
+        out << r.value(0).toString() + u'|' + r.value(1).toString() + u'|' + r.value(2).toString();
+    return out;
+}
+
+// The revision triggers are written from the list of versioned tables alone: no script writes one by hand;
+// a new database and an upgraded one hold the same, one per listed table under its listed name; a database
+// that lost one, or holds another text, gets the list's again once the record of the functions is stale.
+TEST_F(UpgradeFromPreviousRelease, RevisionTriggersComeFromTheListForNewAndUpgradedDatabases)
+{
+    static const QRegularExpression trigger(QStringLiteral("CREATE\\s+TRIGGER"), QRegularExpression::CaseInsensitiveOption);
+    for (std::string_view f : kSchemaFolders) {
+        const QString folder = QString::fromUtf8(f.data(), static_cast<qsizetype>(f.size()));
+        EXPECT_FALSE(SchemaLoader::Script(folder, QStringLiteral("schema.sql")).contains(trigger)) << folder.toStdString();
+        for (const SchemaLoader::Step& step : embedded(folder))
+            EXPECT_FALSE(step.script.contains(trigger)) << folder.toStdString() << "/" << step.name.toStdString();
+    }
+    const QStringList fresh = triggersOf(db());
+    ASSERT_EQ(fresh.size(), static_cast<qsizetype>(VersionedTableList().size())) << fresh.join(u'\n').toStdString();
+    for (const VersionedTable& t : VersionedTableList())
+        EXPECT_EQ(fresh.filter(QRegularExpression(QStringLiteral("^%1\\|%2\\|").arg(t.trigger, t.name), QRegularExpression::CaseInsensitiveOption)).size(), 1)
+            << t.name.toStdString();
+
+    EXPECT_EQ(SchemaLoader::UpdateSchema(old()), SchemaLoader::SchemaChange::Updated);
+    EXPECT_EQ(triggersOf(old()), fresh);
+    const bool sqlite = old().engine() == SqlEngine::SQLite;
+    old().exec(sqlite ? QStringLiteral("DROP TRIGGER rev_kqb") : QStringLiteral("DROP TRIGGER rev_kqb ON 考勤表"));
+    old().exec(sqlite ? QStringLiteral("DROP TRIGGER rev_gzd") : QStringLiteral("DROP TRIGGER rev_gzd ON 工资单"));
+    old().exec(sqlite ? QStringLiteral("CREATE TRIGGER rev_gzd AFTER UPDATE ON 工资单 FOR EACH ROW BEGIN SELECT 1; END")
+                      : QStringLiteral("CREATE TRIGGER rev_gzd AFTER UPDATE ON 工资单 FOR EACH ROW EXECUTE FUNCTION hr_raise_revision()"));
+    old().exec(QStringLiteral("UPDATE SchemaVersion SET Digest = 'old' WHERE Folder = 'functions'"));
+    EXPECT_EQ(SchemaLoader::UpdateSchema(old()), SchemaLoader::SchemaChange::Updated);
+    EXPECT_EQ(triggersOf(old()), fresh);
+    EXPECT_EQ(SchemaLoader::CheckSchema(old()), SchemaLoader::SchemaState::Current);
+}
+
 // What the clerk reads: every field of a line cut as a message quotes one, however long the stored text;
 // two lines the upgrade could not place, of one employee and post, told apart by their figures, with the
 // dates they count and what to do with the open sheet that holds them.
@@ -448,34 +498,153 @@ TEST_F(UpgradeFromPreviousRelease, TheReportIsShortAndSaysWhatTheClerkMustDo)
 
 using StepReading = DbTest;
 
+// A step's statement as the upgrade runs it, for a plan: the report mark taken off, the stamps bound.
+std::pair<QString, SqlParams> planned(QString stmt)
+{
+    if (stmt.startsWith(QStringLiteral("@REPORT@")))
+        stmt = stmt.mid(8).trimmed();
+    SqlParams params;
+    static const QRegularExpression stamp(QStringLiteral("@(NOW|TODAY)@"));
+    for (auto it = stamp.globalMatch(stmt); it.hasNext(); it.next())
+        params << QVariant(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    stmt.replace(stamp, QStringLiteral("?"));
+    return {stmt, params};
+}
+
+const SchemaLoader::Step& embeddedStep(const QString& folder, const QString& name)
+{
+    static std::map<QString, std::vector<SchemaLoader::Step>> steps;
+    if (!steps.count(folder))
+        steps[folder] = embedded(folder);
+    const auto& of = steps[folder];
+    const auto it = std::find_if(of.begin(), of.end(), [&](const SchemaLoader::Step& s) { return s.name.contains(name); });
+    if (it == of.end())
+        throw std::runtime_error("no such step");
+    return *it;
+}
+
+// The plan of a statement, one line per node: SQLite's EXPLAIN QUERY PLAN details, PostgreSQL's EXPLAIN text.
+QStringList planOf(Database& d, const QString& stmt, const SqlParams& params)
+{
+    QStringList out;
+    const bool sqlite = d.engine() == SqlEngine::SQLite;
+    for (const SqlRow& r : d.rows((sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + stmt, params))
+        out << r.value(sqlite ? 3 : 0).toString().trimmed();
+    return out;
+}
+
 // Placing stored lines looks up, for each line, the sheet's lines and the unit's rows of its employee and
 // post: by an index of all three, never by the sheet or the unit alone, whose rows are all the sheet's, so
-// that a sheet of 20,000 lines costs 20,000 seeks rather than 20,000 times 20,000 rows.
+// that a sheet of 20,000 lines costs 20,000 seeks rather than 20,000 times 20,000 rows. PostgreSQL plans
+// with the statistics of a unit whose members all hold one post, and is asked for its index plan, as it
+// would read tables as small as the test's whole; it may seek by the employee alone, whose rows are few.
 TEST_F(StepReading, PlacingStoredLinesSeeksEachLinesRowsByEmployeeAndPost)
 {
-    if (db().engine() != SqlEngine::SQLite)
-        GTEST_SKIP() << "SQLite's plan, chosen without statistics";
-    const auto steps = embedded(QStringLiteral("attendance"));
-    const auto place = std::find_if(steps.begin(), steps.end(), [](const SchemaLoader::Step& s) { return s.name.contains(u"place-stored-lines"); });
-    ASSERT_NE(place, steps.end());
+    const bool sqlite = db().engine() == SqlEngine::SQLite;
+    const SchemaLoader::Step& place = embeddedStep(QStringLiteral("attendance"), QStringLiteral("place-stored-lines"));
     Transaction t(db());
+    {
+        const GuardedWrites fixtureRows(db());  // rows as a previous release left them
+        const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称) "
+                                                       "VALUES ('K1', '日考勤', 'D1', '一车间')"),
+                                        {}, QStringLiteral("考勤ID"));
+        db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时) VALUES ('00000001', ?, 'D1', '202602', 1, 0)"),
+                  {unit});
+        db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                 "SELECT i + 1 FROM n WHERE i < 300) SELECT ?, 'P1', CAST(1000 + i AS VARCHAR(20)), ? FROM n"),
+                  {unit, QDate(2026, 1, 1)});
+        db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号, 出勤天数) SELECT '00000001', 员工编号, 岗位编号, 20 "
+                                 "FROM 员工考勤部门设置"));
+    }
+    if (!sqlite) {
+        db().exec(QStringLiteral("ANALYZE 考勤表详细"));
+        db().exec(QStringLiteral("ANALYZE 员工考勤部门设置"));
+        db().exec(QStringLiteral("SET LOCAL enable_seqscan = off"));
+    }
     int seeks = 0;
-    for (QString stmt : SchemaLoader::Statements(place->script, db())) {
-        if (stmt.startsWith(QStringLiteral("@REPORT@")))
-            stmt = stmt.mid(8).trimmed();
+    QStringList plans;
+    for (const QString& statement : SchemaLoader::Statements(place.script, db())) {
+        const auto [stmt, params] = planned(statement);
         if (stmt.startsWith(QStringLiteral("UPDATE")) || stmt.startsWith(QStringLiteral("SELECT"))) {
-            for (const SqlRow& r : db().rows(QStringLiteral("EXPLAIN QUERY PLAN ") + stmt)) {
-                const QString detail = r.text(u"detail");
-                if (!detail.startsWith(QStringLiteral("SEARCH x ")) && !detail.startsWith(QStringLiteral("SEARCH m ")) &&
-                    !detail.startsWith(QStringLiteral("SCAN x")) && !detail.startsWith(QStringLiteral("SCAN m")))
+            const QStringList plan = planOf(db(), stmt, params);
+            plans << plan;
+            for (qsizetype i = 0; i < plan.size(); ++i) {
+                const QString& node = plan[i];
+                if (sqlite) {
+                    if (!node.startsWith(QStringLiteral("SEARCH x ")) && !node.startsWith(QStringLiteral("SEARCH m ")) &&
+                        !node.startsWith(QStringLiteral("SCAN x")) && !node.startsWith(QStringLiteral("SCAN m")))
+                        continue;
+                    ++seeks;
+                    EXPECT_TRUE(node.contains(QStringLiteral("员工编号=? AND 岗位编号=?"))) << node.toStdString();
+                    continue;
+                }
+                // "Index Scan using … on 考勤表详细 x", its "Index Cond: (…)" (or a bitmap's "Recheck Cond") just below.
+                static const QRegularExpression lookup(QStringLiteral(" on \"(考勤表详细\" x|员工考勤部门设置\" m)(_\\d+)? "));
+                if (!node.contains(lookup))
                     continue;
                 ++seeks;
-                EXPECT_TRUE(detail.contains(QStringLiteral("员工编号=? AND 岗位编号=?"))) << detail.toStdString();
+                EXPECT_FALSE(node.contains(QStringLiteral("Seq Scan"))) << node.toStdString();
+                QString cond;
+                for (qsizetype j = i + 1; j < plan.size() && j <= i + 2 && cond.isEmpty(); ++j)
+                    if (plan[j].startsWith(QStringLiteral("Index Cond:")) || plan[j].startsWith(QStringLiteral("Recheck Cond:")))
+                        cond = plan[j];
+                // By the line's employee at least (his few rows), never by the sheet, the unit or the post alone.
+                EXPECT_TRUE(cond.contains(QStringLiteral("员工编号"))) << node.toStdString() << "\n" << cond.toStdString();
             }
         }
-        db().exec(stmt);
+        db().exec(stmt, params);
     }
-    EXPECT_GE(seeks, 4);
+    EXPECT_GE(seeks, 4) << plans.join(u'\n').toStdString();
+}
+
+// The approved lines' report counts each line's days through the holidays' and the schedules' indexes, and
+// never reads days generated for every line once per line (SQLite; PostgreSQL counts each line's own days).
+TEST_F(StepReading, ApprovedLinesReportSeeksEachLinesHolidaysAndSchedule)
+{
+    if (db().engine() != SqlEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL counts a series of each line's own days";
+    const SchemaLoader::Step& step = embeddedStep(QStringLiteral("timesheets"), QStringLiteral("counted-days-per-line"));
+    const QStringList statements = SchemaLoader::Statements(step.script, db());
+    const auto report = std::find_if(statements.begin(), statements.end(),
+                                     [](const QString& s) { return s.contains(QStringLiteral("多于其考勤部门设置记录可计的天数")); });
+    ASSERT_NE(report, statements.end());
+    const auto [stmt, params] = planned(*report);
+    bool holidays = false, schedules = false;
+    for (const QString& node : planOf(db(), stmt, params)) {
+        EXPECT_FALSE(node.startsWith(QStringLiteral("CO-ROUTINE")) || node.startsWith(QStringLiteral("RECURSIVE"))) << node.toStdString();
+        holidays = holidays || node.startsWith(QStringLiteral("SEARCH h USING COVERING INDEX uq_scheduling_holiday_day (年月>? AND 年月<?)"));
+        schedules = schedules || node.startsWith(QStringLiteral("SEARCH w USING INDEX uq_scheduling_work_day (工号=? AND 日期>? AND 日期<?)"));
+        EXPECT_FALSE(node.startsWith(QStringLiteral("SCAN h")) || node.startsWith(QStringLiteral("SCAN w"))) << node.toStdString();
+    }
+    EXPECT_TRUE(holidays && schedules);
+}
+
+// Closing second live sheets finds each sheet's rivals of its unit, month and kind through an index of its
+// own, not by reading every live sheet once per sheet.
+TEST_F(StepReading, OneLiveSheetSeeksEachSheetsRivals)
+{
+    const bool sqlite = db().engine() == SqlEngine::SQLite;
+    const SchemaLoader::Step& step = embeddedStep(QStringLiteral("attendance"), QStringLiteral("one-live-sheet"));
+    // The database is past the step: the unique index it ends with would stop the first statements' rows.
+    Transaction t(db());
+    db().exec(QStringLiteral("DROP INDEX uq_attendance_sheet_live"));
+    if (!sqlite)
+        db().exec(QStringLiteral("SET LOCAL enable_seqscan = off"));
+    bool seen = false;
+    for (const QString& statement : SchemaLoader::Statements(step.script, db())) {
+        const auto [stmt, params] = planned(statement);
+        if (stmt.startsWith(QStringLiteral("CREATE TEMPORARY TABLE upgrade_closed_sheet"))) {
+            const QString select = stmt.mid(stmt.indexOf(QStringLiteral("SELECT")));
+            const QStringList plan = planOf(db(), select, params);
+            seen = true;
+            EXPECT_TRUE(plan.filter(QStringLiteral("ix_upgrade_live_sheet")).size() >= 1) << plan.join(u'\n').toStdString();
+            for (const QString& node : plan)
+                EXPECT_FALSE(node.startsWith(QStringLiteral("SCAN k")) || node.contains(QStringLiteral("Seq Scan on upgrade_live_sheet k")))
+                    << node.toStdString();
+        }
+        db().exec(stmt, params);
+    }
+    EXPECT_TRUE(seen);
 }
 
 // Whether a step changes stored rows is read from the statements the engine runs.

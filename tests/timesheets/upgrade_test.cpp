@@ -300,3 +300,58 @@ TEST_F(UpgradeOfPreviousRelease, RecordsTheDaysOfStoredLinesAndNamesTheirSheets)
         << said.toStdString();
     EXPECT_EQ(report.lines.filter(QStringLiteral("多于其考勤部门设置记录可计的天数")).size(), 1) << said.toStdString();
 }
+
+// Approved lines whose 出勤天数 exceed what their row gives in their period are named, the days counted by
+// the calendar less the holidays inside the period; a holiday row that names no real day (30 February)
+// takes none; a period that starts in the month before (a cut-off day) and a leaver's last day bound it.
+TEST_F(UpgradeOfPreviousRelease, NamesApprovedLinesOverTheCalendarDaysOfTheirRow)
+{
+    const QString unitSql = QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 考勤截止日期) "
+                                           "VALUES (?, '日考勤', 'D1', '一车间', ?)");
+    const qint64 monthly = old().insert(unitSql, {QStringLiteral("K1"), 0}, QStringLiteral("考勤ID"));
+    const qint64 byCutOff = old().insert(unitSql, {QStringLiteral("K2"), 15}, QStringLiteral("考勤ID"));
+    const QDateTime decided(QDate(2024, 5, 3), QTime(9, 0));
+    sheet(QStringLiteral("00000001"), QStringLiteral("202404"), decided, decided, monthly);
+    sheet(QStringLiteral("00000002"), QStringLiteral("202403"), decided, decided, byCutOff);
+    for (const auto& [month, day] : {std::pair{202404, 4}, std::pair{202404, 5}, std::pair{202403, 8}, std::pair{202402, 30},
+                                     std::pair{202402, 31}})
+        old().exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, '国定假日')"), {month, day});
+    const struct {
+        const char* staff;
+        qint64 unit;
+        QDate from;
+        QVariant left;
+        double days;
+        bool named;
+    } cases[] = {
+        {"2001", monthly, QDate(2024, 1, 1), {}, 28, false},                // April's 30 days less two holidays
+        {"2002", monthly, QDate(2024, 1, 1), {}, 29, true},
+        {"2003", monthly, QDate(2024, 4, 11), {}, 20, false},               // the 11th to the 30th, no holiday
+        {"2004", monthly, QDate(2024, 4, 3), {}, 27, true},                 // the 3rd to the 30th less two: 26
+        {"2005", monthly, QDate(2024, 1, 1), QDate(2024, 4, 20), 18, false},  // left on the 20th: 20 less two
+        {"2006", monthly, QDate(2024, 1, 1), QDate(2024, 4, 20), 19, true},
+        {"2007", byCutOff, QDate(2024, 1, 1), {}, 28, false},               // 16 February to 15 March less the 8th
+        {"2008", byCutOff, QDate(2024, 1, 1), {}, 29, true},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        const QString staff = QString::fromLatin1(c.staff);
+        old().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 入职日期, 离职日期) VALUES (?, ?, '正式', '2020-01-01', ?)"),
+                   {staff, QStringLiteral("员工") + staff, c.left});
+        const qint64 row = old().insert(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                                       "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?)"),
+                                        {c.unit, staff, c.from}, QStringLiteral("ID"));
+        old().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 成员ID) VALUES (?, ?, 'D1', 'P1', ?, ?)"),
+                   {c.unit == monthly ? QStringLiteral("00000001") : QStringLiteral("00000002"), staff, c.days, row});
+        if (c.named)
+            expected << staff;
+    }
+
+    SchemaLoader::UpgradeReport report;
+    ASSERT_EQ(SchemaLoader::UpdateSchema(old(), &report), SchemaLoader::SchemaChange::Updated);
+    QStringList named;
+    for (const QString& line : report.lines.filter(QStringLiteral("多于其考勤部门设置记录可计的天数")))
+        named << line.section(QStringLiteral("员工 "), 1).section(u' ', 0, 0);
+    named.sort();
+    EXPECT_EQ(named, expected) << report.lines.join(u'\n').toStdString();
+}

@@ -10,6 +10,8 @@ SELECT 考勤表ID, 考勤表编号, 考勤ID, 考勤年月, 按小时,
        CASE WHEN 审批日期 IS NOT NULL THEN 2 WHEN 提交日期 IS NOT NULL THEN 1 ELSE 0 END AS 进度,
        date(审批日期) AS 批准日
 FROM 考勤表 WHERE 审批日期 IS NULL OR 审批通过 = 1;
+-- Each sheet looks up the others of its unit, month and kind through an index, not by reading them all.
+CREATE INDEX ix_upgrade_live_sheet ON upgrade_live_sheet (考勤ID, 考勤年月, 按小时);
 CREATE TEMPORARY TABLE upgrade_closed_sheet AS
 SELECT s.考勤表ID, s.考勤表编号, s.考勤ID, s.考勤年月, s.按小时, s.进度
 FROM upgrade_live_sheet s

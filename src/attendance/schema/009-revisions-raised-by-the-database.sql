@@ -1,9 +1,5 @@
 -- The database raises 修订号 on every UPDATE of these rows, whoever writes them, so that no writer can
 -- leave a save opened before it unrefused. Past 2147483647 it starts again at 0 (saves compare it for
 -- equality), so it stays an integer on both engines.
-@POSTGRESQL@CREATE TRIGGER rev_kqbm BEFORE UPDATE ON 考勤部门设置 FOR EACH ROW EXECUTE FUNCTION hr_raise_revision();
-@SQLITE@CREATE TRIGGER rev_kqbm AFTER UPDATE ON 考勤部门设置 FOR EACH ROW BEGIN UPDATE 考勤部门设置 SET 修订号 = CASE WHEN OLD.修订号 >= 2147483647 THEN 0 ELSE OLD.修订号 + 1 END WHERE rowid = NEW.rowid; END;
-@POSTGRESQL@CREATE TRIGGER rev_ygkqbm BEFORE UPDATE ON 员工考勤部门设置 FOR EACH ROW EXECUTE FUNCTION hr_raise_revision();
-@SQLITE@CREATE TRIGGER rev_ygkqbm AFTER UPDATE ON 员工考勤部门设置 FOR EACH ROW BEGIN UPDATE 员工考勤部门设置 SET 修订号 = CASE WHEN OLD.修订号 >= 2147483647 THEN 0 ELSE OLD.修订号 + 1 END WHERE rowid = NEW.rowid; END;
-@POSTGRESQL@CREATE TRIGGER rev_kqb BEFORE UPDATE ON 考勤表 FOR EACH ROW EXECUTE FUNCTION hr_raise_revision();
-@SQLITE@CREATE TRIGGER rev_kqb AFTER UPDATE ON 考勤表 FOR EACH ROW BEGIN UPDATE 考勤表 SET 修订号 = CASE WHEN OLD.修订号 >= 2147483647 THEN 0 ELSE OLD.修订号 + 1 END WHERE rowid = NEW.rowid; END;
+-- The revision trigger of every versioned table that has the column by now, written from their list.
+@REVISION_TRIGGERS@;

@@ -62,8 +62,10 @@ SELECT 详细ID, 起始日期, 终止日期 FROM 补记保存日期 WHERE date(�
 DROP TABLE 补记保存日期;
 -- Approved day lines whose 出勤天数 exceed the days their own membership row could give them in their
 -- period (its working days by the calendar, or by the employee's schedule, the larger): figures older than
--- their row, as the previous release could leave them. Named for the clerk; nothing is changed.
-@SQLITE@ @REPORT@ WITH RECURSIVE 线 AS (
+-- their row, as the previous release could leave them. Named for the clerk; nothing is changed. A line's
+-- calendar days are its run's length less the holidays inside it (a holiday row naming no real day counts
+-- none), read through the holidays' index, so that the step's time grows with the lines alone.
+@SQLITE@ @REPORT@ WITH 线 AS (
     SELECT l.详细ID, l.员工编号, l.岗位编号, l.出勤天数, s.考勤表编号, s.考勤年月, COALESCE(m.常日班, 0) AS 常日班,
         date(m.设置日期) AS 始, date(m.终止日期) AS 终, date(e.入职日期) AS 入, date(e.离职日期) AS 离,
         SUBSTR(s.考勤年月, 1, 4) || '-' || SUBSTR(s.考勤年月, 5, 2) || '-01' AS 月初, COALESCE(u.考勤截止日期, 0) AS 截止
@@ -76,14 +78,16 @@ DROP TABLE 补记保存日期;
         CASE WHEN 截止 BETWEEN 1 AND 31 THEN min(date(月初, '+' || (截止 - 1) || ' days'), date(月初, '+1 month', '-1 day'))
              ELSE date(月初, '+1 month', '-1 day') END AS 期末
     FROM 线),
-段 AS (SELECT 期.*, max(期初, 始, COALESCE(入, 期初)) AS 自, min(期末, COALESCE(终, 期末), COALESCE(离, 期末)) AS 至 FROM 期),
-日 (详细ID, d, 至) AS (SELECT 详细ID, 自, 至 FROM 段 WHERE 自 <= 至 UNION ALL SELECT 详细ID, date(d, '+1 day'), 至 FROM 日 WHERE d < 至)
+段 AS (SELECT 期.*, max(期初, 始, COALESCE(入, 期初)) AS 自, min(期末, COALESCE(终, 期末), COALESCE(离, 期末)) AS 至 FROM 期)
 SELECT '审批通过的考勤表明细所计的出勤天数多于其考勤部门设置记录可计的天数，请核对' AS 内容,
     段.员工编号 || COALESCE(' ' || e.姓名, '') AS 员工, 段.岗位编号 AS 岗位, 段.考勤年月 AS 月份, '考勤表 ' || 段.考勤表编号 AS 说明
 FROM 段 LEFT JOIN 员工档案 e ON e.工号 = 段.员工编号
 WHERE 段.出勤天数 > max(
-    (SELECT COUNT(*) FROM 日 x WHERE x.详细ID = 段.详细ID AND NOT EXISTS (SELECT 1 FROM 年度假期设置 h
-        WHERE h.年月 = CAST(strftime('%Y%m', x.d) AS INTEGER) AND h.日期 = CAST(strftime('%d', x.d) AS INTEGER))),
+    CASE WHEN 段.自 <= 段.至 THEN CAST(julianday(段.至) - julianday(段.自) AS INTEGER) + 1 - (SELECT COUNT(*) FROM 年度假期设置 h
+        WHERE h.年月 BETWEEN CAST(strftime('%Y%m', 段.自) AS INTEGER) AND CAST(strftime('%Y%m', 段.至) AS INTEGER)
+          AND h.年月 % 100 BETWEEN 1 AND 12 AND h.日期 >= 1
+          AND h.日期 <= CAST(strftime('%d', printf('%04d-%02d-01', h.年月 / 100, h.年月 % 100), '+1 month', '-1 day') AS INTEGER)
+          AND printf('%04d-%02d-%02d', h.年月 / 100, h.年月 % 100, h.日期) BETWEEN 段.自 AND 段.至) ELSE 0 END,
     CASE WHEN 段.常日班 = 0 AND 段.自 <= 段.至 THEN (SELECT COUNT(*) FROM 员工工作时间表 w WHERE w.工号 = 段.员工编号
         AND COALESCE(w.休假, 0) = 0 AND w.日期 >= REPLACE(段.自, '-', '') AND w.日期 <= REPLACE(段.至, '-', '')) ELSE 0 END)
 ORDER BY 段.考勤年月, 段.考勤表编号, 段.员工编号;

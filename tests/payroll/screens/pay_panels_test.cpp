@@ -259,7 +259,7 @@ TEST_F(PayPanelTest, ValidationAndStaleRowsWriteNothing)
     panel->Text2[2]->setText("200806");
     dialogs().clear();
     panel->Command4[0]->click();
-    EXPECT_EQ(dialogs().messages(), QStringList{kPayItemNotCurrentMessage});
+    EXPECT_EQ(dialogs().messages(), QStringList{kPayItemChangedMessage});
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 7);
 }
 
