@@ -72,9 +72,22 @@ QString ClosedDaysStaffText(Database& db, const QStringList& staff);
 // approved sheet keeps its days: 否 changes nothing.
 QString ClosedDaysQuestion(const ClosedDays& closed);
 
-// Sheet submissions and decisions and every writer that changes members' days take this lock first in
-// their transaction, before they read closed days: one of two running together sees what the other wrote.
+// The counted-days lock: sheet submissions and decisions and every writer that changes members' days take
+// it first in their transaction, before they read closed days, so that of two running together over one
+// day one sees what the other wrote. On PostgreSQL it is a lock per calendar month: a sheet takes the
+// months of its period, a writer the months, from `from` to `to` (on when invalid), of the periods of the
+// sheets not yet decided that it could change, in one statement in ascending order; a sheet being built
+// waits for the writers under way (LockNewSheet), so that none misses one. SQLite has one writer at a time.
+// Every day, as a writer whose reach is not known takes it:
 void LockClosedDays(Database& db);
+void LockClosedDays(Database& db, const QDate& from, const QDate& to = {});
+// The same, and then whether a closed sheet's month lies within a month of [from, to] (AnyClosedSheetNear),
+// read with what the lock reads where it reads anything.
+bool LockClosedDaysNear(Database& db, const QDate& from, const QDate& to);
+// A submission's or a decision's, over its sheet's period (every day when the period is unknown).
+void LockSheetDays(Database& db, const QDate& first, const QDate& last);
+// A new sheet's, before it is stored: writers under way have read the sheets they could reach without it.
+void LockNewSheet(Database& db);
 
 // The closed sheets the clerk went on past (是 to the question). A writer called without its screen
 // passes none.

@@ -325,7 +325,8 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
     Transaction t(db);
     // As every writer of closed days: a submission running meanwhile either sees these punches or is
     // named in the notice.
-    LockClosedDays(db);
+    // A night's punches of the day after count to the day before.
+    LockClosedDays(db, first.addDays(-1), last.addDays(1));
     lockStaff(db, staffNos);
     const std::vector<StaffDate> replaced = RowsItRemoves(db, records, rows, staffNos, first, last);
     counts.replaced = DeleteImportedRange(db, staffNos, first, last);

@@ -384,9 +384,86 @@ QString ClosedDaysQuestion(const ClosedDays& closed)
     return text + QStringLiteral("\n\n是否继续？");
 }
 
+namespace {
+
+// The counted-days lock's keys: 0 stands for the set of sheets, a month for its days.
+constexpr qint32 kClosedDaysSpace = 0x6b716a72;
+constexpr qint32 kSheetSetKey = 0;
+
+qint32 MonthKey(const QDate& d)
+{
+    return d.year() * 12 + d.month();
+}
+
+void AddMonths(std::vector<qint32>& keys, const QDate& first, const QDate& last)
+{
+    for (qint32 k = MonthKey(first); k <= MonthKey(last); ++k)
+        keys.push_back(k);
+}
+
+// PostgreSQL: the lock over the days from `from` to `to` (on when invalid); whether a closed sheet's
+// month lies within a month of them, as AnyClosedSheetNear, read with the sheets the lock needs.
+bool LockDaysOn(Database& db, const QDate& from, const QDate& to)
+{
+    // No sheet is stored meanwhile: those this writer could change are the ones read next.
+    db.lockKeys(kClosedDaysSpace, {kSheetSetKey}, Database::KeyLock::Shared);
+    const QDate lo = from.isValid() ? from : QDate(1900, 1, 1);
+    const bool bounded = to.isValid() && to >= lo;
+    const QDate hi = bounded ? to : QDate(9999, 12, 31);
+    // A decided sheet's days stay as they are; a period ends in its own month and may start in the one before.
+    std::vector<qint32> keys;
+    bool closedNear = false;
+    db.scan(QStringLiteral("SELECT DISTINCT s.考勤年月, u.考勤截止日期, CASE WHEN s.审批日期 IS NULL THEN 1 ELSE 0 END, "
+                           "CASE WHEN s.提交日期 IS NULL THEN 0 ELSE 1 END FROM 考勤表 s LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
+                           "WHERE (s.审批日期 IS NULL OR s.审批通过 = 1) AND s.考勤年月 >= ? AND s.考勤年月 <= ?"),
+            {MonthText(lo), bounded ? MonthText(hi.addMonths(1)) : QStringLiteral("999912")}, [&](const SqlRowView& r) {
+                closedNear = closedNear || r.integer(3) == 1;
+                if (r.integer(2) != 1)
+                    return;
+                const QString month = r.text(0);
+                const AttendancePeriod period =
+                    AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(), static_cast<int>(r.integer(1)));
+                if (period.first.isValid() && period.last.isValid() && period.last >= lo && period.first <= hi)
+                    AddMonths(keys, std::max(period.first, lo), std::min(period.last, hi));
+            });
+    db.lockKeys(kClosedDaysSpace, std::move(keys));
+    return closedNear;
+}
+
+} // namespace
+
 void LockClosedDays(Database& db)
 {
-    db.lockTable(QStringLiteral("考勤表计入日期"));
+    LockClosedDays(db, QDate(), QDate());
+}
+
+void LockClosedDays(Database& db, const QDate& from, const QDate& to)
+{
+    if (db.keyLocksApart())
+        LockDaysOn(db, from, to);
+}
+
+bool LockClosedDaysNear(Database& db, const QDate& from, const QDate& to)
+{
+    if (!db.keyLocksApart())
+        return AnyClosedSheetNear(db, from, to);
+    return LockDaysOn(db, from, to);
+}
+
+void LockSheetDays(Database& db, const QDate& first, const QDate& last)
+{
+    if (!first.isValid() || !last.isValid() || last < first) {
+        LockClosedDays(db);
+        return;
+    }
+    std::vector<qint32> keys;
+    AddMonths(keys, first, last);
+    db.lockKeys(kClosedDaysSpace, std::move(keys));
+}
+
+void LockNewSheet(Database& db)
+{
+    db.lockKeys(kClosedDaysSpace, {kSheetSetKey});
 }
 
 ClosedDaysRefused::ClosedDaysRefused(ClosedDays closed)

@@ -215,7 +215,7 @@ void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& fro
                      const std::function<void()>& write)
 {
     Transaction tx(db);
-    LockClosedDays(db);
+    LockClosedDays(db, from);
     const GuardedWrites guarded(db);
     QStringList staff = staffNos;
     staff.removeAll(QString());

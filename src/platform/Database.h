@@ -206,6 +206,13 @@ public:
     // of a keyed or one-row table, where no row is there yet to lock. SQLite's writing transaction holds
     // the whole file already. Reads go on meanwhile.
     void lockTable(const QString& table);
+    // Inside a writing transaction, on PostgreSQL: the transaction's advisory locks on `keys` of `space` (a
+    // number the caller fixes), taken in one statement in ascending order, so that two transactions taking
+    // several never wait on each other in a circle; held until the transaction ends. SQLite's writing
+    // transaction holds the whole file already: nothing there, and keyLocksApart() says so.
+    enum class KeyLock { Exclusive, Shared };
+    void lockKeys(qint32 space, std::vector<qint32> keys, KeyLock mode = KeyLock::Exclusive);
+    bool keyLocksApart() const;
     QString limit(int n) const;         // " LIMIT n"
     QString likeEscape() const;         // " ESCAPE '\'" after a LIKE whose pattern came from EscapeLike
     QString identityColumn() const;     // type text of an identity primary key

@@ -71,10 +71,15 @@ void GuardScheduleChange(Database& db, const QDate& from, const QDate& to, const
                          const std::function<void()>& write)
 {
     Transaction tx(db);
-    LockClosedDays(db);
-    const GuardedWrites guarded(db);
+    const bool bounded = from.isValid() && (!to.isValid() || to >= from);
     // Under the lock no sheet closes meanwhile: mostly none lies near, and then nothing is compared.
-    if (!from.isValid() || (to.isValid() && to < from) || !AnyClosedSheetNear(db, from, to)) {
+    bool near = false;
+    if (bounded)
+        near = LockClosedDaysNear(db, from, to);
+    else
+        LockClosedDays(db);
+    const GuardedWrites guarded(db);
+    if (!near) {
         write();
         tx.commit();
         return;

@@ -1,6 +1,7 @@
 #include "timesheets/AttendanceSheets.h"
 
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
@@ -860,6 +861,8 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
     if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
         throw AppError(fault);
     Transaction tx(db);
+    // Before any sheet's row, as every holder of the counted-days lock.
+    LockNewSheet(db);
     RequireSheetWritable(db, sheet, clerk, today);
     if (sheet.replacesSheetId != 0) {
         if (const auto old = LockUnsubmitted(db, sheet.replacesSheetId)) {

@@ -1,6 +1,7 @@
 #include "timesheets/HoursSheet.h"
 
 #include "timesheets/AttendanceSheets.h"
+#include "attendance/ClosedSheets.h"
 #include "attendance/Punches.h"
 
 #include "platform/AppError.h"
@@ -321,6 +322,7 @@ void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
     Transaction tx(db);
+    LockNewSheet(db);
     RequireHoursSheetWritable(db, sheet, clerk, today);
     const InsertedSheet head =
         InsertSheetHeader(db, SheetHeader{sheet.unitId, clerk.deptCode, sheet.monthText(), clerk.staffName, true});

@@ -344,18 +344,30 @@ void RefuseStaleSavedDays(Database& db, const StoredSheet& sheet, const Approved
         throw AppError(ApprovedDaysRefusal(db, sheets, sheet.number, stale, advice));
 }
 
-// Sets 员工工作时间表.审批 on the days given, a run of days of an employee at a time.
+// Sets 员工工作时间表.审批 on the days given: their runs of days per employee in a scratch table, then one
+// UPDATE joined to it, whatever the sheet's size.
 void MarkScheduleDays(Database& db, const std::set<std::pair<QString, QDate>>& days, bool approved)
 {
-    for (auto it = days.begin(); it != days.end();) {
-        const QString staffNo = it->first;
-        const QDate first = it->second;
-        QDate last = first;
-        for (++it; it != days.end() && it->first == staffNo && it->second == last.addDays(1); ++it)
-            last = it->second;
-        db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = ? WHERE 工号 = ? AND 日期 >= ? AND 日期 <= ?"),
-                {approved ? 1 : 0, staffNo, periodDayText(first), periodDayText(last)});
+    if (days.empty())
+        return;
+    const QString scratch = QStringLiteral("审批排班日期");
+    db.createScratchTable(scratch, QStringLiteral("工号 VARCHAR(50), 起始 VARCHAR(8), 终止 VARCHAR(8)"));
+    {
+        BulkInsert runs(db, scratch, {QStringLiteral("工号"), QStringLiteral("起始"), QStringLiteral("终止")});
+        for (auto it = days.begin(); it != days.end();) {
+            const QString staffNo = it->first;
+            const QDate first = it->second;
+            QDate last = first;
+            for (++it; it != days.end() && it->first == staffNo && it->second == last.addDays(1); ++it)
+                last = it->second;
+            runs.add({staffNo, periodDayText(first), periodDayText(last)});
+        }
+        runs.finish();
     }
+    db.analyzeScratchTable(scratch);
+    db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = ? FROM 审批排班日期 r WHERE 员工工作时间表.工号 = r.工号 "
+                           "AND 员工工作时间表.日期 >= r.起始 AND 员工工作时间表.日期 <= r.终止"),
+            {approved ? 1 : 0});
 }
 
 std::set<std::pair<QString, QDate>> StaffDays(const SheetLineDays& lines)
@@ -385,6 +397,13 @@ void RecordCountedDays(Database& db, const StoredSheet& sheet, const SheetLineDa
     db.exec(StateUpdate(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = ?")), {sheet.number});
 }
 
+// The counted-days lock over the sheet's period; none for a sheet that is gone.
+void LockPeriodOf(Database& db, qint64 sheetId)
+{
+    if (const std::optional<StoredSheet> sheet = LoadStoredSheet(db, sheetId))
+        LockSheetDays(db, sheet->period.first, sheet->period.last);
+}
+
 const QString kRebuildAdvice = QStringLiteral("请重新生成该月的考勤表。");
 const QString kDisagreeAdvice = QStringLiteral("请审批不同意，然后重新生成该月的考勤表。");
 
@@ -412,8 +431,9 @@ QString IrregularDaysRefusal(const UnsettledDay& first)
 SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDateTime& now)
 {
     Transaction tx(db);
-    // Before the sheet's row: the writers of members' days take this lock first too.
-    LockClosedDays(db);
+    // Before the sheet's row: the writers of members' days take this lock first too. The sheet's month
+    // never changes, so its period is read before.
+    LockPeriodOf(db, sheetId);
     const std::optional<SqlRow> locked =
         db.row(QStringLiteral("SELECT 考勤表ID FROM 考勤表 WHERE 考勤表ID = ?") + db.forUpdate(), {sheetId});
     const std::optional<StoredSheet> sheet = locked ? LoadStoredSheet(db, sheetId) : std::nullopt;
@@ -495,7 +515,7 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
     if (!d.agreed && d.opinion.trimmed().isEmpty())
         throw AppError(kSheetOpinionMessage);
     Transaction tx(db);
-    LockClosedDays(db);
+    LockPeriodOf(db, d.sheetId);
     const std::optional<StoredSheet> sheet = LoadStoredSheet(db, d.sheetId);
     if (!sheet)
         throw AppError(kSheetGoneMessage);

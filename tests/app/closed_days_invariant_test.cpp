@@ -586,4 +586,83 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
     RecordProperty("moves_first", moved);
 }
 
+// Writers of who holds a day outside attendance started with the submission: every round one of the two
+// is refused, and a sheet that goes in counts the worker's whole March, as his record still holds it. One
+// worker per round.
+TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefused)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    company();
+    at(QDate(2024, 4, 1));
+    AttendanceSheet sheet = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
+    ASSERT_EQ(sheet.lines.size(), size_t(kRounds));
+    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser(), GetServerDate().date());
+    const ClerkUser clerk = CurrentClerkUser();
+    const QDateTime now = GetServerDate();
+    struct Writer {
+        const char* name;
+        std::function<void(Database&, int)> write;  // of the round's worker
+    };
+    const std::vector<Writer> writers{
+        {"a resignation on the 15th",
+         [&](Database& on, int n) {
+             ResignationRequest r;
+             r.recordId = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
+             r.rowPost = workshopPost(n);
+             r.date = QDate(2024, 3, 15);
+             r.category = QStringLiteral("辞职");
+             r.attendThisMonth = false;
+             r.payThisMonth = false;
+             BrowserActor hr;
+             hr.rights = BrowserRights::Hr;
+             RecordResignation(on, r, hr, now);
+         }},
+        {"the hire date corrected to the 10th",
+         [&](Database& on, int n) {
+             const std::optional<SqlRow> loaded = StaffRecord::LoadRecordByStaffNo(on, worker(n));
+             StaffRecord::RecordFields f = StaffRecord::FieldsOfRow(*loaded);
+             f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-03-10"));
+             StaffRecord::UpdateStaffRecord(on, clerk, *loaded, f, now);
+         }},
+    };
+    constexpr int kRoundsEach = 4;
+    int submittedFirst = 0;
+    for (size_t w = 0; w < writers.size(); ++w)
+        for (int round = 0; round < kRoundsEach; ++round) {
+            const int n = int(w) * kRoundsEach + round;
+            const QString staffNo = worker(n);
+            SCOPED_TRACE(std::string(writers[w].name) + " " + staffNo.toStdString());
+            unsubmit();
+            // Saved again answering 是 after an earlier round's change.
+            AttendanceSheet opened = OpenAttendanceSheet(db(), sheet.sheetId, false);
+            RecountSheetLines(db(), opened);
+            SaveOpenAttendanceSheet(db(), opened, clerk, now.date());
+            const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+                if (ws == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 * 40));
+                    SubmitAttendanceSheet(on, sheet.sheetId, clerk, now);
+                } else {
+                    writers[w].write(on, n);
+                }
+            });
+            EXPECT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << answers[1].toStdString();
+            std::set<QDate> counted;
+            for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 员工编号 = ?"), {staffNo}))
+                for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
+                    EXPECT_TRUE(counted.insert(d).second) << "counted twice";
+            if (answers[0].isEmpty()) {
+                ++submittedFirst;
+                EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
+                EXPECT_EQ(counted.size(), 31u) << "his whole March, as his record holds it";
+                EXPECT_EQ(DateOf(value(QStringLiteral("SELECT 入职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo})), QDate(2024, 2, 1));
+                EXPECT_TRUE(value(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo}).isNull());
+            } else {
+                EXPECT_TRUE(answers[0].contains(staffNo + QStringLiteral(" 钱工：2024-03-"))) << answers[0].toStdString();
+                EXPECT_TRUE(counted.empty());
+            }
+        }
+    RecordProperty("submitted_first", submittedFirst);
+}
+
 } // namespace

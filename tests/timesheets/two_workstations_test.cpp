@@ -13,6 +13,8 @@
 #include "shell/CurrentUser.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -358,6 +360,74 @@ TEST_F(SubmissionRace, AScheduleRewrite)
         EXPECT_EQ(rewritten(), answers[1].isEmpty() ? 4 : 0) << answers[1].toStdString();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'A' AND 审批 = 1")), 4);
     }
+}
+
+// Each writer of who holds a day started with the submission: every round one of the two is refused, and
+// when the sheet goes in it counts exactly the days the unit's members hold afterwards, none twice and none
+// of them on no line.
+TEST_F(SubmissionRace, EveryWriterOfWhoHoldsADayOrTheSubmissionIsRefused)
+{
+    const std::optional<SqlRow> rowOfA = db().row(QStringLiteral("SELECT * FROM 员工考勤部门设置 WHERE ID = ?"), {rowA});
+    ASSERT_TRUE(rowOfA.has_value());
+    // A's row as the fixture made it, under its own ID.
+    const auto restore = [&] {
+        db().exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {rowA});
+        db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (ID, 考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 终止日期) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {rowA, unitId, rowOfA->value(u"部门编号"), rowOfA->value(u"岗位编号"), QStringLiteral("A"),
+                   rowOfA->value(u"岗位情况"), rowOfA->value(u"设置日期"), rowOfA->value(u"终止日期")});
+    };
+    // The unit's March days each employee holds by his rows there, and those the sheet counts.
+    const auto held = [&] {
+        std::set<std::pair<QString, QDate>> out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 员工编号, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE 考勤ID = ?"), {unitId}))
+            for (QDate d = std::max(r.date(u"设置日期"), QDate(2024, 3, 1));
+                 d <= (r.isNull(u"终止日期") ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31))); d = d.addDays(1))
+                out.insert({r.text(u"员工编号"), d});
+        return out;
+    };
+    const auto counted = [&] {
+        std::set<std::pair<QString, QDate>> out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 员工编号, 起始日期, 终止日期 FROM 考勤表计入日期")))
+            for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
+                EXPECT_TRUE(out.insert({r.text(u"员工编号"), d}).second) << "counted twice";
+        return out;
+    };
+    struct Writer {
+        const char* name;
+        std::function<void(Database&)> write;
+    };
+    const std::vector<Writer> writers{
+        {"SetMemberStart", [&](Database& on) { SetMemberStart(on, rowA, QDate(2024, 3, 10)); }},
+        {"EndMembers", [&](Database& on) { EndMembers(on, {rowA}, QDate(2024, 3, 20)); }},
+        {"DeleteMember", [&](Database& on) { DeleteMember(on, rowA); }},
+    };
+    constexpr int kRoundsEach = 4;
+    int submittedFirst = 0, wroteFirst = 0;
+    for (const Writer& w : writers)
+        for (int round = 0; round < kRoundsEach; ++round) {
+            SCOPED_TRACE(std::string(w.name) + " round " + std::to_string(round));
+            unsubmit();
+            restore();
+            const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+                // A head start for the writer in some rounds varies which one locks first.
+                if (ws == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 * 40));
+                    submit(on);
+                } else {
+                    w.write(on);
+                }
+            });
+            EXPECT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << answers[1].toStdString();
+            (answers[0].isEmpty() ? submittedFirst : wroteFirst) += 1;
+            if (answers[0].isEmpty())
+                EXPECT_EQ(counted(), held()) << "the sheet counts what its unit's members hold";
+            else
+                EXPECT_TRUE(counted().empty());
+        }
+    restore();
+    RecordProperty("submitted_first", submittedFirst);
+    RecordProperty("wrote_first", wroteFirst);
 }
 
 TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 using namespace dbinternal;
 
 QVariant Database::bindable(const QVariant& v) const
@@ -90,6 +92,34 @@ void Database::lockTable(const QString& table)
     // The table's name is the program's own, never a value.
     if (settings_.engine == SqlEngine::PostgreSQL)
         exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
+}
+
+void Database::lockKeys(qint32 space, std::vector<qint32> keys, KeyLock mode)
+{
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("没有进行中的事务。"));
+    if (settings_.engine != SqlEngine::PostgreSQL || keys.empty())
+        return;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QString list;
+    list.reserve(qsizetype(keys.size()) * 8 + 2);
+    list += u'{';
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            list += u',';
+        list += QString::number(keys[i]);
+    }
+    list += u'}';
+    // unnest hands the keys over in the array's order, and each row's lock is taken as it comes.
+    exec(QStringLiteral("SELECT %1(?, k) FROM unnest(CAST(? AS INTEGER[])) AS u(k)")
+             .arg(mode == KeyLock::Shared ? QStringLiteral("pg_advisory_xact_lock_shared") : QStringLiteral("pg_advisory_xact_lock")),
+         {space, list});
+}
+
+bool Database::keyLocksApart() const
+{
+    return settings_.engine == SqlEngine::PostgreSQL;
 }
 
 QString Database::limit(int n) const
