@@ -379,7 +379,8 @@ TEST_F(PayslipEndToEnd, ARebuildSavedInPlaceStoresWhatDeletingAndInsertingStores
     ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
     // What a payout or a hand stamped on the stored rows, which a rebuild's save clears or writes again.
-    db().exec("UPDATE 工资单明细 SET 所得税 = 12.5, 姓名 = '改名' WHERE 工资单编号 = ?", {slipNo});
+    db().exec("UPDATE 工资单明细 SET 所得税 = 12.5, 计税日期 = ?, 所得税代扣日期 = ?, 姓名 = '改名' WHERE 工资单编号 = ?",
+              {QDate(2024, 6, 3), QDate(2024, 6, 4), slipNo});
     db().exec("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ? AND 序 = 0", {QDate(2024, 6, 3), slipNo});
     db().exec("UPDATE 工资单项目明细 SET 基础金额 = 基础金额 + 7 WHERE 工资单编号 = ? AND 序 = 1", {slipNo});
     // 甲's S1 line dropped; 丙's gains an item (its structure's items change); 戊 added among the S2 lines.
