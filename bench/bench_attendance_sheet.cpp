@@ -99,6 +99,11 @@
 // among this machine's measurements: x_select SQLite 1.14 and 1.11 (build 1.07 and 1.04 s over 0.94 s),
 // PostgreSQL 1.29 and 1.28 (0.91 and 0.94 s over 0.71 and 0.73 s); six runs before, at load 6.6-21.5:
 // SQLite 0.98-1.24, PostgreSQL 1.32-1.56, and 2.02 at load 15-21.5 (build 2.18 s).
+// The save read back every line (joined to the staff and posts) and item row it had just written, for the
+// lines as stored that a later stale save compares (31% of its time on SQLite, x_load 1.91-2.00); it now
+// fills them from the sheet and the ids the insert took, and the load writes the lines' 成员ID and the
+// saved days too. At 20,000 staff, two runs each, load average 8.9-11: x_load SQLite 1.00 and 1.20 (save
+// 1.62 and 2.87 s over 1.62 and 2.39 s), PostgreSQL 0.87 and 0.89 (2.39 and 2.92 s over 2.75 and 3.27 s).
 #include "company_generator.h"
 #include "engine_load.h"
 

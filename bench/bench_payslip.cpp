@@ -50,7 +50,9 @@
 // figures below were of the save that deleted every line and loaded the rows again. Here every line is
 // kept: rebuild_save_s with the stored amounts unchanged, rebuild_changed_save_s (x_rebuild_changed_save
 // against the reload, x_rebuild_changed_save_vs_load against the load) a rebuild over the in-place save's
-// amounts, every amount written again. The rebuild deleting every line and loading them again: its baseline (reload_s) is the engine's own way of doing that, on the table as the rebuild
+// amounts, every amount written again; at 20,000 staff, two runs each (load average 8.9-15.9): SQLite
+// x_rebuild_save 0.18 and 0.17 (4.9 and 3.7 s), x_rebuild_changed_save 0.59 and 0.48, PostgreSQL 0.28 and
+// 0.25 (8.3 and 7.9 s), 0.67 and 0.50. The rebuild deleting every line and loading them again: its baseline (reload_s) is the engine's own way of doing that, on the table as the rebuild
 // found it (one payslip just written) and in one transaction: the same two DELETE statements (through
 // libpq; the SQLite C API), then the load above of the lines and items under new IDs. x_rebuild_save = the
 // rebuild's save / reload, x_rebuild the same with its build (targets within 2x); x_rebuild_save_vs_load
