@@ -234,6 +234,15 @@ QString LineKeyOf(std::initializer_list<QString> texts)
     return key;
 }
 
+// A stored text as a line holds it: a null text for Null, an empty one for an empty text.
+QString StoredText(const SqlRowView& r, int i)
+{
+    if (r.isNull(i))
+        return {};
+    const QString text = r.text(i);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // Each row's stored line: the first not taken with its roster entry and key, else the first with its key.
 std::vector<std::optional<size_t>> MatchStoredLines(const std::vector<PayslipRow>& rows, const std::vector<StoredLine>& stored)
 {
@@ -280,6 +289,80 @@ bool StoredAsItem(const SqlRowView& r, const PayslipItem& it)
            r.integer(8) == (it.显示项 ? 1 : 0) && r.integer(9) == (it.应发项 ? 1 : 0) && r.integer(10) == (it.参数项 ? 1 : 0);
 }
 
+// The leading rows to keep, of those whose stored lines are `storedIds`, after their items are compared
+// with the stored ones: a row whose items differ in any way but their amounts is not kept, nor any after
+// it. `changed` marks the items (row k's from firstItem[k] on) whose amounts differ or that a payout
+// counted (计税日期): those are written again.
+size_t KeptAfterItems(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& storedIds,
+                      std::vector<size_t>& firstItem, std::vector<char>& changed)
+{
+    const size_t kept = storedIds.size();
+    firstItem.assign(kept + 1, 0);
+    for (size_t k = 0; k < kept; ++k)
+        firstItem[k + 1] = firstItem[k] + rows[k].items.size();
+    changed.assign(firstItem[kept], 0);
+    if (kept == 0)
+        return 0;
+    std::unordered_map<qint64, size_t> rowOfLine;
+    for (size_t k = 0; k < kept; ++k)
+        rowOfLine.emplace(storedIds[k], k);
+    std::vector<size_t> seen(kept, 0);
+    std::vector<char> differs(kept, 0);
+    qint64 lastLine = -1;
+    size_t row = kept;
+    db.scan(QStringLiteral("SELECT ") + kStoredItemColumns + QStringLiteral(" FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo},
+            [&](const SqlRowView& r) {
+                // Rows come by line: the line is looked up once per line, not per item.
+                if (const qint64 line = r.integer(0); line != lastLine) {
+                    lastLine = line;
+                    const auto it = rowOfLine.find(line);
+                    row = it == rowOfLine.end() ? kept : it->second;
+                }
+                if (row == kept || differs[row])
+                    return;
+                const PayslipItemList& items = rows[row].items;
+                const qint64 seq = r.integer(1);
+                if (seq < 0 || seq >= qint64(items.size()) || !StoredAsItem(r, items[size_t(seq)])) {
+                    differs[row] = 1;
+                    return;
+                }
+                ++seen[row];
+                const PayslipItem& it = items[size_t(seq)];
+                if (r.number(11) != it.基础金额 || r.number(12) != it.金额 || !r.isNull(13))
+                    changed[firstItem[row] + size_t(seq)] = 1;
+            });
+    for (size_t k = 0; k < kept; ++k)
+        if (differs[k] || seen[k] != rows[k].items.size())
+            return k;
+    return kept;
+}
+
+// The kept rows' items marked changed written over the stored ones: their amounts, and no payout's count.
+void UpdateChangedItems(Database& db, const QString& slipNo, std::span<const PayslipRow> rows, const std::vector<qint64>& lineIds,
+                        const std::vector<size_t>& firstItem, const std::vector<char>& changed)
+{
+    db.createScratchTable(QStringLiteral("重建工资单项目"),
+                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 基础金额 NUMERIC(18,4), 金额 NUMERIC(18,4)"));
+    {
+        BulkInsert items(db, QStringLiteral("重建工资单项目"),
+                         {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("基础金额"), QStringLiteral("金额")});
+        for (size_t k = 0; k < rows.size(); ++k)
+            for (size_t j = 0; j < rows[k].items.size(); ++j)
+                if (changed[firstItem[k] + j]) {
+                    const PayslipItem& it = rows[k].items[j];
+                    items.add({lineIds[k], it.项目编号(), it.基础金额, it.金额});
+                }
+        items.finish();
+    }
+    db.analyzeScratchTable(QStringLiteral("重建工资单项目"));
+    db.allowLargeJoins();
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 基础金额 = s.基础金额, 金额 = s.金额, 计税日期 = NULL FROM 重建工资单项目 s "
+                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                           "AND 工资单项目明细.工资单编号 = ?"),
+            {slipNo});
+    db.endLargeJoins();
+}
+
 // The rebuilt sheet saved over the stored payslip, reaching what deleting every stored line and inserting
 // the rows reaches but for the 明细IDs of the lines kept: a leading row whose stored line has the same
 // employee, department, post and structure, and the same items in the same order (texts and flags), is
@@ -295,62 +378,26 @@ bool RebuildLines(Database& db, const QString& slipNo, const std::vector<Payslip
     std::vector<StoredLine> stored;
     db.scan(QStringLiteral("SELECT 明细ID, 对应ID, 员工编号, 部门编号, 岗位编号, 工资结构 FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"),
             {slipNo}, [&](const SqlRowView& r) {
-                const auto text = [&](int i) { return r.isNull(i) ? QString() : r.text(i).isNull() ? QStringLiteral("") : r.text(i); };
-                stored.push_back({r.integer(0), r.integer(1), LineKeyOf({text(2), text(3), text(4), text(5)})});
+                const QString key = LineKeyOf({StoredText(r, 2), StoredText(r, 3), StoredText(r, 4), StoredText(r, 5)});
+                stored.push_back({r.integer(0), r.integer(1), key});
             });
     const std::vector<std::optional<size_t>> match = MatchStoredLines(rows, stored);
     size_t kept = 0;
     for (qint64 last = 0; kept < rows.size() && match[kept] && stored[*match[kept]].id > last; ++kept)
         last = stored[*match[kept]].id;
 
-    // The kept rows' items against the stored ones: a row whose items differ in any way but their amounts
-    // is not kept; an item whose amounts differ, or that a payout counted (计税日期), is written again.
-    std::vector<size_t> firstItem(kept + 1, 0);
+    std::vector<qint64> keptIds;
     for (size_t k = 0; k < kept; ++k)
-        firstItem[k + 1] = firstItem[k] + rows[k].items.size();
-    std::vector<char> changed(firstItem[kept], 0);
-    if (kept > 0) {
-        std::unordered_map<qint64, size_t> rowOfLine;
-        for (size_t k = 0; k < kept; ++k)
-            rowOfLine.emplace(stored[*match[k]].id, k);
-        std::vector<size_t> seen(kept, 0);
-        std::vector<char> differs(kept, 0);
-        qint64 lastLine = -1;
-        size_t row = kept;
-        db.scan(QStringLiteral("SELECT ") + kStoredItemColumns + QStringLiteral(" FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo},
-                [&](const SqlRowView& r) {
-                    // Rows come by line: the line is looked up once per line, not per item.
-                    if (const qint64 line = r.integer(0); line != lastLine) {
-                        lastLine = line;
-                        const auto it = rowOfLine.find(line);
-                        row = it == rowOfLine.end() ? kept : it->second;
-                    }
-                    if (row == kept || differs[row])
-                        return;
-                    const PayslipItemList& items = rows[row].items;
-                    const qint64 seq = r.integer(1);
-                    if (seq < 0 || seq >= qint64(items.size()) || !StoredAsItem(r, items[size_t(seq)])) {
-                        differs[row] = 1;
-                        return;
-                    }
-                    ++seen[row];
-                    const PayslipItem& it = items[size_t(seq)];
-                    if (r.number(11) != it.基础金额 || r.number(12) != it.金额 || !r.isNull(13))
-                        changed[firstItem[row] + size_t(seq)] = 1;
-                });
-        for (size_t k = 0; k < kept; ++k)
-            if (differs[k] || seen[k] != rows[k].items.size()) {
-                kept = k;
-                break;
-            }
-    }
+        keptIds.push_back(stored[*match[k]].id);
+    std::vector<size_t> firstItem;
+    std::vector<char> changed;
+    kept = KeptAfterItems(db, slipNo, rows, keptIds, firstItem, changed);
 
     // The stored lines no kept row takes go first, with their items.
     std::vector<char> keptLine(stored.size(), 0);
-    for (size_t k = 0; k < kept; ++k) {
+    for (size_t k = 0; k < kept; ++k)
         keptLine[*match[k]] = 1;
-        lineIds.push_back(stored[*match[k]].id);
-    }
+    lineIds.assign(keptIds.begin(), keptIds.begin() + std::ptrdiff_t(kept));
     db.createScratchTable(QStringLiteral("重建前工资单明细"), QStringLiteral("明细ID INTEGER"));
     {
         BulkInsert gone(db, QStringLiteral("重建前工资单明细"), {QStringLiteral("明细ID")});
@@ -364,26 +411,7 @@ bool RebuildLines(Database& db, const QString& slipNo, const std::vector<Payslip
 
     const std::span<const PayslipRow> keptRows(rows.data(), kept);
     UpdateLinesInPlace(db, RebuiltInPlace(), slipNo, keptRows, lineIds);
-    db.createScratchTable(QStringLiteral("重建工资单项目"),
-                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 基础金额 NUMERIC(18,4), 金额 NUMERIC(18,4)"));
-    {
-        BulkInsert items(db, QStringLiteral("重建工资单项目"),
-                         {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("基础金额"), QStringLiteral("金额")});
-        for (size_t k = 0; k < kept; ++k)
-            for (size_t j = 0; j < rows[k].items.size(); ++j)
-                if (changed[firstItem[k] + j]) {
-                    const PayslipItem& it = rows[k].items[j];
-                    items.add({lineIds[k], it.项目编号(), it.基础金额, it.金额});
-                }
-        items.finish();
-    }
-    db.analyzeScratchTable(QStringLiteral("重建工资单项目"));
-    db.allowLargeJoins();
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 基础金额 = s.基础金额, 金额 = s.金额, 计税日期 = NULL FROM 重建工资单项目 s "
-                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号 "
-                           "AND 工资单项目明细.工资单编号 = ?"),
-            {slipNo});
-    db.endLargeJoins();
+    UpdateChangedItems(db, slipNo, keptRows, lineIds, firstItem, changed);
     if (progress && !progress(int(kept), total))
         return false;
 

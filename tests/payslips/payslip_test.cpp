@@ -487,6 +487,43 @@ TEST_F(PayslipEndToEnd, ARebuildSavedInPlaceStoresWhatDeletingAndInsertingStores
     EXPECT_EQ(correctionRows(), corrections) << "no save changes the kept corrections";
 }
 
+// A rebuild's save stopped at any of its steps writes nothing and leaves the sheet to be saved as a rebuild.
+TEST_F(PayslipEndToEnd, ARebuildsSaveStoppedAtAnyStepWritesNothing)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
+    const QString slipNo = calc.sheet().slipNo;
+    // 丙's line gains an item: the lines before it are kept with changed amounts, the rest written anew.
+    items(m3b, {{"103", "补贴", 30, "", "分", true, true, false, false}});
+    db().exec("UPDATE 工资单项目明细 SET 金额 = 金额 + 1 WHERE 工资单编号 = ?", {slipNo});
+    const auto stored = [&] {
+        QStringList out;
+        for (const SqlRow& r : db().rows("SELECT l.明细ID, l.对应ID, l.应发金额, i.工资项目编号, i.金额 FROM 工资单明细 l "
+                                         "LEFT JOIN 工资单项目明细 i ON i.明细ID = l.明细ID ORDER BY l.明细ID, i.序"))
+            out << TextOf(r.value(0)) + u'|' + TextOf(r.value(1)) + u'|' + TextOf(r.value(2)) + u'|' + TextOf(r.value(3)) + u'|' +
+                       TextOf(r.value(4));
+        return out.join(u'\n').toStdString();
+    };
+    const std::string before = stored();
+    int stopAt = 1;
+    for (; stopAt < 20; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        PayslipCalculator again(db());
+        PayslipBuildRequest r = request(may());
+        r.rebuildSlipNo = slipNo;
+        r.rebuildRevision = int(IntegerOf(db().scalar("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?", {slipNo})));
+        again.Build(r);
+        int calls = 0;
+        if (SavePayslip(db(), again.sheet(), clerk(), fixedNow().date(), [&](int, int) { return ++calls < stopAt; }))
+            break;
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(again.sheet().mode, PayslipSaveMode::Refresh);
+    }
+    EXPECT_GT(stopAt, 2) << "stopped after its first step too";
+    EXPECT_NE(stored(), before);
+}
+
 // An in-place save that changes every amount writes the amounts, card and transfer columns of the sheet and
 // nothing else: what the payout stamps (所得税, 计税日期, ...) and what stays as stored (names, flags,
 // formulas, base amounts, even where the sheet differs) survive on lines and items alike. A rebuild then
