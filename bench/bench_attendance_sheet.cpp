@@ -4,8 +4,8 @@
 // = building the sheet / the faster, on the engine and in the run, of two bare reads of the rows it needs:
 // the members and schedule with the engine's sums of the settled items per employee and code
 // (select_sums_s), or with every settled item row as stored (select_raw_s), target within 2x on both
-// engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
-// rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
+// engines; x_load = saving the new sheet / the engine's fastest load of the same lines (with their 成员ID),
+// item rows and rows of the days each line's figures count (考勤表保存日期) in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
 // added per round trip to the server ("save_round_trips"), as an office network costs; the build likewise.
 // Measured on a shared, loaded 8-core machine, one run each: 5,000 staff (5,000 lines, 50,000 item rows)
@@ -99,6 +99,11 @@
 // among this machine's measurements: x_select SQLite 1.14 and 1.11 (build 1.07 and 1.04 s over 0.94 s),
 // PostgreSQL 1.29 and 1.28 (0.91 and 0.94 s over 0.71 and 0.73 s); six runs before, at load 6.6-21.5:
 // SQLite 0.98-1.24, PostgreSQL 1.32-1.56, and 2.02 at load 15-21.5 (build 2.18 s).
+// The save read back every line (joined to the staff and posts) and item row it had just written, for the
+// lines as stored that a later stale save compares (31% of its time on SQLite, x_load 1.91-2.00); it now
+// fills them from the sheet and the ids the insert took, and the load writes the lines' 成员ID and the
+// saved days too. At 20,000 staff, two runs each, load average 8.9-11: x_load SQLite 1.00 and 1.20 (save
+// 1.62 and 2.87 s over 1.62 and 2.39 s), PostgreSQL 0.87 and 0.89 (2.39 and 2.92 s over 2.75 and 3.27 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -211,7 +216,7 @@ qint64 fill(Database& db)
 void BM_AttendanceSheet(benchmark::State& state)
 {
     auto db = OpenBenchDatabase();
-    for (const char* table : {"考勤记录", "考勤表详细", "考勤表", "考勤机数据匹配信息详细", "考勤机数据匹配信息", "员工工作时间表", "员工考勤部门设置",
+    for (const char* table : {"考勤表保存日期", "考勤记录", "考勤表详细", "考勤表", "考勤机数据匹配信息详细", "考勤机数据匹配信息", "员工工作时间表", "员工考勤部门设置",
                               "考勤部门设置", "考勤项目", "考勤类别", "年度假期设置", "常日班上下班时间设置"})
         db->exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
     GenerateCompany(*db, CompanyShape{kStaff, 50, 3, 1});
@@ -275,6 +280,15 @@ void BM_AttendanceSheet(benchmark::State& state)
         const qint64 saveStatements = db->statementCount() - before;
         const qint64 saveTrips = db->roundTripCount() - tripsBefore;
         const int items = static_cast<int>(s.items.size());
+        // The days each line's figures count, as the save recorded them: the load writes the same rows.
+        struct SavedDays {
+            qint64 lineId;
+            QString from, to;
+        };
+        std::vector<SavedDays> savedDays;
+        db->scan(QStringLiteral("SELECT 详细ID, 起始日期, 终止日期 FROM 考勤表保存日期 ORDER BY 详细ID, 起始日期"), {},
+                 [&](const SqlRowView& r) { savedDays.push_back({r.integer(0), LoadDate(r.date(1)), LoadDate(r.date(2))}); });
+        db->exec(QStringLiteral("DELETE FROM 考勤表保存日期"));
         db->exec(QStringLiteral("DELETE FROM 考勤记录"));
         db->exec(QStringLiteral("DELETE FROM 考勤表详细"));
 
@@ -284,13 +298,21 @@ void BM_AttendanceSheet(benchmark::State& state)
             {
                 EngineLoad line(*db, QStringLiteral("考勤表详细"),
                                 QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 "
-                                               "按工时 有排班")
+                                               "按工时 有排班 成员ID")
                                     .split(u' '));
-                for (const SheetLine& l : s.lines)
+                for (const SheetLine& l : s.lines) {
                     line.integer(l.lineId).text(s.sheetNumber).text(l.staffNo).text(l.deptCode).text(l.postCode)
                         .number(l.attendance()).integer(l.fixedHours ? 1 : 0).number(l.standardColumn()).number(l.lineBaseHours)
-                        .number(l.nightColumn()).integer(l.countsHours ? 1 : 0).integer(l.scheduled ? 1 : 0).endRow();
+                        .number(l.nightColumn()).integer(l.countsHours ? 1 : 0).integer(l.scheduled ? 1 : 0);
+                    (l.memberId != 0 ? line.integer(l.memberId) : line.null()).endRow();
+                }
                 line.finish();
+            }
+            {
+                EngineLoad saved(*db, QStringLiteral("考勤表保存日期"), QStringLiteral("详细ID 起始日期 终止日期").split(u' '));
+                for (const SavedDays& d : savedDays)
+                    saved.integer(d.lineId).text(d.from).text(d.to).endRow();
+                saved.finish();
             }
             EngineLoad record(*db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
             for (const SheetLine& l : s.lines)
@@ -302,12 +324,14 @@ void BM_AttendanceSheet(benchmark::State& state)
             tr.commit();
         }
         const double insert = loading.seconds();
+        db->exec(QStringLiteral("DELETE FROM 考勤表保存日期"));
         db->exec(QStringLiteral("DELETE FROM 考勤记录"));
         db->exec(QStringLiteral("DELETE FROM 考勤表详细"));
         db->exec(QStringLiteral("DELETE FROM 考勤表"));
 
         state.counters["lines"] = static_cast<double>(s.lines.size());
         state.counters["item_rows"] = static_cast<double>(s.lines.size()) * items;
+        state.counters["saved_day_rows"] = static_cast<double>(savedDays.size());
         state.counters["rows_read"] = static_cast<double>(rows);
         state.counters["create_s"] = create;
         state.counters["save_s"] = save;

@@ -45,8 +45,14 @@
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
 // (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL.
 // The in-place save with every amount changed counts alone against the load (x_inplace; target within 2x).
-// The rebuild must delete the stored payslip's lines and item rows before it writes the new ones, under
-// new line IDs: its baseline (reload_s) is the engine's own way of doing that, on the table as the rebuild
+// The rebuild's save now writes the lines of unchanged employee and structure over the stored ones (their
+// changed amounts only, after one read of the stored item rows) and deletes and inserts the rest; its
+// figures below were of the save that deleted every line and loaded the rows again. Here every line is
+// kept: rebuild_save_s with the stored amounts unchanged, rebuild_changed_save_s (x_rebuild_changed_save
+// against the reload, x_rebuild_changed_save_vs_load against the load) a rebuild over the in-place save's
+// amounts, every amount written again; at 20,000 staff, two runs each (load average 8.9-15.9): SQLite
+// x_rebuild_save 0.18 and 0.17 (4.9 and 3.7 s), x_rebuild_changed_save 0.59 and 0.48, PostgreSQL 0.28 and
+// 0.25 (8.3 and 7.9 s), 0.67 and 0.50. The rebuild deleting every line and loading them again: its baseline (reload_s) is the engine's own way of doing that, on the table as the rebuild
 // found it (one payslip just written) and in one transaction: the same two DELETE statements (through
 // libpq; the SQLite C API), then the load above of the lines and items under new IDs. x_rebuild_save = the
 // rebuild's save / reload, x_rebuild the same with its build (targets within 2x); x_rebuild_save_vs_load
@@ -469,6 +475,13 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         const double inPlace = t.nsecsElapsed() / 1e9;
         const double inPlacePeakMb = PeakMemoryMb();
         const std::int64_t inPlaceStatements = db.statementCount() - statements;
+        // Rebuilt again over the amounts just changed: every line kept, every amount written back.
+        request.rebuildRevision = calc.sheet().revision;
+        calc.Build(request);
+        calc.ApplyTax();
+        t.restart();
+        SavePayslip(db, calc.sheet(), w.clerk, today);
+        const double rebuildChangedSave = t.nsecsElapsed() / 1e9;
 
         // The baseline: the same lines and item rows by the engine's own fastest load, into tables as empty
         // as the save had them.
@@ -498,6 +511,9 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         state.counters["x_rebuild_save_vs_load"] = rebuildSave / load;
         state.counters["x_rebuild_vs_load"] = (rebuildBuild + rebuildSave) / load;
         state.counters["x_inplace"] = inPlace / load;
+        state.counters["rebuild_changed_save_s"] = rebuildChangedSave;
+        state.counters["x_rebuild_changed_save"] = rebuildChangedSave / reload;
+        state.counters["x_rebuild_changed_save_vs_load"] = rebuildChangedSave / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
         state.counters["build_and_save_s"] = buildAndSave;

@@ -147,6 +147,9 @@ constexpr PayslipLineField kFields[] = {
     {.column = u"全部入卡", .sqlType = kId, .value = Flag<&R::全部入卡>, .read = ReadFlag<&R::全部入卡>},
     {.column = u"实际入卡金额", .sqlType = kAmount, .write = W::InPlace, .value = CardAmount, .read = ReadAmount<&R::实际入卡金额>},
     {.column = u"所得税", .sqlType = kAmount, .write = W::Never, .read = ReadAmount<&R::个人所得税>},
+    // The payout's stamps, which no payslip save writes or reads.
+    {.column = u"计税日期", .sqlType = u"DATE", .write = W::Never},
+    {.column = u"所得税代扣日期", .sqlType = u"DATE", .write = W::Never},
 
     {.column = u"应发金额", .sqlType = kAmount, .write = W::InPlace, .value = Value<&R::应发金额>, .read = ReadAmount<&R::应发金额>,
      .onGrids = true, .id = C::Gross, .head = u"应发", .width = 1000, .format = F::Amount, .summed = true, .onStrip = true,

@@ -1,5 +1,6 @@
 // Saving the payslip sheet: a new payslip (number taken behind the unique index, the live-payslip check
-// repeated with the type's row locked), a stored unsubmitted payslip rebuilt (new lines) or saved in place.
+// repeated with the type's row locked), a stored unsubmitted payslip rebuilt (its leading lines of unchanged
+// employee and structure written over in place, the others deleted or inserted anew) or saved in place.
 // Each save is one transaction and checks that the user is a clerk of the type; a stored payslip is
 // written only while unsubmitted and unchanged since it was read (its 修订号).
 #pragma once

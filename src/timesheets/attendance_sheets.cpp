@@ -64,6 +64,33 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
     return ids;
 }
 
+// The figures of the lines just stored under `ids` (in line order), as a read of them gives them back:
+// every line holds a row for every item of the sheet, 0 where it has none.
+std::vector<SheetLineFigures> FiguresAsStored(const AttendanceSheet& sheet, const std::vector<qint64>& ids)
+{
+    std::vector<SheetLineFigures> out;
+    out.reserve(sheet.lines.size());
+    for (size_t k = 0; k < sheet.lines.size(); ++k) {
+        const SheetLine& l = sheet.lines[k];
+        SheetLineFigures f;
+        f.lineId = ids[k];
+        f.memberId = l.memberId;
+        f.staffNo = l.staffNo;
+        f.name = l.name.trimmed();
+        f.postName = l.postName.trimmed();
+        f.countsHours = l.countsHours;
+        f.standard = l.standardColumn();
+        f.attendance = l.attendance();
+        f.nights = l.nightColumn();
+        for (const SheetItem& i : sheet.items) {
+            const auto q = l.quantities.items.find(i.code);
+            f.items[i.code.toUpper()] = q == l.quantities.items.end() ? 0.0 : q->second;
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 // The lines' figures stay those of the days just recorded, whatever a later look at the days finds.
 void KeepFigureDays(AttendanceSheet& sheet)
 {
@@ -873,9 +900,8 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
     const InsertedSheet head = InsertSheetHeader(
         db, SheetHeader{sheet.unitId, clerk.deptCode, SheetMonthText(sheet.year, sheet.month), clerk.staffName, false});
     const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
-    std::vector<SheetLineFigures> stored = ReadStoredLineFigures(db, head.number);
     tx.commit();
-    sheet.asStored = std::move(stored);
+    sheet.asStored = FiguresAsStored(sheet, ids);
     sheet.sheetId = head.id;
     sheet.sheetNumber = head.number;
     sheet.replacesSheetId = 0;
@@ -974,8 +1000,8 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& c
     s.revision = NextSheetRevision(db, sheetId, IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId})));
     DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
-    s.asStored = ReadStoredLineFigures(db, head->number);
     tx.commit();
+    s.asStored = FiguresAsStored(s, ids);
     for (size_t i = 0; i < ids.size(); ++i)
         s.lines[i].lineId = ids[i];
     KeepFigureDays(s);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -219,7 +220,8 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 2);
     EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {firstIds[0]})), 1);
 
-    // A build of the same period is refused while it lives; "重新获取数据" rebuilds it with new lines.
+    // A build of the same period is refused while it lives; "重新获取数据" rebuilds it, its lines of the same
+    // employees and structures written over the stored ones.
     PayslipCalculator other(db());
     EXPECT_EQ(messageOf([&] { other.Build(request(may())); }), kUnsubmittedExists);
     PayslipBuildRequest again = request(may());
@@ -230,7 +232,11 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     ASSERT_TRUE(SavePayslip(db(), other.sheet(), clerk(), fixedNow().date()));
     EXPECT_EQ(count("工资单"), 1);
     EXPECT_EQ(count("工资单明细"), 5);
-    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 0);
+    EXPECT_EQ(other.sheet().rows[0].明细ID, firstIds[0]);
+    EXPECT_EQ(other.sheet().rows[1].明细ID, firstIds[1]);
+    EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {firstIds[0]})),
+              other.sheet().rows[0].items[0].金额);
+    EXPECT_NE(other.sheet().rows[0].items[0].金额, 1);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = '202405-00000001'")), 29);
     // The first screen's copy is stale now.
     EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()); }), kSlipChangedMessage);
@@ -291,14 +297,22 @@ TEST_F(PayslipEndToEnd, SubmissionNeedsTheTaxOfTheLinesAsStored)
 }
 
 // A save runs as many statements for one line as for all of them: lines and items are written in bulk,
-// and an in-place save updates every line through one statement.
+// an in-place save updates every line through one statement, and a rebuild's save of lines kept or
+// written anew as many for one line as for all.
 TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
 {
-    PayslipCalculator calc(db());
-    calc.Build(request(may()));
-    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
-    const QString slipNo = calc.sheet().slipNo;
-    const auto rebuildAndSave = [&](size_t lines) {
+    // A payslip of the first `lines` lines saved new, changed in the database by `stale`, rebuilt and
+    // saved, then saved in place with every amount changed: the statements of the two last saves.
+    QString slipNo;
+    const auto rebuildAndSave = [&](size_t lines, const char* stale) {
+        for (const char* table : {"工资单项目明细", "工资单明细", "工资单"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        PayslipCalculator first(db());
+        first.Build(request(may()));
+        first.sheet().rows.erase(first.sheet().rows.begin() + std::ptrdiff_t(lines), first.sheet().rows.end());
+        EXPECT_TRUE(SavePayslip(db(), first.sheet(), clerk(), fixedNow().date()));
+        slipNo = first.sheet().slipNo;
+        db().exec(QString::fromUtf8(stale), {slipNo});
         PayslipCalculator again(db());
         PayslipBuildRequest r = request(may());
         r.rebuildSlipNo = slipNo;
@@ -316,10 +330,20 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
         EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk(), fixedNow().date()));
         return std::pair{rebuilt, db().statementCount() - before};
     };
-    const auto one = rebuildAndSave(1);
-    const auto all = rebuildAndSave(5);
-    EXPECT_EQ(one.first, all.first);
-    EXPECT_EQ(one.second, all.second);
+    struct Case {
+        const char* label;
+        const char* stale;
+    };
+    const Case cases[] = {
+        {"every line kept, its amounts written again", "UPDATE 工资单项目明细 SET 金额 = 金额 + 1 WHERE 工资单编号 = ?"},
+        {"every line's structure changed: every line written anew", "UPDATE 工资单明细 SET 工资结构 = 'S9' WHERE 工资单编号 = ?"},
+    };
+    for (const Case& c : cases) {
+        const auto one = rebuildAndSave(1, c.stale);
+        const auto all = rebuildAndSave(5, c.stale);
+        EXPECT_EQ(one.first, all.first) << c.label;
+        EXPECT_EQ(one.second, all.second) << c.label;
+    }
     EXPECT_EQ(count("工资单明细"), 5);
     EXPECT_EQ(count("工资单项目明细"), 29);
     // Every amount of the in-place save was written.
@@ -337,6 +361,167 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
             ASSERT_GE(row.ItemIndex(it.项目编号()), 0);
             EXPECT_DOUBLE_EQ(row.items[size_t(row.ItemIndex(it.项目编号()))].金额, it.金额 + 1) << it.项目编号().toStdString();
         }
+}
+
+// A rebuild ("重新获取数据") saved over the stored payslip stores what deleting its lines and inserting the
+// rebuilt ones stores, but for the 明细IDs of the lines kept: with lines dropped, added and changed in
+// structure, stored stamps and names to clear on kept lines, and the clerk's kept corrections, which no
+// save changes. Lines are kept up to the first one that is not, so that read back they come in the
+// sheet's order.
+TEST_F(PayslipEndToEnd, ARebuildSavedInPlaceStoresWhatDeletingAndInsertingStores)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(calc.ApplyTax().problems.empty());
+    // The lines come as 丁 (m4), 甲 (m1) and 乙 (m3) of S1, 丙 (m3b) and 甲 (m2) of S2; a kept correction of 乙's.
+    const int line3 = int(&rowOf(calc.sheet(), m3) - calc.sheet().rows.data());
+    calc.CorrectItem(line3, rowOf(calc.sheet(), m3).ItemIndex("001"), 3300, clerk(), fixedNow().date());
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
+    const QString slipNo = calc.sheet().slipNo;
+    // What a payout or a hand stamped on the stored rows, which a rebuild's save clears or writes again.
+    db().exec("UPDATE 工资单明细 SET 所得税 = 12.5, 计税日期 = ?, 所得税代扣日期 = ?, 姓名 = '改名' WHERE 工资单编号 = ?",
+              {QDate(2024, 6, 3), QDate(2024, 6, 4), slipNo});
+    db().exec("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ? AND 序 = 0", {QDate(2024, 6, 3), slipNo});
+    db().exec("UPDATE 工资单项目明细 SET 基础金额 = 基础金额 + 7 WHERE 工资单编号 = ? AND 序 = 1", {slipNo});
+    // 甲's S1 line dropped; 丙's gains an item (its structure's items change); 戊 added among the S2 lines.
+    db().exec("UPDATE 工资单类型对应员工 SET 终止日期 = '2024-04-30' WHERE 对应ID = ?", {m1});
+    items(m3b, {{"103", "补贴", 30, "", "分", true, true, false, false}});
+    employee("E5", QStringLiteral("戊"));
+    const qint64 m5 = member("T1", "E5", "D1", "P2", "S2 操作", 60, 1);
+    items(m5, s2Items());
+
+    const auto snapshot = [&] {
+        QStringList out;
+        std::map<qint64, int> order;
+        QStringList lineColumns = db().columns(QStringLiteral("工资单明细"));
+        lineColumns.removeIf([](const QString& c) { return c.compare(QStringLiteral("明细ID"), Qt::CaseInsensitive) == 0; });
+        const auto values = [](const SqlRow& r, int from) {
+            QStringList v;
+            for (int i = from; i < r.count(); ++i)
+                v << (r.value(i).isNull() ? QStringLiteral("<null>") : TextOf(r.value(i)));
+            return v.join(u'|');
+        };
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 明细ID, ") + lineColumns.join(QStringLiteral(", ")) +
+                                             QStringLiteral(" FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"),
+                                         {slipNo})) {
+            order[r.integer(u"明细ID")] = int(order.size());
+            out << values(r, 1);
+        }
+        QStringList itemColumns = db().columns(QStringLiteral("工资单项目明细"));
+        itemColumns.removeIf([](const QString& c) { return c.compare(QStringLiteral("明细ID"), Qt::CaseInsensitive) == 0; });
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 明细ID, ") + itemColumns.join(QStringLiteral(", ")) +
+                                             QStringLiteral(" FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
+                                         {slipNo}))
+            out << QString::number(order.at(r.integer(u"明细ID"))) + u'|' + values(r, 1);
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 金额, 实发金额, 说明 FROM 工资单")))
+            out << values(r, 0);
+        return out.join(u'\n').toStdString();
+    };
+    const auto correctionRows = [&] {
+        QStringList out;
+        for (const char* sql : {"SELECT * FROM 工资修改值 ORDER BY ID", "SELECT * FROM 工资入卡划账信息修改 ORDER BY ID"})
+            for (const SqlRow& r : db().rows(QString::fromUtf8(sql))) {
+                QStringList v;
+                for (int i = 0; i < r.count(); ++i)
+                    v << TextOf(r.value(i));
+                out << v.join(u'|');
+            }
+        return out;
+    };
+    const QStringList corrections = correctionRows();
+    ASSERT_FALSE(corrections.isEmpty());
+
+    // The payslip rebuilt and saved over the stored one, its lines coming as `entries` (roster entries), the
+    // first `kept` of them kept; then the same sheet saved over the stored lines deleted first.
+    const auto rebuildBothWays = [&](const std::vector<qint64>& entries, size_t kept) {
+        std::map<qint64, qint64> storedLine;  // by roster entry
+        for (const SqlRow& r : db().rows("SELECT 对应ID, 明细ID FROM 工资单明细 WHERE 工资单编号 = ?", {slipNo}))
+            storedLine[r.integer(u"对应ID")] = r.integer(u"明细ID");
+        PayslipCalculator rebuilt(db());
+        PayslipBuildRequest again = request(may());
+        again.rebuildSlipNo = slipNo;
+        again.rebuildRevision = int(IntegerOf(db().scalar("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?", {slipNo})));
+        rebuilt.Build(again);
+        ASSERT_TRUE(rebuilt.ApplyTax().problems.empty());
+        EXPECT_EQ(amountOf(rowOf(rebuilt.sheet(), m3), "001"), 3300) << "the kept correction applied";
+        PayslipSheet deleteAndInsert = rebuilt.sheet();
+        ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk(), fixedNow().date()));
+        const std::string inPlace = snapshot();
+        ASSERT_EQ(rebuilt.sheet().rows.size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(i);
+            const PayslipRow& r = rebuilt.sheet().rows[i];
+            EXPECT_EQ(r.对应ID, entries[i]);
+            if (i < kept) {
+                EXPECT_EQ(r.明细ID, storedLine.at(r.对应ID));
+            } else {
+                for (const auto& [entry, id] : storedLine)
+                    EXPECT_NE(r.明细ID, id);
+            }
+        }
+        for (const auto& [entry, id] : storedLine) {
+            if (std::find(entries.begin(), entries.end(), entry) == entries.end()) {
+                EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID = ?", {id})), 0) << "dropped";
+            }
+        }
+        // Read back, the lines come in the sheet's order.
+        PayslipCalculator opened(db());
+        opened.Open(slipNo, fixedNow().date());
+        ASSERT_EQ(opened.sheet().rows.size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(opened.sheet().rows[i].对应ID, entries[i]) << i;
+
+        db().exec("DELETE FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo});
+        db().exec("DELETE FROM 工资单明细 WHERE 工资单编号 = ?", {slipNo});
+        deleteAndInsert.revision = rebuilt.sheet().revision;
+        ASSERT_TRUE(SavePayslip(db(), deleteAndInsert, clerk(), fixedNow().date()));
+        EXPECT_EQ(snapshot(), inPlace);
+    };
+    // Kept: 丁's and 乙's lines, 乙's after the dropped one; from 丙's changed line on every line is new.
+    rebuildBothWays({m4, m3, m3b, m5, m2}, 2);
+    // 丙 renamed 辛 comes last among the S2 lines now, after lines stored after his: his line is new; so is
+    // 甲's S2 line, an item of which lost its name (Null) in the stored rows.
+    db().exec("UPDATE 员工档案 SET 姓名 = '辛' WHERE 工号 = 'E3'");
+    db().exec("UPDATE 工资单项目明细 SET 工资项目名称 = NULL WHERE 工资单编号 = ? AND 员工编号 = 'E1' AND 序 = 0", {slipNo});
+    rebuildBothWays({m4, m3, m5, m2, m3b}, 3);
+    EXPECT_EQ(correctionRows(), corrections) << "no save changes the kept corrections";
+}
+
+// A rebuild's save stopped at any of its steps writes nothing and leaves the sheet to be saved as a rebuild.
+TEST_F(PayslipEndToEnd, ARebuildsSaveStoppedAtAnyStepWritesNothing)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
+    const QString slipNo = calc.sheet().slipNo;
+    // 丙's line gains an item: the lines before it are kept with changed amounts, the rest written anew.
+    items(m3b, {{"103", "补贴", 30, "", "分", true, true, false, false}});
+    db().exec("UPDATE 工资单项目明细 SET 金额 = 金额 + 1 WHERE 工资单编号 = ?", {slipNo});
+    const auto stored = [&] {
+        QStringList out;
+        for (const SqlRow& r : db().rows("SELECT l.明细ID, l.对应ID, l.应发金额, i.工资项目编号, i.金额 FROM 工资单明细 l "
+                                         "LEFT JOIN 工资单项目明细 i ON i.明细ID = l.明细ID ORDER BY l.明细ID, i.序"))
+            out << TextOf(r.value(0)) + u'|' + TextOf(r.value(1)) + u'|' + TextOf(r.value(2)) + u'|' + TextOf(r.value(3)) + u'|' +
+                       TextOf(r.value(4));
+        return out.join(u'\n').toStdString();
+    };
+    const std::string before = stored();
+    int stopAt = 1;
+    for (; stopAt < 20; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        PayslipCalculator again(db());
+        PayslipBuildRequest r = request(may());
+        r.rebuildSlipNo = slipNo;
+        r.rebuildRevision = int(IntegerOf(db().scalar("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?", {slipNo})));
+        again.Build(r);
+        int calls = 0;
+        if (SavePayslip(db(), again.sheet(), clerk(), fixedNow().date(), [&](int, int) { return ++calls < stopAt; }))
+            break;
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(again.sheet().mode, PayslipSaveMode::Refresh);
+    }
+    EXPECT_GT(stopAt, 2) << "stopped after its first step too";
+    EXPECT_NE(stored(), before);
 }
 
 // An in-place save that changes every amount writes the amounts, card and transfer columns of the sheet and

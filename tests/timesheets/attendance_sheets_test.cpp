@@ -7,6 +7,7 @@
 #include "platform/GuardedWrites.h"
 #include "platform/SchemaLoader.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -50,6 +51,37 @@ protected:
                                       {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
         db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {id, QDate(2020, 1, 1)});
         return id;
+    }
+    // The lines as the saving screen holds them stored, field by field, against a read of what is stored.
+    void expectHeldAsStored(const AttendanceSheet& s)
+    {
+        const auto byId = [](std::vector<SheetLineFigures> lines) {
+            std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.lineId < b.lineId; });
+            return lines;
+        };
+        const std::vector<SheetLineFigures> held = byId(s.asStored);
+        const std::vector<SheetLineFigures> stored = byId(ReadStoredLineFigures(db(), s.sheetNumber));
+        ASSERT_EQ(held.size(), stored.size());
+        ASSERT_EQ(held.size(), s.lines.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            const SheetLineFigures& a = held[i];
+            const SheetLineFigures& b = stored[i];
+            SCOPED_TRACE(b.staffNo.toStdString());
+            EXPECT_EQ(a.lineId, b.lineId);
+            EXPECT_EQ(a.memberId, b.memberId);
+            EXPECT_EQ(a.staffNo, b.staffNo);
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.postName, b.postName);
+            EXPECT_EQ(a.countsHours, b.countsHours);
+            EXPECT_NEAR(a.standard, b.standard, 1e-9);
+            EXPECT_NEAR(a.attendance, b.attendance, 1e-9);
+            EXPECT_NEAR(a.nights, b.nights, 1e-9);
+            ASSERT_EQ(a.items.size(), b.items.size());
+            for (const auto& [code, q] : b.items) {
+                ASSERT_TRUE(a.items.count(code)) << code.toStdString();
+                EXPECT_NEAR(a.items.at(code), q, 1e-9) << code.toStdString();
+            }
+        }
     }
 };
 
@@ -697,6 +729,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     EXPECT_EQ(s.state, kSheetUnsubmitted);
     for (const SheetLine& l : s.lines)
         EXPECT_NE(l.lineId, 0);
+    expectHeldAsStored(s);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 9) << "one row per line and item";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录 WHERE 数量 = 0")), 7);
     const auto head = SheetById(db(), s.sheetId);
@@ -955,6 +988,7 @@ TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
     const AttendanceSheet r = 重建考勤表(db(), s.sheetId, CurrentClerkUser(), false, today);
     EXPECT_EQ(r.sheetNumber, s.sheetNumber);
     ASSERT_EQ(r.lines.size(), 2u);
+    expectHeldAsStored(r);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 详细ID = ?"), {s.lines[0].lineId}), 0);
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"),

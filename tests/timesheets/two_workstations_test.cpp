@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -122,6 +123,36 @@ TEST_F(StaleSheetSave, TheCopyOpenedBeforeTheOtherSaveIsRefused)
     again.lines[0].quantities.items[QStringLiteral("CD")] = opened + 2;
     EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), again, clerk, today); }), QString());
     EXPECT_EQ(late(), opened + 2);
+}
+
+// The screen that saved the sheet new, or rebuilt it, holds its lines as it stored them: saved again after
+// another workstation's save, it is refused naming only what the other changed.
+TEST_F(StaleSheetSave, TheSheetAScreenStoredIsRefusedNamingOnlyTheOthersChange)
+{
+    const AttendanceSheet saved = savedDaySheet();
+    const ClerkUser clerk = CurrentClerkUser();
+    const std::unique_ptr<Database> other = openSecondConnection();
+    struct Case {
+        const char* what;
+        std::function<AttendanceSheet()> held;
+    };
+    const Case cases[] = {
+        {"saved new", [&] { return saved; }},
+        {"rebuilt", [&] { return 重建考勤表(db(), saved.sheetId, clerk, false, today); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AttendanceSheet held = c.held();
+        const double before = held.lines[1].quantities.items[QStringLiteral("CD")];
+        AttendanceSheet copy = OpenAttendanceSheet(*other, saved.sheetId, false);
+        ASSERT_EQ(copy.lines[1].staffNo, QStringLiteral("B"));
+        copy.lines[1].quantities.items[QStringLiteral("CD")] = before + 3;
+        SaveOpenAttendanceSheet(*other, copy, clerk, today);
+        held.lines[0].quantities.items[QStringLiteral("CD")] += 1;
+        EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), held, clerk, today); }),
+                  kSheetChangedMessage + QStringLiteral("。\n其他用户保存的以下各行与您打开时不同，重新打开后请再录入您的修改："
+                                                        "\n员工B（B）：CD项 %1→%2").arg(before).arg(before + 3));
+    }
 }
 
 TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
