@@ -85,6 +85,7 @@ struct CuttingProxy::Link {
     int completions = 0;       // the server's statement answers since its last ReadyForQuery
     Cut cutting = Cut::None;   // the cut under way on this connection
     int awaiting = 0;          // CommitNotSent: the answers to forward before the cut
+    qint64 cutBy = 0;          // CommitNotSent: when the cut is made whatever has come (answers never sent)
     bool wrote = false;        // the transaction under way ran a write
     QSet<QByteArray> writes;   // statements prepared here that write, by name
     bool closed = false;
@@ -177,6 +178,8 @@ void CuttingProxy::run()
         for (auto& l : links_) {
             if (down)
                 l->close();
+            if (!l->closed && l->cutting == Cut::CommitNotSent && nowMs() > l->cutBy)
+                cut(*l);
             if (l->closed)
                 continue;
             fds.push_back({l->client, POLLIN, 0});
@@ -290,6 +293,7 @@ void CuttingProxy::relay(Link& l, bool fromClient)
                 l.cutting = wanted;
                 if (wanted == Cut::CommitNotSent) {
                     l.awaiting = l.executes;
+                    l.cutBy = nowMs() + 5000;
                     if (l.completions >= l.awaiting)
                         cut(l);
                     continue;
