@@ -54,6 +54,9 @@ inline const QString kCannotConnectMessage =
     QStringLiteral("无法连接数据库，请检查网络和数据库设置。详细信息已记入日志文件。");
 inline const QString kCannotReconnectMessage =
     QStringLiteral("数据库连接已断开，无法重新连接，请检查网络后重试。详细信息已记入日志文件。");
+// A COMMIT whose answer the lost connection took, and whose outcome could not be learnt once connected again.
+inline const QString kCommitUnknownMessage =
+    QStringLiteral("数据库连接在保存时断开，无法确定本次操作是否已保存，请重新打开查看后再决定是否重做！");
 inline const QString kNoDriverMessage = QStringLiteral("无法加载数据库驱动。详细信息已记入日志文件。");
 
 // Conversions of stored values that look alike on both engines (SQLite returns dates as text).
@@ -261,7 +264,8 @@ public:
     // A statement, BEGIN, COMMIT, a savepoint: one; a BulkInsert: two (its start and end); a statement
     // prepared for a loop (SqlStatement): two more, its PREPARE and DEALLOCATE.
     qint64 roundTripCount() const { return roundTrips_; }
-    // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
+    // Reopens a connection found lost; outside a transaction only (inside one it reports the loss). A server
+    // that is restarting (it refuses connections for a moment, or none answers) is tried again for a while.
     void reopenIfLost();
 
     // Takes n new values of table's identity column, for rows a BulkInsert writes with their IDs given;
@@ -342,8 +346,14 @@ private:
     };
     std::vector<HeldWrite> heldWrites_;
     // PostgreSQL: the pending savepoints, the held writes and then `last` (none when empty), in one
-    // exchange; the first failure thrown.
-    void sendHeld(const QByteArray& last);
+    // exchange; the first failure thrown. `committing` (last is the COMMIT): the transaction's id is asked
+    // for and sent back before the COMMIT runs, so that when the connection is lost before the COMMIT's
+    // answer comes, its outcome is asked on a new connection (settleLostCommit).
+    void sendHeld(const QByteArray& last, bool committing = false);
+    // After the COMMIT's answer was lost: returns when transaction `xid` committed (a Null one wrote
+    // nothing), else throws kConnectionLostMessage, or kCommitUnknownMessage when its outcome cannot be
+    // learnt (no id came, or no server answers for a while).
+    void settleLostCommit(const std::optional<QVariant>& xid);
     // PostgreSQL, before an exchange of its own: the rest of a read in batches taken in, refused while a
     // BulkInsert holds the connection, a lost connection opened anew; the libpq handle, null when none.
     pg_conn* pipelineConnection();

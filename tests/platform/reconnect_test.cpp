@@ -1,5 +1,6 @@
 // A connection the server dropped (a restart, an administrator) comes back at the next statement: reads
 // outside a transaction are repeated once, writes and transactions report the loss and save nothing.
+#include "support/CuttingProxy.h"
 #include "support/DbFixture.h"
 
 #include <QFile>
@@ -17,9 +18,15 @@ protected:
         if (TestDb::Engine() != SqlEngine::PostgreSQL)
             GTEST_SKIP() << "an embedded database has no server to lose";
         admin_ = openSecondConnection();
+        printed_.emplace();
     }
     void TearDown() override
     {
+        // A connection is never reused while an answer is still coming: libpq would say so here.
+        if (printed_) {
+            EXPECT_FALSE(printed_->text().contains(u"arrived from server while idle")) << printed_->text().toStdString();
+            printed_.reset();
+        }
         admin_.reset();
         DbTest::TearDown();
     }
@@ -38,6 +45,7 @@ protected:
         db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D1', 'P1')"));
     }
     std::unique_ptr<Database> admin_;
+    std::optional<CapturedStderr> printed_;
 };
 
 TEST_F(ReconnectTest, AReadAfterTheLossWorks)
@@ -179,6 +187,30 @@ TEST_F(ReconnectTest, AReadCutOffMidwayIsToldAsAFailedRead)
     }
 }
 
+// The server ended the session before the COMMIT came (its notice of it is the first answer): nothing
+// was saved, and that is what is said.
+TEST_F(ReconnectTest, ACommitAfterTheServerEndedTheSessionIsToldAsNotSaved)
+{
+    const QStringList columns{QStringLiteral("类型"), QStringLiteral("部门代号"), QStringLiteral("岗位代号")};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "rows held for the COMMIT's exchange" : "rows written before");
+        try {
+            Transaction t(db());
+            addRight();
+            BulkInsert rows(db(), QStringLiteral("专项审核权限表"), columns, held ? BulkInsert::Send::Held : BulkInsert::Send::Now);
+            rows.add({QStringLiteral("人事"), QStringLiteral("D2"), QStringLiteral("P1")});
+            rows.finish();
+            dropConnection();
+            t.commit();
+            FAIL() << "the commit went through";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), kConnectionLostMessage);
+        }
+        EXPECT_EQ(rights(), 0);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+}
+
 TEST_F(ReconnectTest, APreparedStatementIsPreparedAgain)
 {
     SqlStatement insert(db(), QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)"));
@@ -243,6 +275,110 @@ TEST_F(ReconnectTest, ABulkWriteCutOffIsReportedAndTheNextOneWorks)
     bulk.add({QStringLiteral("人事"), QStringLiteral("D1"), QStringLiteral("P1")});
     bulk.finish();
     t.commit();
+    EXPECT_EQ(rights(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A COMMIT whose answer the connection's loss took: the outcome is learnt on a new connection and told as
+// it was.
+class LostCommitTest : public ReconnectTest {
+protected:
+    void SetUp() override
+    {
+        ReconnectTest::SetUp();
+        if (IsSkipped())
+            return;
+        proxy_ = std::make_unique<CuttingProxy>(settings());
+        through_ = Database::open(proxy_->through());
+    }
+    void TearDown() override
+    {
+        through_.reset();
+        proxy_.reset();
+        ReconnectTest::TearDown();
+    }
+    std::unique_ptr<CuttingProxy> proxy_;
+    std::unique_ptr<Database> through_;
+};
+
+TEST_F(LostCommitTest, TheOutcomeIsLearntOnANewConnectionAndToldAsItWas)
+{
+    const QStringList columns{QStringLiteral("类型"), QStringLiteral("部门代号"), QStringLiteral("岗位代号")};
+    const struct {
+        const char* name;
+        CuttingProxy::Cut cut;
+        QString message;  // empty: the commit returns
+        int stored;       // rights stored by the transaction
+    } cases[] = {
+        {"the COMMIT never reaches the server", CuttingProxy::Cut::CommitNotSent, kConnectionLostMessage, 0},
+        {"the server commits, its answer is lost", CuttingProxy::Cut::AnswerLost, {}, 3},
+        {"the server commits, nothing of its answers comes", CuttingProxy::Cut::EverythingLost, kCommitUnknownMessage, 3},
+    };
+    for (const auto& c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (held ? ", rows held for the COMMIT's exchange" : ""));
+            admin_->exec(QStringLiteral("DELETE FROM 专项审核权限表"));
+            proxy_->cutNextCommit(c.cut);
+            QString message;
+            try {
+                Transaction t(*through_);
+                through_->exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)"),
+                               {QStringLiteral("人事"), QStringLiteral("D1"), QStringLiteral("P1")});
+                BulkInsert rows(*through_, QStringLiteral("专项审核权限表"), columns,
+                                held ? BulkInsert::Send::Held : BulkInsert::Send::Now);
+                rows.add({QStringLiteral("人事"), QStringLiteral("D2"), QStringLiteral("P1")});
+                rows.add({QStringLiteral("人事"), QStringLiteral("D3"), QStringLiteral("P1")});
+                rows.finish();
+                t.commit();
+            } catch (const DbError& e) {
+                message = e.message();
+                EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+            }
+            EXPECT_TRUE(proxy_->cutMade());
+            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(rights(), c.stored);
+            EXPECT_EQ(through_->transactionDepth(), 0);
+            // The connection serves the next transaction.
+            {
+                Transaction t(*through_);
+                through_->exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D9', 'P9')"));
+                t.commit();
+            }
+            EXPECT_EQ(rights(), c.stored + 1);
+        }
+    }
+}
+
+// A transaction that wrote nothing has nothing to lose with its COMMIT's answer.
+TEST_F(LostCommitTest, ATransactionThatWroteNothingEndsWell)
+{
+    for (const auto cut : {CuttingProxy::Cut::AnswerLost, CuttingProxy::Cut::CommitNotSent}) {
+        proxy_->cutNextCommit(cut, 0, true);
+        Transaction t(*through_);
+        EXPECT_EQ(through_->scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 部门代号 = ?"), {QStringLiteral("D1")}).toInt(), 0);
+        EXPECT_NO_THROW(t.commit());
+        EXPECT_TRUE(proxy_->cutMade());
+        EXPECT_EQ(through_->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+}
+
+// A server restarting takes no connection for a moment: the next statement waits for it rather than
+// failing, and a commit's outcome is learnt once it is back.
+TEST_F(LostCommitTest, AServerThatIsRestartingIsWaitedFor)
+{
+    EXPECT_EQ(through_->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    proxy_->downFor(1500);
+    EXPECT_EQ(through_->scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表 WHERE 部门代号 = ?"), {QStringLiteral("D1")}).toInt(), 0);
+
+    Transaction t(*through_);
+    through_->exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D1', 'P1')"));
+    // Down as the COMMIT's answer is lost: the outcome is asked once the server takes connections again.
+    proxy_->cutNextCommit(CuttingProxy::Cut::AnswerLost, 1500);
+    EXPECT_NO_THROW(t.commit());
+    EXPECT_TRUE(proxy_->cutMade());
     EXPECT_EQ(rights(), 1);
 }
 

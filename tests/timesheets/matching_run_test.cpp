@@ -1,6 +1,7 @@
 #include "matching_fixture.h"
 
 #include "platform/GuardedWrites.h"
+#include "support/CuttingProxy.h"
 
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
@@ -75,6 +76,47 @@ TEST_F(MatchingRunTest, StoresEachDayUpToYesterdayFromTheSheetsPunches)
     // The records hold what is stored.
     EXPECT_EQ(s.lines[0].days[3].resultId, d4->resultId);
     EXPECT_EQ(s.lines[0].days[5].status, kDayIrregular);
+}
+
+// A run whose COMMIT's answer the network lost says what became of it: stored and shown when the server
+// committed, refused with nothing stored when the COMMIT never reached it.
+TEST_F(MatchingRunTest, ARunWhoseCommitAnswerIsLostIsToldAsItEnded)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded database has no connection to lose";
+    planA();
+    CuttingProxy proxy(settings());
+    const auto through = Database::open(proxy.through());
+    const struct {
+        const char* name;
+        CuttingProxy::Cut cut;
+        QString message;
+        int stored;
+    } cases[] = {
+        {"the server committed", CuttingProxy::Cut::AnswerLost, {}, 7},
+        {"the COMMIT never reached the server", CuttingProxy::Cut::CommitNotSent, kConnectionLostMessage, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+        AttendanceSheet s = loaded({QStringLiteral("A")});
+        const CapturedStderr printed;
+        proxy.cutNextCommit(c.cut);
+        QString message;
+        try {
+            RunMatching(*through, s, CurrentClerkUser(), MatchScope::All, today);
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        EXPECT_TRUE(proxy.cutMade());
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'A'")), c.stored);
+        for (int d = 1; d <= 7; ++d) {
+            const auto row = stored(QStringLiteral("A"), d);
+            EXPECT_EQ(s.lines[0].days[size_t(d - 1)].resultId, row ? row->resultId : 0) << "day " << d;
+        }
+        EXPECT_FALSE(printed.text().contains(u"arrived from server while idle")) << printed.text().toStdString();
+    }
 }
 
 TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)

@@ -5,15 +5,30 @@
 #include "platform/startup/ErrorLog.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+
+#include <thread>
 
 using namespace dbinternal;
 
 namespace {
 
 QAtomicInteger<int> connectionCounter;
+
+// Whether a server that refused a connection may take one soon: it says it is starting up or shutting
+// down, or none answers at the address (a server restarting in between).
+bool mayComeBack(const ConnectionSettings& s)
+{
+    const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), user = s.user.toUtf8(),
+                     database = s.database.toUtf8();
+    const char* keys[] = {"host", "port", "user", "dbname", "connect_timeout", nullptr};
+    const char* values[] = {host.constData(), port.constData(), user.constData(), database.constData(), "5", nullptr};
+    const PGPing ping = PQpingParams(keys, values, 0);
+    return ping == PQPING_REJECT || ping == PQPING_NO_RESPONSE;
+}
 
 } // namespace
 
@@ -96,10 +111,19 @@ void Database::reopenIfLost()
     if (depth_ > 0)
         failLost({}, false);
     QSqlDatabase h = handle();
-    h.close();
-    if (!h.open()) {
-        WriteErrorLog(QStringLiteral("无法重新连接数据库 %1：%2").arg(placeName(), h.lastError().text().trimmed()));
-        throw DbError(kCannotReconnectMessage, h.lastError().nativeErrorCode(), DbError::Kind::ConnectionLost);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        h.close();
+        if (h.open())
+            break;
+        // Tried again while the server says it is starting or stopping, or none answers (a restart
+        // between the two); a server that answers and refuses is told at once.
+        if (waited.elapsed() > kRestartWaitMs || !mayComeBack(settings_)) {
+            WriteErrorLog(QStringLiteral("无法重新连接数据库 %1：%2").arg(placeName(), h.lastError().text().trimmed()));
+            throw DbError(kCannotReconnectMessage, h.lastError().nativeErrorCode(), DbError::Kind::ConnectionLost);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     lost_ = false;
     ++generation_;

@@ -46,6 +46,8 @@ sqlite3* sqliteHandleOf(const QSqlDatabase& db);
 PGconn* pgHandleOf(const QSqlDatabase& db);
 void drainResults(PGconn* c);
 void checkIdentifier(const QString& name);
+// How long a server that refuses connections for a moment (a restart) is waited for.
+constexpr int kRestartWaitMs = 20000;
 
 // Type oids of the values read from their text without the driver.
 enum : Oid {

@@ -34,22 +34,26 @@ void Database::commit()
     }
     if (depth_ == 0) {
         pendingSavepoints_.clear();  // releases only: the COMMIT ends every savepoint
+        const int generation = generation_;
         try {
             const QStringList scratch = std::exchange(scratchTables_, {});
             for (const QString& name : scratch)
                 runPlain(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
-            if (!heldWrites_.empty()) {
+            if (settings_.engine == SqlEngine::PostgreSQL) {
                 // The held writes and the COMMIT in one exchange: a failed write leaves the COMMIT undone.
-                sendHeld("COMMIT");
+                sendHeld("COMMIT", true);
                 return;
             }
             runPlain(QStringLiteral("COMMIT"));
         } catch (...) {
-            // A failed COMMIT must not leave the connection inside the transaction.
+            // A failed COMMIT must not leave the connection inside the transaction; a lost connection took
+            // it with it, and one opened since to learn the outcome holds none.
             pendingSavepoints_.clear();
             heldWrites_.clear();
-            QSqlQuery q(handle());
-            q.exec(QStringLiteral("ROLLBACK"));
+            if (!lost_ && generation_ == generation) {
+                QSqlQuery q(handle());
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
             throw;
         }
     } else if (settings_.engine == SqlEngine::PostgreSQL) {

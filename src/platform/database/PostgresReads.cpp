@@ -5,8 +5,11 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <charconv>
+#include <thread>
 
 using namespace dbinternal;
 
@@ -338,7 +341,14 @@ PGresult* Database::PgRowReader::next()
             return collect(true);
         return open ? fetch(kBatchRows) : nullptr;
     }
-    return allTaken ? nullptr : PQgetResult(pg);
+    if (allTaken)
+        return nullptr;
+    PGresult* r = PQgetResult(pg);
+    // The statement's answer is in whole: the connection is free for what the callback runs (a statement,
+    // a new connection after a loss) and nothing of it is read again when the read ends.
+    if (!r)
+        allTaken = true;
+    return r;
 }
 
 void Database::PgRowReader::takeRest()
@@ -371,7 +381,11 @@ void Database::PgRowReader::abandon() noexcept
         drainResults(pg);
     }
     if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
-        drainResults(pg);
+        // Every answer of the exchange read, up to a sync of its own (the server sends none before one),
+        // so that no statement's answer is still to come when the connection leaves pipeline mode.
+        if (PQpipelineSync(pg) == 1)
+            while (readToSync(pg, [](PGresult* r, size_t) { PQclear(r); }) && PQexitPipelineMode(pg) != 1) {
+            }
         PQexitPipelineMode(pg);
     }
     // A failed statement has already ended a transaction of the caller's; its rollback closes the cursor.
@@ -621,6 +635,7 @@ public:
     explicit Pipeline(PGconn* pg) : pg_(pg), ok_(PQenterPipelineMode(pg) == 1) {}
 
     const Step* step(size_t at) const { return at < steps_.size() ? &steps_[at] : nullptr; }
+    size_t size() const { return steps_.size(); }
 
     void plain(const QByteArray& sql)
     {
@@ -911,7 +926,7 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
         failExchange(pg, std::exchange(exchange.failed, nullptr), true);
 }
 
-void Database::sendHeld(const QByteArray& last)
+void Database::sendHeld(const QByteArray& last, bool committing)
 {
     PGconn* pg = pipelineConnection();
     if (!pg)
@@ -921,7 +936,7 @@ void Database::sendHeld(const QByteArray& last)
     const std::vector<HeldWrite> writes = std::exchange(heldWrites_, {});
 
     // What goes out, in order: the savepoints, each write (prepared first when its text is new here), then
-    // `last`.
+    // `last`; before a COMMIT, the transaction's id, its answer sent at once.
     noteRoundTrips(1);
     Pipeline pipeline(pg);
     for (const QString& s : savepoints)
@@ -941,11 +956,17 @@ void Database::sendHeld(const QByteArray& last)
         const auto text = [](const QString& sql) { return sql.toUtf8(); };
         pipeline.runPrepared(preparedReads_, "hr_write_prepared_", w.sql, text, values, i);
     }
+    const size_t idStep = pipeline.size();
+    if (committing)
+        pipeline.runFlushed("SELECT txid_current_if_assigned()", {}, writes.size());
     if (!last.isEmpty())
         pipeline.plain(last);
     bool ok = pipeline.sync();
 
     PGresult* failed = nullptr;
+    // The transaction's id once its answer came whole: Null when it wrote nothing.
+    std::optional<QVariant> id;
+    QVariant idValue;
     if (ok) {
         readToSync(pg, [&](PGresult* r, size_t at) {
             const ExecStatusType status = PQresultStatus(r);
@@ -953,7 +974,14 @@ void Database::sendHeld(const QByteArray& last)
             const Pipeline::Step* s = pipeline.step(at);
             if (good && s && s->kind == Pipeline::Kind::Preparation)
                 preparedReads_.insert(s->sql, s->name);
-            if (!good && status != PGRES_PIPELINE_ABORTED && !failed)
+            if (committing && at == idStep && (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE)) {
+                // A single-row mode the driver left on the connection gives the row in a result of its own.
+                if (PQntuples(r) > 0 && PQnfields(r) > 0)
+                    idValue = PQgetisnull(r, 0, 0) ? QVariant() : QVariant(QByteArray(PQgetvalue(r, 0, 0)).toLongLong());
+                if (status == PGRES_TUPLES_OK)
+                    id = idValue;
+            }
+            if (!good && status != PGRES_SINGLE_TUPLE && status != PGRES_PIPELINE_ABORTED && !failed)
                 failed = r;
             else
                 PQclear(r);
@@ -961,6 +989,45 @@ void Database::sendHeld(const QByteArray& last)
     }
     if (!leavePipeline(pg))
         ok = false;
-    if (failed || !ok)
-        failExchange(pg, failed, false);
+    if (failed || !ok) {
+        // The server's own refusal (one carrying its code, as its notice of ending the session does)
+        // before the transaction's id came: it stopped before the COMMIT, which it would run after sending it.
+        const bool refusedFirst = committing && !id && failed && PQresultErrorField(failed, PG_DIAG_SQLSTATE);
+        const DbError failure = failureOf(pg, failed);
+        if (!noteLostConnection(failure))
+            throw failure;
+        if (refusedFirst || !committing)
+            failLost(failure.nativeCode(), false);
+        settleLostCommit(id);
+    }
+}
+
+void Database::settleLostCommit(const std::optional<QVariant>& xid)
+{
+    if (!xid)
+        throw DbError(kCommitUnknownMessage, {}, DbError::Kind::ConnectionLost);
+    if (xid->isNull())
+        return;  // it wrote nothing: nothing was lost
+    // Asked until the server knows: the session that ran the transaction may still be ending, the server
+    // may be restarting.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QString status;
+        try {
+            status = scalar(QStringLiteral("SELECT txid_status(?)"), {*xid}).toString();
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::ConnectionLost)
+                throw;
+        }
+        if (status == u"committed")
+            return;
+        if (status == u"aborted")
+            failLost({}, false);
+        // Null: too old to be known.
+        if ((!status.isEmpty() && status != u"in progress") || waited.elapsed() > kRestartWaitMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    throw DbError(kCommitUnknownMessage, {}, DbError::Kind::ConnectionLost);
 }
