@@ -1670,7 +1670,23 @@ protected:
         for (QRadioButton* r : otherChoices(form))
             if (pressKey(r) == key && (!within || holds(within, r)))
                 return r;
+        for (QAbstractButton* b : pageButtons(form))
+            if (pressKey(b) == key && (!within || holds(within, b)))
+                return b;
         return nullptr;
+    }
+
+    // The push and tool buttons on the pages of a tab widget, which Qt keeps in a container of its own.
+    static std::vector<QAbstractButton*> pageButtons(QWidget* form)
+    {
+        std::vector<QAbstractButton*> out;
+        for (QTabWidget* tabs : form->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                for (QAbstractButton* b : tabs->widget(i)->findChildren<QAbstractButton*>())
+                    if ((qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b->isVisible() && b->isEnabled() &&
+                        !insideQtInternal(b, tabs->widget(i)) && !insideScrolledContent(b, form))
+                        out.push_back(b);
+        return out;
     }
 
     // The option buttons not chosen now, which a clerk may choose (a budget of another department).
@@ -1913,8 +1929,8 @@ protected:
     }
 
     // The panels of a screen no press showed yet: sought once more with the first record of each tree and
-    // grid chosen, by every button and menu item then shown and every other option chosen, by Enter on each
-    // cell of the grids' first rows, and by the buttons of the panels these show.
+    // grid chosen, by every button and menu item then shown (those on tab pages too) and every other option
+    // chosen, by Enter on each cell of the grids' first rows, and by the buttons of the panels these show.
     void sweepPanelOpeners(const ScreenEntry& screen)
     {
         if (!panelsLeft(screen.item))
@@ -1943,6 +1959,9 @@ protected:
         for (QRadioButton* r : otherChoices(form))
             if (!keys.contains(pressKey(r)))
                 keys << pressKey(r);
+        for (QAbstractButton* b : pageButtons(form))
+            if (!keys.contains(pressKey(b)))
+                keys << pressKey(b);
         for (qsizetype i = 0; i < keys.size() && i < 80; ++i) {
             const QString key = keys[i];
             if (!panelsLeft(screen.item) || (!form && !reopen()))
