@@ -1,7 +1,8 @@
 // The columns of a roster row (工资单类型对应员工) besides its key, type, place, dates and holding, each
 // described once: the card, tax and transfer settings the card boxes and the pay set-up read and write,
 // and the rest a movement's copy of the row carries to the new post. A new column of the row is a new
-// entry here (and a schema step; a setting is a member of MembershipPayFields too).
+// entry here (and a schema step; a setting is a member of MembershipPayFields too, and gets its box on
+// every screen that shows the settings, RosterSettingBoxes).
 #pragma once
 
 #include <QString>
@@ -39,6 +40,8 @@ struct RosterRowColumn {
     bool MembershipPayFields::*tick = nullptr;
     // The pay set-up stores this amount left blank as 0, not as Null.
     bool blankIsZero = false;
+    // A setting's caption beside its box, or its tick's text.
+    QStringView caption = {};
 
     QString Column() const { return column.toString(); }
     constexpr bool IsSetting() const { return box || tick; }

@@ -1406,6 +1406,7 @@ protected:
             if (!grid && !v->currentIndex().isValid())
                 v->setCurrentIndex(v->model()->index(0, 0, v->rootIndex()));
             const QSet<QWidget*> before = windowsNow();
+            const std::vector<QPointer<QWidget>> panels = hiddenKeyPanels(form);
             noteStep(QStringLiteral("%1: 回车 %2 (%3)").arg(screen, nameOf(v), where));
             v->setFocus(Qt::TabFocusReason);
             QTest::keyClick(v, Qt::Key_Return);
@@ -1414,6 +1415,9 @@ protected:
                 QObject::disconnect(c);
             if (reached == 0)
                 find(screen, nameOf(v), QStringLiteral("按键不达单击处理"), QStringLiteral("回车"));
+            // A panel the key showed (a cell's pay panel) takes the keys as one a press shows.
+            notePanelsShown(screen, panels, {});
+            checkPanelKeys(screen, form, panels, v.data());
             const bool openedSome = windowsNow() != before;
             closeOpenedBy(before, form);
             checkFocusBack(screen, form, openedSome, nameOf(v));
@@ -1440,6 +1444,9 @@ protected:
         if (!form)
             return;
         clickFirstRows(form);
+        openers.clear();
+        if (form && pressingSeeded)
+            notePanelsToShow(screen.item, form);
         if (form && pressingSeeded && !keyRoutesChecked.contains(screen.item)) {
             keyRoutesChecked.insert(screen.item);
             checkKeyRoutes(screen.item, form);
@@ -1488,6 +1495,8 @@ protected:
             }
             press(screen.item, form, target, key);
         }
+        if (pressingSeeded)
+            pressInsidePanels(screen.item, form, [&] { return ++reopened <= 20 && reopen(); });
         closeAll();
     }
 
@@ -1524,6 +1533,8 @@ protected:
             SetMainConnection(Database::open(s));
             sweepPresses(screen);
             probeCellEditors(screen);
+            if (seeded && !strictTexts)
+                sweepPanelOpeners(screen);
         }
         closeAll();
         SetMainConnection(nullptr);
@@ -1576,8 +1587,10 @@ protected:
                        databaseChanges() != changes || windowsNow() != before;
         if (!changed)
             changed = stateOf(form) != state;
-        if (pressingSeeded)
+        if (pressingSeeded) {
+            notePanelsShown(screen, panels, pressPath + QStringList{key});
             checkPanelKeys(screen, form, panels, pressed);
+        }
         // Windows the press opened are closed again.
         const bool openedSome = windowsNow() != before;
         closeOpenedBy(before, form);
@@ -1607,6 +1620,381 @@ protected:
         return out;
     }
 
+    // A panel a press showed, with the presses that show it from the screen as opened.
+    struct PanelOpener {
+        QString panel;
+        QStringList path;
+    };
+
+    // The panels taking the keys the screen keeps hidden as it opens: some press must show each.
+    void notePanelsToShow(const QString& screen, QWidget* form)
+    {
+        for (const QPointer<QWidget>& p : hiddenKeyPanels(form))
+            if (TakesKeysWhileShown(p))
+                panelsToShow[screen].insert(nameOf(p));
+    }
+
+    // The panels of `panels` shown now, shown by the presses of `path`.
+    void notePanelsShown(const QString& screen, const std::vector<QPointer<QWidget>>& panels, const QStringList& path)
+    {
+        for (const QPointer<QWidget>& p : panels) {
+            if (!p || !p->isVisible())
+                continue;
+            const QString name = nameOf(p);
+            panelsShown[screen].insert(name);
+            const bool known = std::any_of(openers.begin(), openers.end(), [&](const PanelOpener& o) { return o.panel == name; });
+            if (!known && !path.isEmpty())
+                openers.push_back({name, path});
+        }
+    }
+
+    // A panel of the screen shown now, by its name.
+    static QWidget* shownPanel(QWidget* form, const QString& name)
+    {
+        if (form)
+            for (QWidget* w : form->findChildren<QWidget*>())
+                if (w->isVisible() && TakesKeysWhileShown(w) && nameOf(w) == name)
+                    return w;
+        return nullptr;
+    }
+
+    // The press of that key among what can be pressed now, inside `within` when given.
+    static QObject* pressableNow(QWidget* form, const QString& key, const QWidget* within = nullptr)
+    {
+        for (QObject* o : pressables(form))
+            if (pressKey(o) == key && (!within || holds(within, qobject_cast<QWidget*>(o))))
+                return o;
+        for (QAbstractButton* b : cellButtons(form))
+            if (pressKey(b) == key && (!within || holds(within, b)))
+                return b;
+        for (QRadioButton* r : otherChoices(form))
+            if (pressKey(r) == key && (!within || holds(within, r)))
+                return r;
+        for (QAbstractButton* b : pageButtons(form))
+            if (pressKey(b) == key && (!within || holds(within, b)))
+                return b;
+        return nullptr;
+    }
+
+    // The push and tool buttons on the pages of a tab widget, which Qt keeps in a container of its own.
+    static std::vector<QAbstractButton*> pageButtons(QWidget* form)
+    {
+        std::vector<QAbstractButton*> out;
+        for (QTabWidget* tabs : form->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                for (QAbstractButton* b : tabs->widget(i)->findChildren<QAbstractButton*>())
+                    if ((qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b->isVisible() && b->isEnabled() &&
+                        !insideQtInternal(b, tabs->widget(i)) && !insideScrolledContent(b, form))
+                        out.push_back(b);
+        return out;
+    }
+
+    // The option buttons not chosen now, which a clerk may choose (a budget of another department).
+    static std::vector<QRadioButton*> otherChoices(QWidget* form)
+    {
+        std::vector<QRadioButton*> out;
+        for (QRadioButton* r : form->findChildren<QRadioButton*>())
+            if (r->isVisible() && r->isEnabled() && !r->isChecked() && !insideQtInternal(r, form) && !insideScrolledContent(r, form))
+                out.push_back(r);
+        return out;
+    }
+
+    // The buttons a grid shows over its current cell (a cell's "…"), shown and enabled now.
+    static std::vector<QAbstractButton*> cellButtons(QWidget* form)
+    {
+        std::vector<QAbstractButton*> out;
+        for (FlexGrid* g : form->findChildren<FlexGrid*>())
+            if (g->isVisible())
+                for (QAbstractButton* b : g->viewport()->findChildren<QAbstractButton*>())
+                    if (b->isVisible() && b->isEnabled() && !isQtInternal(b))
+                        out.push_back(b);
+        return out;
+    }
+
+    // Shows the panel again by the presses that showed it, clicked (their checks are done).
+    QWidget* showPanelAgain(QPointer<QWidget>& form, const PanelOpener& o, const std::function<bool()>& reopen)
+    {
+        if (!form && !reopen())
+            return nullptr;
+        if (QWidget* shown = shownPanel(form, o.panel))
+            return shown;
+        for (const QString& key : o.path) {
+            if (key.startsWith(kCellEnter)) {
+                if (!form || !enterCell(form, key))
+                    return nullptr;
+                continue;
+            }
+            QObject* target = form ? pressableNow(form, key) : nullptr;
+            if (!target)
+                return nullptr;
+            noteStep(QStringLiteral("%1: 再按 %2 (%3)").arg(currentScreen, key, where));
+            if (auto* b = qobject_cast<QAbstractButton*>(target))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                static_cast<QAction*>(target)->trigger();
+            settle();
+        }
+        return shownPanel(form, o.panel);
+    }
+
+    // The buttons of each panel a press showed, pressed in turn with the panel shown (a picker's "…" in a
+    // panel, its 确定): a panel they show is checked as a press's panel is, and has its own buttons pressed in
+    // turn, three presses deep at most.
+    void pressInsidePanels(const QString& screen, QPointer<QWidget>& form, const std::function<bool()>& reopen)
+    {
+        std::set<QString> explored;
+        for (size_t i = 0; i < openers.size(); ++i) {
+            const PanelOpener o = openers[i];  // a copy: the presses below add openers
+            if (o.path.size() > 3 || !explored.insert(o.panel).second)
+                continue;
+            QWidget* panel = showPanelAgain(form, o, reopen);
+            if (!panel)
+                continue;
+            QStringList keys;
+            for (QObject* b : pressables(form))
+                if (holds(panel, qobject_cast<QWidget*>(b)) && !keys.contains(pressKey(b)))
+                    keys << pressKey(b);
+            for (const QString& key : keys) {
+                panel = showPanelAgain(form, o, reopen);
+                QObject* target = panel ? pressableNow(form, key, panel) : nullptr;
+                if (!target)
+                    continue;
+                pressPath = o.path;
+                pressForPanels(screen, form, target, key);
+                pressPath.clear();
+            }
+        }
+        openers.clear();
+    }
+
+    // A press made to see what it shows: by its key, its questions answered No/Cancel, the windows it opens
+    // closed again. A panel it shows is checked, and noted for its own buttons to be pressed in turn.
+    void pressForPanels(const QString& screen, QPointer<QWidget>& form, QObject* target, const QString& key)
+    {
+        noteStep(QStringLiteral("%1: 按 %2 找面板 (%3)").arg(screen, key, where));
+        if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+            std::fprintf(stderr, "%s\n", crashNote);
+        const QSet<QWidget*> before = windowsNow();
+        const int from = static_cast<int>(dialogs->shown.size());
+        const std::vector<QPointer<QWidget>> panels = hiddenKeyPanels(form);
+        const QPointer<QWidget> pressed = qobject_cast<QWidget*>(target);
+        try {
+            if (auto* b = qobject_cast<QPushButton*>(target))
+                pressByKeyboard(screen, b, key);
+            else if (auto* t = qobject_cast<QToolButton*>(target))
+                pressByKeyboard(screen, t, key);
+            else if (auto* b = qobject_cast<QAbstractButton*>(target))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                static_cast<QAction*>(target)->trigger();
+        } catch (const std::exception& e) {
+            find(screen, key, QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
+        }
+        settle();
+        checkMessages(screen, from, false, key);
+        notePanelsShown(screen, panels, pressPath + QStringList{key});
+        checkPanelKeys(screen, form, panels, pressed);
+        closeOpenedBy(before, form);
+    }
+
+    // As a clerk picks a record before acting on it: the first item of each drop-down that has none chosen
+    // (by the keys), the first leaf of each tree (the deepest first item) and the first row of each grid,
+    // clicked.
+    void chooseFirstRecords(const QPointer<QWidget>& form)
+    {
+        for (const QPointer<QComboBox>& c : [&] {
+                 std::vector<QPointer<QComboBox>> out;
+                 for (QComboBox* box : form->findChildren<QComboBox*>())
+                     if (box->isVisible() && box->isEnabled() && box->currentIndex() < 0 && box->count() > 0)
+                         out.emplace_back(box);
+                 return out;
+             }()) {
+            if (!form || !c || !c->isVisible())
+                continue;
+            noteStep(QStringLiteral("%1: 选第一项 %2 (%3)").arg(currentScreen, nameOf(c), where));
+            c->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(c, Qt::Key_Down);
+            settle();
+        }
+        if (!form)
+            return;
+        std::vector<QPointer<QAbstractItemView>> views;
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && v->isEnabled() && !insideQtInternal(v, form) && !insideScrolledContent(v, form))
+                views.emplace_back(v);
+        std::stable_sort(views.begin(), views.end(), [](const QPointer<QAbstractItemView>& a, const QPointer<QAbstractItemView>& b) {
+            return qobject_cast<QTreeView*>(a.data()) && !qobject_cast<QTreeView*>(b.data());
+        });
+        const QSet<QWidget*> before = windowsNow();
+        for (const QPointer<QAbstractItemView>& v : views) {
+            if (!form || !v || !v->isVisible() || !v->model())
+                continue;
+            QModelIndex at = v->model()->index(0, 0, v->rootIndex());
+            if (auto* tree = qobject_cast<QTreeView*>(v.data()))
+                while (at.isValid() && v->model()->rowCount(at) > 0) {
+                    tree->expand(at);
+                    at = v->model()->index(0, 0, at);
+                }
+            // A grid's fixed columns take no click.
+            if (auto* grid = qobject_cast<FlexGrid*>(v.data()); grid && at.isValid() && grid->FixedCols() < grid->Cols())
+                at = at.siblingAtColumn(grid->FixedCols());
+            if (auto* header = columnHeader(v); header && at.isValid())
+                while (at.column() < v->model()->columnCount(at.parent()) - 1 && header->isSectionHidden(at.column()))
+                    at = at.siblingAtColumn(at.column() + 1);
+            if (!at.isValid())
+                continue;
+            v->scrollTo(at);
+            const QRect r = v->visualRect(at);
+            if (r.isEmpty() || !v->viewport()->rect().contains(r.center()))
+                continue;
+            noteStep(QStringLiteral("%1: 选第一项 %2 (%3)").arg(currentScreen, nameOf(v), where));
+            if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+                std::fprintf(stderr, "%s\n", crashNote);
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+            settle();
+        }
+        closeOpenedBy(before, form);
+    }
+
+    // Enter on a cell of a grid's first row, as a step of the presses that show a panel: "回车 <grid> <column>".
+    static inline const QString kCellEnter = QStringLiteral("回车 ");
+
+    static QString cellEnterKey(const FlexGrid* g, int col) { return kCellEnter + nameOf(g) + u' ' + QString::number(col); }
+
+    static bool enterCell(QWidget* form, const QString& key)
+    {
+        const QStringList parts = key.mid(kCellEnter.size()).split(u' ');
+        if (parts.size() != 2)
+            return false;
+        for (FlexGrid* g : form->findChildren<FlexGrid*>())
+            if (g->isVisible() && nameOf(g) == parts[0] && g->Rows() > g->FixedRows() && parts[1].toInt() < g->Cols()) {
+                g->setRow(g->FixedRows());
+                g->setCol(parts[1].toInt());
+                g->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(g, Qt::Key_Return);
+                settle();
+                return true;
+            }
+        return false;
+    }
+
+    // Enter on each column of a grid's first row, where a cell's key shows a panel (a cell's "…", a 详细
+    // cell): what it shows is checked as a press's panel.
+    void enterGridCells(const QString& screen, QPointer<QWidget>& form)
+    {
+        std::vector<QPointer<FlexGrid>> grids;
+        for (FlexGrid* g : form->findChildren<FlexGrid*>())
+            if (g->isVisible() && g->isEnabled() && g->hasClickHandler() && !insideScrolledContent(g, form))
+                grids.emplace_back(g);
+        for (const QPointer<FlexGrid>& g : grids)
+            for (int c = 0; c < 16; ++c) {
+                if (!form || !g || !g->isVisible() || g->Rows() <= g->FixedRows() || g->FixedCols() + c >= g->Cols())
+                    break;
+                const int col = g->FixedCols() + c;
+                if (g->isColumnHidden(col) || g->columnWidth(col) == 0)
+                    continue;
+                const QSet<QWidget*> before = windowsNow();
+                const std::vector<QPointer<QWidget>> panels = hiddenKeyPanels(form);
+                noteStep(QStringLiteral("%1: 回车 %2 列%3 (%4)").arg(screen, nameOf(g)).arg(col).arg(where));
+                const QString key = cellEnterKey(g, col);
+                const int from = static_cast<int>(dialogs->shown.size());
+                enterCell(form, key);
+                checkMessages(screen, from, false, key);
+                notePanelsShown(screen, panels, {key});
+                checkPanelKeys(screen, form, panels, g.data());
+                closeOpenedBy(before, form);
+                // The cell's own buttons, pressed with the cell entered again.
+                QStringList buttons;
+                for (QAbstractButton* b : form ? cellButtons(form) : std::vector<QAbstractButton*>{})
+                    buttons << pressKey(b);
+                for (const QString& button : buttons) {
+                    if (!form || !enterCell(form, key))
+                        break;
+                    if (QObject* target = pressableNow(form, button)) {
+                        pressPath = {key};
+                        pressForPanels(screen, form, target, button);
+                        pressPath.clear();
+                    }
+                }
+            }
+    }
+
+    bool panelsLeft(const QString& screen)
+    {
+        const std::set<QString>& shown = panelsShown[screen];
+        for (const QString& p : panelsToShow[screen])
+            if (!shown.count(p))
+                return true;
+        return false;
+    }
+
+    // The panels of a screen no press showed yet: sought once more with the first record of each tree and
+    // grid chosen, by every button and menu item then shown (those on tab pages too) and every other option
+    // chosen, by Enter on each cell of the grids' first rows, and by the buttons of the panels these show.
+    void sweepPanelOpeners(const ScreenEntry& screen)
+    {
+        if (!panelsLeft(screen.item))
+            return;
+        closeAll();
+        currentScreen = screen.item;
+        QPointer<QWidget> form = findForm(open(screen, true));
+        int reopened = 0;
+        const auto reopen = [&] {
+            if (++reopened > 40)
+                return false;
+            closeAll();
+            form = findForm(open(screen, true));
+            if (form)
+                chooseFirstRecords(form);
+            return !form.isNull();
+        };
+        if (!form)
+            return;
+        chooseFirstRecords(form);
+        openers.clear();
+        QStringList keys;
+        for (QObject* o : pressables(form))
+            if (!keys.contains(pressKey(o)))
+                keys << pressKey(o);
+        for (QRadioButton* r : otherChoices(form))
+            if (!keys.contains(pressKey(r)))
+                keys << pressKey(r);
+        for (QAbstractButton* b : pageButtons(form))
+            if (!keys.contains(pressKey(b)))
+                keys << pressKey(b);
+        for (qsizetype i = 0; i < keys.size() && i < 80; ++i) {
+            const QString key = keys[i];
+            if (!panelsLeft(screen.item) || (!form && !reopen()))
+                break;
+            // An earlier press changed what can be pressed (a new record begun): the screen as opened again.
+            QObject* target = pressableNow(form, key);
+            if (!target && reopen())
+                target = pressableNow(form, key);
+            if (!target || coverOf(target))
+                continue;
+            pressForPanels(screen.item, form, target, key);
+            // What the press made possible (a new record's "…") is pressed next, in the state it made.
+            qsizetype next = i + 1;
+            if (form)
+                for (QObject* o : pressables(form))
+                    if (!keys.contains(pressKey(o)))
+                        keys.insert(next++, pressKey(o));
+        }
+        if (form || reopen())
+            enterGridCells(screen.item, form);
+        pressInsidePanels(screen.item, form, reopen);
+        closeAll();
+    }
+
+    // Every panel a screen keeps hidden was shown by some press.
+    void checkPanelsShown()
+    {
+        for (const auto& [screen, panels] : panelsToShow)
+            for (const QString& panel : panels)
+                if (!panelsShown[screen].count(panel))
+                    find(screen, panel, QStringLiteral("浮动面板没有按键打开过"));
+    }
+
     static QString focusName(const QWidget* w) { return w ? nameOf(w) : QStringLiteral("无焦点"); }
 
     static bool holds(const QWidget* panel, const QWidget* w) { return w && (w == panel || panel->isAncestorOf(w)); }
@@ -1622,11 +2010,23 @@ protected:
                 continue;
             const QString name = nameOf(panel);
             noteStep(QStringLiteral("%1: 面板 %2 (%3)").arg(screen, name, where));
+            if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+                std::fprintf(stderr, "%s focus %s\n", crashNote, qPrintable(focusName(QApplication::focusWidget())));
             if (!holds(panel, QApplication::focusWidget()))
                 find(screen, name, QStringLiteral("浮动面板打开时没有焦点"), focusName(QApplication::focusWidget()));
+            else
+                checkPanelTabRound(screen, panel);
+            if (!form || !panel || !panel->isVisible())
+                continue;
             int clicks = 0;
             std::vector<QMetaObject::Connection> spies;
+            // The list or tree to choose from: the panel itself, or the first one it holds.
             auto* view = qobject_cast<QAbstractItemView*>(panel.data());
+            if (!view)
+                for (QAbstractItemView* v : panel->findChildren<QAbstractItemView*>())
+                    if (!view && v->isVisible() && v->isEnabled() && (v->focusPolicy() & Qt::TabFocus) &&
+                        !insideQtInternal(v, panel) && !insideItemView(v, panel))
+                        view = v;
             if (auto* tree = qobject_cast<QTreeWidget*>(view))
                 spies.push_back(QObject::connect(tree, &QTreeWidget::itemClicked, [&clicks] { ++clicks; }));
             else if (auto* list = qobject_cast<QListWidget*>(view))
@@ -1677,6 +2077,51 @@ protected:
             }
             for (const QMetaObject::Connection& c : spies)
                 QObject::disconnect(c);
+        }
+    }
+
+    // Tab goes round a panel's own controls before it leaves: each Tab of the first round, from the control
+    // holding the focus, lands in the panel on a control not reached yet.
+    void checkPanelTabRound(const QString& screen, QWidget* panel)
+    {
+        const std::vector<QWidget*> stops = tabStops(panel);
+        if (stops.size() < 2)
+            return;
+        QPointer<QWidget> guard = panel;
+        QWidget* at = stopOf(QApplication::focusWidget(), stops);
+        if (!at)
+            return;
+        std::set<QWidget*> reached{at};
+        QStringList order{nameOf(at)};
+        int sectionSteps = 0;
+        while (reached.size() < stops.size() && guard && guard->isVisible()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            if (!guard)
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            if (!holds(panel, focus)) {
+                find(screen, nameOf(panel), QStringLiteral("Tab键离开浮动面板"),
+                     order.join(u'>') + QStringLiteral(" 焦点到 ") + focusName(focus));
+                return;
+            }
+            QWidget* next = stopOf(focus, stops);
+            auto* date = qobject_cast<QDateTimeEdit*>(at);
+            if (next == at && date && ++sectionSteps <= date->sectionCount())
+                continue;
+            if (next == at) {
+                find(screen, nameOf(at), QStringLiteral("Tab键停在控件中"), order.join(u'>') + QStringLiteral(" 焦点在 ") + focusName(focus));
+                return;
+            }
+            if (!next || reached.count(next)) {
+                find(screen, nameOf(panel), QStringLiteral("Tab键在浮动面板中跳过控件"),
+                     order.join(u'>') + QStringLiteral(" 焦点到 ") + focusName(focus));
+                return;
+            }
+            sectionSteps = 0;
+            reached.insert(next);
+            order << nameOf(next);
+            at = next;
         }
     }
 
@@ -1825,6 +2270,14 @@ protected:
     bool asClerk = false;  // a clerk's screens may rightly say on opening what his rights leave out
     std::vector<ScreenEntry> screens;
     QSet<QString> keyRoutesChecked;  // once per screen and seeded database
+    // The panels taking the keys a screen keeps hidden when it opens, and those a press or key showed, by
+    // screen, over the seeded runs: each must be shown by some press.
+    std::map<QString, std::set<QString>> panelsToShow;
+    std::map<QString, std::set<QString>> panelsShown;
+    // The panels a press of the screen being pressed showed, with the presses that show each from the
+    // screen as opened; the buttons in each are pressed in turn with it shown.
+    std::vector<PanelOpener> openers;
+    QStringList pressPath;  // the presses that showed the panel whose buttons are pressed now
     std::vector<Finding> findings;
     QSet<QString> foundKeys;
 };
@@ -1834,6 +2287,10 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
     screens = registeredScreens();
     ASSERT_FALSE(screens.empty());
+    // HR_SWEEP_ONLY=<menu item>[,<menu item>...] sweeps those screens alone, to look into one (its known faults
+    // elsewhere are then reported as gone).
+    if (const QStringList only = qEnvironmentVariable("HR_SWEEP_ONLY").split(u',', Qt::SkipEmptyParts); !only.isEmpty())
+        std::erase_if(screens, [&](const ScreenEntry& e) { return !only.contains(e.item); });
 
     const ConnectionSettings empty = TestDb::CreateFresh();
     sweepOpenings(empty, false);
@@ -1859,6 +2316,7 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
     sweepAsClerk(seeded);
     closeAll();
     SetMainConnection(nullptr);
+    checkPanelsShown();
     std::fprintf(stderr, "screen sweep: %d screens, %d presses, %d messages, %d modal dialogs or menus, %d cell editors\n",
                  static_cast<int>(screens.size()), pressCount, static_cast<int>(dialogs->shown.size()), modalsSeen,
                  editorsSeen);
@@ -2050,9 +2508,159 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
         drop->show();
         arrow->setFocus();
     });
+    // More panels a press shows, one fault each: Esc gives the focus to another button, Tab leaves the panel,
+    // an arrow chooses and closes, Enter never reaches the click, a choice leaves the focus nowhere.
+    const auto plantPanel = [&](const char* name, const char* opener, const QPoint& at) {
+        auto* p = new QFrame(form);
+        p->setObjectName(QString::fromLatin1(name));
+        p->setFrameShape(QFrame::Box);
+        p->setAutoFillBackground(true);
+        auto* boxes = new QVBoxLayout(p);
+        for (int i = 0; i < 2; ++i) {
+            auto* e = new QLineEdit(p);
+            e->setObjectName(QStringLiteral("%1Box%2").arg(QString::fromLatin1(name)).arg(i));
+            boxes->addWidget(e);
+        }
+        p->setGeometry(QRect(at, QSize(120, 70)));
+        p->hide();
+        auto* b = new QPushButton(QString::fromLatin1(opener), form);
+        b->setObjectName(QStringLiteral("Open") + QString::fromLatin1(name));
+        plantedButtons->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, p, [p] {
+            p->show();
+            p->raise();
+        });
+        return p;
+    };
+    QFrame* elsewhere = plantPanel("Picture6", "E", QPoint(440, 10));
+    TakeKeysWhileShown(elsewhere, [elsewhere, idle] {
+        elsewhere->hide();
+        QTimer::singleShot(0, idle, [idle] { idle->setFocus(); });
+    });
+    QFrame* leaking = plantPanel("Picture5", "T", QPoint(440, 90));
+    TakeKeysWhileShown(leaking, [leaking] { leaking->hide(); });
+    struct TabOut : QObject {
+        QWidget* to;
+        explicit TabOut(QWidget* target) : QObject(target), to(target) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Tab)
+                return false;
+            to->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    };
+    leaking->findChild<QLineEdit*>(QStringLiteral("Picture5Box0"))->installEventFilter(new TabOut(idle));
+    const auto plantList = [&](const char* name, const char* opener, const QPoint& at) {
+        auto* l = new QListWidget(form);
+        l->setObjectName(QString::fromLatin1(name));
+        l->addItems({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+        l->setGeometry(QRect(at, QSize(120, 60)));
+        l->hide();
+        TakeKeysAsDropDown(l, [l] { l->hide(); });
+        auto* b = new QToolButton(form);
+        b->setObjectName(QStringLiteral("Open") + QString::fromLatin1(name));
+        b->setText(QString::fromLatin1(opener));
+        plantedButtons->addWidget(b);
+        QObject::connect(b, &QToolButton::clicked, l, [l] {
+            l->show();
+            l->raise();
+        });
+        return l;
+    };
+    QListWidget* choosing = plantList("List8", "A", QPoint(440, 170));
+    QObject::connect(choosing, &QListWidget::currentRowChanged, choosing, [choosing](int row) {
+        if (row > 0)
+            choosing->hide();
+    });
+    // A picker grid whose Enter never comes to its click.
+    auto* deaf = new FlexGrid(form);
+    deaf->setObjectName(QStringLiteral("MSFlexGrid4"));
+    deaf->setCols(1);
+    deaf->setRows(3);
+    deaf->setTextMatrix(0, 0, QStringLiteral("名称"));
+    deaf->setTextMatrix(1, 0, QStringLiteral("甲"));
+    deaf->setTextMatrix(2, 0, QStringLiteral("乙"));
+    deaf->setGeometry(300, 150, 120, 60);
+    deaf->hide();
+    TakeKeysAsDropDown(deaf, [deaf] { deaf->hide(); });
+    QObject::connect(deaf, &FlexGrid::Click, deaf, [] {});
+    deaf->installEventFilter(new SwallowEnter(deaf));
+    // A panel holding a picker grid whose Enter never comes to its click either.
+    QFrame* holding = plantPanel("Picture1", "H", QPoint(160, 220));
+    TakeKeysWhileShown(holding, [holding] { holding->hide(); });
+    auto* held = new FlexGrid(holding);
+    held->setObjectName(QStringLiteral("MSFlexGrid3"));
+    held->setCols(1);
+    held->setRows(3);
+    held->setTextMatrix(0, 0, QStringLiteral("名称"));
+    held->setTextMatrix(1, 0, QStringLiteral("甲"));
+    held->setTextMatrix(2, 0, QStringLiteral("乙"));
+    QObject::connect(held, &FlexGrid::Click, held, [] {});
+    held->installEventFilter(new SwallowEnter(held));
+    holding->layout()->addWidget(held);
+    holding->resize(120, 140);
+    auto* deafOpener = new QToolButton(form);
+    deafOpener->setObjectName(QStringLiteral("OpenMSFlexGrid4"));
+    deafOpener->setText(QStringLiteral("D"));
+    plantedButtons->addWidget(deafOpener);
+    QObject::connect(deafOpener, &QToolButton::clicked, deaf, [deaf] {
+        deaf->show();
+        deaf->raise();
+    });
+    QListWidget* losing = plantList("List6", "L", QPoint(300, 220));
+    QObject::connect(losing, &QListWidget::itemClicked, losing, [losing] {
+        losing->hide();
+        QTimer::singleShot(0, losing, [] {
+            if (QWidget* f = QApplication::focusWidget())
+                f->clearFocus();
+        });
+    });
+    // A panel whose "…" shows a picker that Esc does not close: reached only with the panel shown. A panel
+    // no press shows. A grid whose Enter (a double click) shows a panel that leaves the focus on the grid.
+    QFrame* outer = plantPanel("Picture4", "P", QPoint(160, 300));
+    TakeKeysWhileShown(outer, [outer] { outer->hide(); });
+    auto* dots = new QPushButton(QStringLiteral("…"), outer);
+    dots->setObjectName(QStringLiteral("Command1"));
+    outer->layout()->addWidget(dots);
+    outer->resize(120, 100);
+    auto* inner = new QTreeWidget(form);
+    inner->setObjectName(QStringLiteral("TreeView8"));
+    inner->setHeaderHidden(true);
+    inner->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("一部")}));
+    inner->setGeometry(300, 300, 120, 60);
+    inner->hide();
+    TakeKeysAsDropDown(inner, [] {});
+    QObject::connect(dots, &QPushButton::clicked, inner, [inner] {
+        inner->show();
+        inner->raise();
+    });
+    auto* unopened = new QFrame(form);
+    unopened->setObjectName(QStringLiteral("Picture2"));
+    (new QVBoxLayout(unopened))->addWidget(new QLineEdit(unopened));
+    unopened->hide();
+    TakeKeysWhileShown(unopened, [unopened] { unopened->hide(); });
+    auto* cellPanel = new QFrame(form);
+    cellPanel->setObjectName(QStringLiteral("Picture3"));
+    (new QVBoxLayout(cellPanel))->addWidget(new QLineEdit(cellPanel));
+    cellPanel->setGeometry(160, 420, 120, 50);
+    cellPanel->hide();
+    TakeKeysWhileShown(cellPanel, [cellPanel] { cellPanel->hide(); });
+    auto* cells = new FlexGrid(form);
+    cells->setObjectName(QStringLiteral("MSFlexGrid5"));
+    cells->setCols(2);
+    cells->setRows(2);
+    cells->setTextMatrix(0, 0, QStringLiteral("序"));
+    cells->setTextMatrix(1, 0, QStringLiteral("1"));
+    cells->setMaximumHeight(60);
+    QObject::connect(cells, &FlexGrid::DblClick, cellPanel, [cellPanel, cells] {
+        cellPanel->show();
+        cells->setFocus();
+    });
+    layout->addWidget(cells);
     QMdiSubWindow* sub = ShowAsChildWindow(form);
     ASSERT_TRUE(sub);
-    sub->resize(600, 560);
+    sub->resize(640, 660);
     settle();
     // The grid widens a column to its texts; a width set on the view afterwards still cuts them.
     grid->horizontalHeader()->resizeSection(0, 40);
@@ -2081,6 +2689,7 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     currentScreen = QStringLiteral("自检");
     clickFirstRows(form);
     QPointer<QWidget> guard = form;
+    notePanelsToShow(QStringLiteral("自检"), form);
     checkKeyRoutes(QStringLiteral("自检"), guard);
     press(QStringLiteral("自检"), guard, unreachable, pressKey(unreachable));
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
@@ -2088,6 +2697,10 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
     press(QStringLiteral("自检"), guard, arrow, pressKey(arrow));
     press(QStringLiteral("自检"), guard, conditions, pressKey(conditions));
+    for (QWidget* opener : form->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^Open"))))
+        press(QStringLiteral("自检"), guard, opener, pressKey(opener));
+    pressInsidePanels(QStringLiteral("自检"), guard, [] { return false; });
+    checkPanelsShown();
     {
         // A grid that lays itself out again and again never lets the program idle.
         QTimer busy;
@@ -2124,10 +2737,18 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
                             "自检 | MSFlexGrid8>TreeView9 | Tab顺序不按位置", "自检 | Command5「回车」 | 回车键不按下按钮",
                             "自检 | TreeView9 第二行 | 错误未被处理", "自检 | MSFlexGrid7 | 按键够不到",
                             "自检 | MSFlexGrid6 | 按键不达单击处理", "自检 | Picture7 | Esc不关闭浮动面板",
-                            "自检 | List9 | 浮动面板打开时没有焦点"})
+                            "自检 | List9 | 浮动面板打开时没有焦点", "自检 | Picture6 | 面板关闭后焦点没有回到打开它的控件",
+                            "自检 | Picture5 | Tab键离开浮动面板", "自检 | List8 | 方向键就选定了",
+                            "自检 | MSFlexGrid4 | 按键不达单击处理", "自检 | Picture1 | 按键不达单击处理", "自检 | List6 | 选定后焦点丢失",
+                            "自检 | TreeView8 | Esc不关闭浮动面板", "自检 | Picture2 | 浮动面板没有按键打开过",
+                            "自检 | Picture3 | 浮动面板打开时没有焦点"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));
+    // Reached through its panel and through a grid's key: no panel left unpressed but the one nothing shows.
+    for (const char* key : {"自检 | TreeView8 | 浮动面板没有按键打开过", "自检 | Picture3 | 浮动面板没有按键打开过",
+                            "自检 | Picture4 | 浮动面板打开时没有焦点", "自检 | Picture4 | Tab键离开浮动面板"})
+        EXPECT_FALSE(foundKeys.contains(QString::fromUtf8(key))) << key;
     for (const QString& key : foundKeys)
         EXPECT_FALSE(key.contains(QStringLiteral("SSTab9")) || key.contains(QStringLiteral("Text4"))) << key.toStdString();
     closeAll();

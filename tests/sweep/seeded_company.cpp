@@ -14,7 +14,9 @@
 #include "payout/Payout.h"
 #include "payroll/TaxSettings.h"
 #include "organisation/Categories.h"
+#include "approvals/ApprovalPaths.h"
 #include "organisation/LookupLists.h"
+#include "organisation/StaffNumberRules.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/WorkCalendar.h"
 #include "platform/screens/MainConnection.h"
@@ -191,6 +193,13 @@ void seedReferenceLists(Database& db)
         AddTaxBracket(db, b);
     }
 
+    // A staff-number rule by department, so the rule screen has details and categories to work on.
+    StaffNumberRule rule;
+    rule.categoryCode = QStringLiteral("01");
+    rule.name = QStringLiteral("正式员工");
+    rule.composition = 5;
+    AddStaffNumberRule(db, rule);
+
     const QStringList places{QStringLiteral("江苏南京"), QStringLiteral("浙江杭州"), QStringLiteral("山东济南"),
                              QStringLiteral("安徽合肥")};
     for (const QString& place : places)
@@ -199,6 +208,36 @@ void seedReferenceLists(Database& db)
     for (size_t i = 0; i < staff.size(); ++i)
         db.exec(QStringLiteral("UPDATE 员工档案 SET 籍贯 = ? WHERE 工号 = ?"),
                 {places[static_cast<qsizetype>(i % places.size())], staff[i].text(u"工号")});
+}
+
+// An approval path of each kind with one step (the post of the first department's first main holder), so
+// their screens have a path to choose and steps to work on.
+void seedApprovalPaths(Database& db, const QDate& today)
+{
+    const auto approver = db.row(QStringLiteral("SELECT p.职能部门代号 AS 部门, h.岗位代号 AS 岗位 FROM 岗位员工new h "
+                                                "INNER JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
+                                                "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL ORDER BY p.职能部门代号, h.岗位代号") +
+                                 db.limit(1));
+    const auto category = db.row(QStringLiteral("SELECT 类别编号 AS 编号, 类别名称 AS 名称 FROM 员工类别 ORDER BY 类别编号") + db.limit(1));
+    const auto postCategory = db.row(QStringLiteral("SELECT 岗位类别编号 AS 编号 FROM 岗位类别 ORDER BY 岗位类别编号") + db.limit(1));
+    if (!approver || !category || !postCategory)
+        return;
+    const QString dept = approver->text(u"部门");
+    const QString post = approver->text(u"岗位");
+    for (const StepTable table : {StepTable::RecordChange, StepTable::Regularisation, StepTable::Hire})
+        AppendPathStep(db, table, postCategory->text(u"编号"), dept, post, today);
+    NamedPath contract;
+    contract.code = QStringLiteral("01");
+    contract.name = QStringLiteral("合同审批");
+    contract.start = today.addYears(-1);
+    AddNamedPath(db, NamedPathKind::Contract, contract, today);
+    AppendPathStep(db, StepTable::Contract, contract.code, dept, post, today);
+    NamedPath resignation = contract;
+    resignation.name = QStringLiteral("离职审批");
+    resignation.categoryCode = category->text(u"编号");
+    resignation.categoryName = category->text(u"名称");
+    resignation.id = AddNamedPath(db, NamedPathKind::Resignation, resignation, today);
+    AppendPathStep(db, StepTable::Resignation, StepKeyOf(NamedPathKind::Resignation, resignation), dept, post, today);
 }
 
 // The payslip approved along its path, step by step, and paid out.
@@ -258,4 +297,5 @@ void SeedSmallCompany(Database& db)
     seedAttendance(db, today);
     // After the month's sheet: a department counted by hours leaves the day sheet.
     seedReferenceLists(db);
+    seedApprovalPaths(db, today);
 }

@@ -155,6 +155,9 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : Form(parent)
     postButton_ = Make::Button(grid_->viewport(), "Command6", QStringLiteral("…"));
     postCategories_ = new QListWidget(this);
     postCategories_->setObjectName(QStringLiteral("List1"));
+    postCategories_->hide();
+    // Dropped down under its "…": the keys choose in it, Esc closes it back on the "…".
+    TakeKeysAsDropDown(postCategories_, [this] { postCategories_->hide(); });
     auto* rowButtons = new QHBoxLayout;
     rowButtons->addStretch();
     for (QPushButton* b : {addRow_, deleteRow_, saveRow_})

@@ -5,12 +5,14 @@
 
 #include "payroll/CardSettings.h"
 #include "payroll/PayItems.h"
+#include "payroll/screens/RosterSettingBoxes.h"
 #include "shell/screens/Form.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class FlexGrid;
@@ -79,9 +81,6 @@ public:
     QPushButton* Command28[2] = {};
     QListWidget* List7 = nullptr;
     QGroupBox* Frame6 = nullptr;
-    QLineEdit *Text13 = nullptr, *Text14 = nullptr, *Text15 = nullptr, *Text19 = nullptr, *Text23 = nullptr,
-              *Text24 = nullptr;
-    QCheckBox *Check12 = nullptr, *Check4 = nullptr;
     QPushButton* Command22 = nullptr;
 
     const RosterMembership& membership() const { return membership_; }
@@ -98,7 +97,6 @@ private:
     void move(bool next);
     void openCurrent();
     QString itemValues() const;
-    QString cardValues() const;
     void keepTyped();
     void clearEditors();
     int chosenGridRow() const;
@@ -110,7 +108,9 @@ private:
     qint64 chosenId_ = 0;  // the row the editors act on; 0 until a row is chosen
     std::map<qint64, PayItemRow> shownItems_;  // the grid's rows as read: the versions a save goes over
     CardSettings shownCard_;                   // the card boxes as read
-    QString shownItemValues_, shownCardValues_;  // the editors as loaded or saved
+    QString shownItemValues_;                   // the item editors as loaded or saved
+    CardSettings shownCardTyped_;               // the card boxes as loaded or saved
+    std::unique_ptr<RosterSettingBoxes> cardBoxes_;  // Frame6's boxes: the roster row's settings
 };
 
 // Picture4: the employee's posts, his memberships with their structures in every payslip type, and the

@@ -6,6 +6,7 @@
 #include "payroll/EmployeePaySetup.h"
 #include "payroll/PayrollApproval.h"
 #include "payroll/PayslipTypeSetup.h"
+#include "payroll/screens/RosterSettingBoxes.h"
 #include "shell/screens/DefaultInstance.h"
 #include "shell/screens/Form.h"
 
@@ -84,13 +85,11 @@ public:
     QLineEdit *txtBH = nullptr, *txtXM = nullptr, *txtBM = nullptr, *txtGW = nullptr, *txtGWLB = nullptr,
               *txtYGLB = nullptr;
     QLineEdit *txtKQDate = nullptr, *txtGSBZ = nullptr, *txtXZDate = nullptr;
-    QCheckBox *Check2 = nullptr, *Check3 = nullptr, *Check12 = nullptr, *Check4 = nullptr;
+    QCheckBox *Check2 = nullptr, *Check3 = nullptr;
     QComboBox *Combo2 = nullptr, *Combo1 = nullptr;
     FlexGrid *MSFlexGrid1 = nullptr, *MSFlexGrid2 = nullptr;
     QLineEdit* txtBZ = nullptr;
     QPushButton* Label2 = nullptr;
-    QLineEdit *txtKH = nullptr, *txtRKJE = nullptr, *txtPJGZ = nullptr, *txtHZJE = nullptr, *txtDFZH = nullptr,
-              *txtDWMC = nullptr;
     QPushButton *Command4 = nullptr, *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr;
     QCalendarWidget* MonthView1 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -108,6 +107,7 @@ private:
     void save();
 
     Subject subject_;
+    std::unique_ptr<RosterSettingBoxes> payoutBoxes_;  // 发放类型设置: the roster row's settings
     std::vector<StructureLine> lines_;  // the working copy of the item lines
     PaySetupView view_;
     std::optional<qint64> membershipId_;  // Combo2's Tag

@@ -174,21 +174,13 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
     Frame6 = new QGroupBox(QStringLiteral("个人银行卡号及入卡金额、划账金额设置"), this);
     Frame6->setObjectName(QStringLiteral("Frame6"));
     auto* card = new QGridLayout(Frame6);
-    const std::pair<QLineEdit**, const char*> cardBoxes[] = {
-        {&Text13, "卡号"}, {&Text14, "入卡金额"}, {&Text15, "上年度月平均工资"},
-        {&Text19, "划账金额"}, {&Text23, "对方账号"}, {&Text24, "单位名称"}};
-    const char* cardNames[] = {"Text13", "Text14", "Text15", "Text19", "Text23", "Text24"};
-    for (int i = 0; i < 6; ++i) {
-        card->addWidget(new QLabel(QString::fromUtf8(cardBoxes[i].second), Frame6), i / 3, (i % 3) * 2);
-        *cardBoxes[i].first = Make::Edit(Frame6, QString::fromLatin1(cardNames[i]));
-        card->addWidget(*cardBoxes[i].first, i / 3, (i % 3) * 2 + 1);
-    }
-    Check12 = Make::Check(Frame6, QStringLiteral("Check12"), QStringLiteral("全部入卡"));
-    Check4 = Make::Check(Frame6, QStringLiteral("Check4"), QStringLiteral("在本工资中计税"));
+    cardBoxes_ = std::make_unique<RosterSettingBoxes>(
+        Frame6, card,
+        std::initializer_list<RosterBoxName>{{u"卡号", "Text13"}, {u"入卡金额", "Text14"}, {u"全部入卡", "Check12"},
+                                             {u"去年平均工资", "Text15"}, {u"计税", "Check4"}, {u"划账金额", "Text19"},
+                                             {u"对方账号", "Text23"}, {u"单位名称", "Text24"}});
     Command22 = Make::Button(Frame6, QStringLiteral("Command22"), QStringLiteral("保存"));
-    card->addWidget(Check12, 2, 0, 1, 2);
-    card->addWidget(Check4, 2, 2, 1, 2);
-    card->addWidget(Command22, 2, 5);
+    card->addWidget(Command22, cardBoxes_->LastRow(), 5);
     layout->addWidget(Frame6);
 
     // The item history floats above its button.
@@ -220,23 +212,15 @@ QString EmployeePayPanel::itemValues() const
     return QStringList{Text2[1]->text(), Text2[2]->text(), Text2[3]->text(), remarkBox->toPlainText()}.join(u'|');
 }
 
-QString EmployeePayPanel::cardValues() const
-{
-    return QStringList{Text13->text(), Text14->text(), Text15->text(), Text19->text(), Text23->text(), Text24->text(),
-                       Check4->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-                       Check12->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}
-        .join(u'|');
-}
-
 void EmployeePayPanel::keepTyped()
 {
     shownItemValues_ = itemValues();
-    shownCardValues_ = cardValues();
+    shownCardTyped_ = cardBoxes_->Read();
 }
 
 bool EmployeePayPanel::MayDropTyping()
 {
-    if (isHidden() || (itemValues() == shownItemValues_ && cardValues() == shownCardValues_))
+    if (isHidden() || (itemValues() == shownItemValues_ && cardBoxes_->Read() == shownCardTyped_))
         return true;
     return Dialogs::Ask(kReopenPayQuestion);
 }
@@ -265,14 +249,7 @@ void EmployeePayPanel::员工工资明细()
         Database& db = MainConnection();
         const CardSettings card = LoadCardSettings(db, membership_.id);
         shownCard_ = card;
-        Text13->setText(card.cardNo);
-        Text14->setText(card.cardAmount);
-        Text15->setText(card.lastYearAverage);
-        Text19->setText(card.transferAmount);
-        Text23->setText(card.account);
-        Text24->setText(card.agency);
-        Check4->setChecked(card.taxed);
-        Check12->setChecked(card.allToCard);
+        cardBoxes_->Show(card);
         const auto items = CurrentPayItems(db, membership_.id);
         MSFlexGrid2->setRows(int(items.size()) + 1);
         for (int i = 0; i < int(items.size()); ++i) {
@@ -458,15 +435,7 @@ void EmployeePayPanel::save()
 
 void EmployeePayPanel::saveCard()
 {
-    CardSettings s;
-    s.cardNo = Text13->text();
-    s.cardAmount = Text14->text();
-    s.lastYearAverage = Text15->text();
-    s.taxed = Check4->isChecked();
-    s.allToCard = Check12->isChecked();
-    s.transferAmount = Text19->text();
-    s.account = Text23->text();
-    s.agency = Text24->text();
+    const CardSettings s = cardBoxes_->Read();
     if (const auto failed = CheckCardSettings(s)) {
         Dialogs::Message(*failed);
         return;
@@ -482,7 +451,7 @@ void EmployeePayPanel::saveCard()
         HourglassCursor wait;
         SaveCardSettings(db, membership_.id, membership_.staffNo, shownCard_, s);
         shownCard_ = LoadCardSettings(db, membership_.id);
-        shownCardValues_ = cardValues();
+        shownCardTyped_ = cardBoxes_->Read();
     } catch (const AppError& e) {
         ShowPanelError(e);
         return;

@@ -133,21 +133,12 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
 
     auto* payout = new QGroupBox(QStringLiteral("发放类型设置"), content);
     auto* out = new QGridLayout(payout);
-    const std::pair<const char*, const char*> payoutBoxes[] = {{"txtKH", "卡    号"}, {"txtRKJE", "入卡金额"},
-                                                               {"txtPJGZ", "上年度月平均工资"}, {"txtHZJE", "划账金额"},
-                                                               {"txtDFZH", "对方账号"}, {"txtDWMC", "单位名称"}};
-    QLineEdit** payoutTargets[] = {&txtKH, &txtRKJE, &txtPJGZ, &txtHZJE, &txtDFZH, &txtDWMC};
-    for (int i = 0; i < 6; ++i) {
-        *payoutTargets[i] = Make::Edit(payout, payoutBoxes[i].first);
-        out->addWidget(new QLabel(QString::fromUtf8(payoutBoxes[i].second), payout), i / 3, (i % 3) * 2);
-        out->addWidget(*payoutTargets[i], i / 3, (i % 3) * 2 + 1);
-    }
-    Check12 = new QCheckBox(QStringLiteral("全部入卡"), payout);
-    Check12->setObjectName(QStringLiteral("Check12"));
-    Check4 = new QCheckBox(QStringLiteral("在本工资中计税"), payout);
-    Check4->setObjectName(QStringLiteral("Check4"));
-    out->addWidget(Check12, 2, 0, 1, 2);
-    out->addWidget(Check4, 2, 2, 1, 2);
+    payoutBoxes_ = std::make_unique<RosterSettingBoxes>(
+        payout, out,
+        std::initializer_list<RosterBoxName>{{u"卡号", "txtKH", u"卡    号"}, {u"入卡金额", "txtRKJE"},
+                                             {u"全部入卡", "Check12"}, {u"去年平均工资", "txtPJGZ"},
+                                             {u"计税", "Check4"}, {u"划账金额", "txtHZJE"},
+                                             {u"对方账号", "txtDFZH"}, {u"单位名称", "txtDWMC"}});
     layout->addWidget(payout);
 
     auto* buttons = new QHBoxLayout;
@@ -207,10 +198,12 @@ void frm员工对应工资项目设置::openFor(const Subject& subject)
 
 void frm员工对应工资项目设置::clearFields()
 {
-    for (QLineEdit* b : {txtKQDate, txtGSBZ, txtXZDate, txtBZ, txtKH, txtRKJE, txtPJGZ, txtHZJE, txtDFZH, txtDWMC, Text1})
+    for (QLineEdit* b : {txtKQDate, txtGSBZ, txtXZDate, txtBZ, Text1})
         b->clear();
-    txtPJGZ->setText(QStringLiteral("0"));
-    for (QCheckBox* c : {Check2, Check3, Check12, Check4})
+    MembershipPayFields cleared;
+    cleared.lastYearAverage = QStringLiteral("0");
+    payoutBoxes_->Show(cleared);
+    for (QCheckBox* c : {Check2, Check3})
         c->setChecked(false);
     Combo2->clear();
     Combo2->setEditText(QString());
@@ -261,14 +254,7 @@ void frm员工对应工资项目设置::load()
     typeCode_ = m.typeCode;
     Combo2->setEditText(m.typeCode + u' ' + m.typeName);
     txtXZDate->setText(DateText(m.start));
-    txtKH->setText(m.cardNo);
-    txtRKJE->setText(m.cardAmount);
-    txtPJGZ->setText(m.lastYearAverage);
-    txtHZJE->setText(m.transferAmount);
-    txtDFZH->setText(m.account);
-    txtDWMC->setText(m.agency);
-    Check12->setChecked(m.allToCard);
-    Check4->setChecked(m.taxed);
+    payoutBoxes_->Show(m);
     if (view_.state == PaySetupState::MemberWithoutStructure) {
         Command4->setEnabled(true);
         return;
@@ -452,14 +438,7 @@ void frm员工对应工资项目设置::save()
     in.dayShift = Check2->isChecked();
     in.hours = Check3->isChecked();
     in.hoursStandard = txtGSBZ->text();
-    in.cardNo = txtKH->text();
-    in.cardAmount = txtRKJE->text();
-    in.allToCard = Check12->isChecked();
-    in.lastYearAverage = txtPJGZ->text();
-    in.taxed = Check4->isChecked();
-    in.transferAmount = txtHZJE->text();
-    in.account = txtDFZH->text();
-    in.agency = txtDWMC->text();
+    static_cast<MembershipPayFields&>(in) = payoutBoxes_->Read();
     try {
         CheckPaySetup(in);
     } catch (const AppError& e) {

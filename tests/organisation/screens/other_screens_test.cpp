@@ -7,11 +7,13 @@
 #include "organisation/LookupLists.h"
 #include "organisation/screens/Screens.h"
 #include "organisation/screens/StaffNumberRuleScreen.h"
+#include "organisation/StaffNumberRules.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "support/AccessKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -300,6 +302,51 @@ TEST_F(OtherScreensTest, StaffNumberRulesFromNothing)
     click(&form, "Command11");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则名称")), 0);
     EXPECT_TRUE(text(QStringLiteral("SELECT 类别码 FROM 员工类别")).isEmpty());
+}
+
+// The post-category list dropped down under a detail row's "…" takes the keys: the focus in it, Esc closes it
+// back on the "…" without choosing, Enter chooses.
+TEST_F(OtherScreensTest, StaffNumberRulePostListTakesTheKeys)
+{
+    employeeCategory(QStringLiteral("Y1"), QStringLiteral("正式工"));
+    dept(QStringLiteral("D1"));
+    postCategory(QStringLiteral("P1"), QStringLiteral("管理类"));
+    StaffNumberRule rule;
+    rule.categoryCode = QStringLiteral("18");
+    rule.name = QStringLiteral("正式员工编号");
+    rule.composition = 5;  // department, category and post category
+    AddStaffNumberRule(db(), rule);
+    frm工号规则设置 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* rules = control<QTreeWidget>(&form, "TreeView3");
+    ASSERT_EQ(rules->topLevelItemCount(), 1);
+    form.SelectRule(rules->topLevelItem(0));
+    click(&form, "Command2");
+    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+    ASSERT_GE(grid->Rows(), 2);
+    grid->setRow(1);
+    grid->setCol(3);
+    emit grid->Click();
+    auto* dots = control<QPushButton>(&form, "Command6");
+    auto* list = control<QListWidget>(&form, "List1");
+    ASSERT_TRUE(dots->isVisible());
+    dots->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dots, Qt::Key_Return);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dots);
+    EXPECT_TRUE(grid->TextMatrix(1, 3).isEmpty()) << "Esc chooses nothing";
+
+    QTest::keyClick(dots, Qt::Key_Return);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_GE(list->count(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(grid->TextMatrix(1, 3), list->item(0)->text());
 }
 
 TEST_F(OtherScreensTest, EveryMenuItemOpensItsScreen)

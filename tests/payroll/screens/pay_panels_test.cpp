@@ -3,12 +3,16 @@
 
 #include "payroll/CardSettings.h"
 #include "payroll/screens/PayPanels.h"
+#include "payroll/screens/PayslipApprovalScreens.h"
+#include "payroll/screens/RosterSettingBoxes.h"
 #include "platform/screens/Colors.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "support/UserSwitch.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,7 +20,9 @@
 #include <QPushButton>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -98,11 +104,11 @@ TEST_F(PayPanelTest, OpensWithItemsInOrderAndEmptyCardFields)
     EXPECT_EQ(cell(1, 6), QStringLiteral("☑"));
     EXPECT_EQ(cell(1, 10), QStringLiteral("☐"));
     EXPECT_EQ(cell(1, 14).toLongLong(), ids[0]);
-    EXPECT_EQ(panel->Text13->text(), "");
-    EXPECT_EQ(panel->Text14->text(), "0.00");
-    EXPECT_EQ(panel->Text15->text(), "0.00");
-    EXPECT_EQ(panel->Text19->text(), "0.00");
-    EXPECT_FALSE(panel->Check4->isChecked() || panel->Check12->isChecked());
+    EXPECT_EQ(panel->findChild<QLineEdit*>(QStringLiteral("Text13"))->text(), "");
+    EXPECT_EQ(panel->findChild<QLineEdit*>(QStringLiteral("Text14"))->text(), "0.00");
+    EXPECT_EQ(panel->findChild<QLineEdit*>(QStringLiteral("Text15"))->text(), "0.00");
+    EXPECT_EQ(panel->findChild<QLineEdit*>(QStringLiteral("Text19"))->text(), "0.00");
+    EXPECT_FALSE(panel->findChild<QCheckBox*>(QStringLiteral("Check4"))->isChecked() || panel->findChild<QCheckBox*>(QStringLiteral("Check12"))->isChecked());
     EXPECT_FALSE(panel->Check2->isChecked());
     EXPECT_TRUE(panel->Check18->isChecked());
 }
@@ -213,7 +219,7 @@ TEST_F(PayPanelTest, LeavingTypedInputAsksFirst)
     const Case cases[] = {
         {"another item", amount, [this] { choose(2); }, [this] { return cell(2, 0) == u">"; }},
         {"next, item typed", amount, next, onNext},
-        {"next, card typed", [this] { return panel->Text13; }, next, onNext},
+        {"next, card typed", [this] { return panel->findChild<QLineEdit*>(QStringLiteral("Text13")); }, next, onNext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,9 +375,9 @@ TEST_F(PayPanelTest, CardSaveMovesTheTaxFlagOnlyAfterYes)
     const qint64 other = addMembership("E01", "02");
     db().exec("UPDATE 工资单类型对应员工 SET 计税 = 1, 终止日期 = ? WHERE 对应ID = ?", {QDate(2008, 3, 31), other});
     panel->Command5_Click();
-    panel->Text13->setText("6222");
-    panel->Text14->setText("1500.5");
-    panel->Check4->setChecked(true);
+    panel->findChild<QLineEdit*>(QStringLiteral("Text13"))->setText("6222");
+    panel->findChild<QLineEdit*>(QStringLiteral("Text14"))->setText("1500.5");
+    panel->findChild<QCheckBox*>(QStringLiteral("Check4"))->setChecked(true);
     dialogs().answer(MsgResult::No);
     panel->Command22->click();
     EXPECT_EQ(dialogs().messages(),
@@ -392,10 +398,144 @@ TEST_F(PayPanelTest, CardSaveMovesTheTaxFlagOnlyAfterYes)
 
     // Unticked: no question, the flag is cleared.
     dialogs().clear();
-    panel->Check4->setChecked(false);
+    panel->findChild<QCheckBox*>(QStringLiteral("Check4"))->setChecked(false);
     panel->Command22->click();
     EXPECT_TRUE(dialogs().messages().isEmpty());
     EXPECT_FALSE(LoadCardSettings(db(), m1).taxed);
+}
+
+// The roster row's settings on screen ---------------------------------------------------------------------
+
+// The boxes and ticks of a screen's settings group, by the column each edits: every one edits a column, each
+// setting of the row has exactly one, a box for a text or an amount and a tick for a flag.
+std::map<QString, QWidget*> SettingBoxes(const QWidget* group)
+{
+    std::map<QString, QWidget*> out;
+    for (QWidget* w : group->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QCheckBox*>(w))
+            continue;
+        const QString column = w->property(RosterSettingBoxes::kColumnProperty).toString();
+        EXPECT_FALSE(column.isEmpty()) << "a box that edits no column: " << w->objectName().toStdString();
+        EXPECT_TRUE(out.emplace(column, w).second) << "two boxes edit " << column.toStdString();
+    }
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        const auto it = out.find(c->Column());
+        EXPECT_TRUE(it != out.end()) << "no box edits " << c->Column().toStdString();
+        if (it != out.end()) {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(it->second) != nullptr, c->box != nullptr) << c->Column().toStdString();
+        }
+    }
+    EXPECT_EQ(out.size(), RosterPaySettings().size());
+    return out;
+}
+
+TEST(RosterSettingBoxesTest, ShowAndReadEachSettingThroughItsOwnBox)
+{
+    QWidget group;
+    auto* grid = new QGridLayout(&group);
+    const RosterSettingBoxes boxes(&group, grid, {{u"卡号", "Text13", u"卡    号"}, {u"计税", "Check4"}});
+    const auto byColumn = SettingBoxes(&group);
+    // The screen's names where it gives them, the column's name and caption for the others.
+    EXPECT_EQ(boxes.Edit(u"卡号")->objectName(), "Text13");
+    EXPECT_EQ(boxes.Tick(u"计税")->objectName(), "Check4");
+    EXPECT_EQ(boxes.Tick(u"计税")->text(), QStringLiteral("在本工资中计税"));
+    EXPECT_EQ(boxes.Edit(u"单位名称")->objectName(), QStringLiteral("单位名称"));
+    QStringList captions;
+    for (const QLabel* l : group.findChildren<QLabel*>())
+        captions << l->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("卡    号")) && captions.contains(QStringLiteral("上年度月平均工资"))) << captions.join(u',').toStdString();
+    EXPECT_FALSE(captions.contains(QStringLiteral("卡号")));
+
+    // Each field a value of its own: shown in its column's box, read back from it.
+    MembershipPayFields fields;
+    int n = 0;
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        if (c->box)
+            fields.*c->box = QStringLiteral("%1").arg(++n);
+        else
+            fields.*c->tick = (++n) % 2 == 1;
+    }
+    boxes.Show(fields);
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        QWidget* w = byColumn.at(c->Column());
+        if (c->box)
+            EXPECT_EQ(static_cast<QLineEdit*>(w)->text(), fields.*c->box) << c->Column().toStdString();
+        else
+            EXPECT_EQ(static_cast<QCheckBox*>(w)->isChecked(), fields.*c->tick) << c->Column().toStdString();
+    }
+    EXPECT_EQ(boxes.Read(), fields);
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        MembershipPayFields typed = fields;
+        if (c->box) {
+            typed.*c->box = QStringLiteral("typed");
+            static_cast<QLineEdit*>(byColumn.at(c->Column()))->setText(typed.*c->box);
+        } else {
+            typed.*c->tick = !(fields.*c->tick);
+            static_cast<QCheckBox*>(byColumn.at(c->Column()))->setChecked(typed.*c->tick);
+        }
+        EXPECT_EQ(boxes.Read(), typed) << "only " << c->Column().toStdString() << " changes";
+        boxes.Show(fields);
+    }
+
+    // A screen's name for a column the row has no setting for is refused.
+    QWidget other;
+    auto* otherGrid = new QGridLayout(&other);
+    EXPECT_THROW(RosterSettingBoxes(&other, otherGrid, {{u"日工资", "Text99"}}), std::logic_error);
+}
+
+// Both screens that show the settings have one box per setting, and nothing else in their groups.
+TEST_F(PayPanelTest, EverySettingOfTheRowHasOneBoxOnEachScreen)
+{
+    SettingBoxes(panel->Frame6);
+    frm员工对应工资项目设置 setup;
+    const QLineEdit* card = setup.findChild<QLineEdit*>(QStringLiteral("txtKH"));
+    ASSERT_TRUE(card);
+    SettingBoxes(card->parentWidget());
+}
+
+// The card panel shows each setting's stored column in its box and saves what is typed there into it:
+// values that differ from column to column, stored, shown, then typed anew and saved.
+TEST_F(PayPanelTest, TheCardPanelShowsAndSavesEachSettingInItsColumn)
+{
+    const auto stored = [](const RosterRowColumn& c, int n) -> QVariant {
+        if (c.tick)
+            return 1;
+        return c.kind == RosterValue::Amount ? QVariant(100.0 + n) : QVariant(QStringLiteral("62%1").arg(n));
+    };
+    const auto shown = [](const RosterRowColumn& c, int n) {
+        return c.kind == RosterValue::Amount ? QStringLiteral("%1.00").arg(100 + n) : QStringLiteral("62%1").arg(n);
+    };
+    int n = 0;
+    for (const RosterRowColumn* c : RosterPaySettings())
+        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET ") + c->Column() + QStringLiteral(" = ? WHERE 对应ID = ?"),
+                  {stored(*c, ++n), m1});
+    panel->Command5_Click();
+    const auto boxes = SettingBoxes(panel->Frame6);
+    n = 0;
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        QWidget* w = boxes.at(c->Column());
+        ++n;
+        if (c->box) {
+            EXPECT_EQ(static_cast<QLineEdit*>(w)->text(), shown(*c, n)) << c->Column().toStdString();
+            static_cast<QLineEdit*>(w)->setText(shown(*c, n + 50));
+        } else {
+            EXPECT_TRUE(static_cast<QCheckBox*>(w)->isChecked()) << c->Column().toStdString();
+            static_cast<QCheckBox*>(w)->setChecked(false);
+        }
+    }
+    panel->Command22->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'\n').toStdString();
+    n = 0;
+    for (const RosterRowColumn* c : RosterPaySettings()) {
+        const QVariant v = db().scalar(QStringLiteral("SELECT ") + c->Column() + QStringLiteral(" FROM 工资单类型对应员工 WHERE 对应ID = ?"), {m1});
+        ++n;
+        if (c->tick)
+            EXPECT_EQ(v.toInt(), 0) << c->Column().toStdString();
+        else if (c->kind == RosterValue::Amount)
+            EXPECT_DOUBLE_EQ(v.toDouble(), 150.0 + n) << c->Column().toStdString();
+        else
+            EXPECT_EQ(v.toString(), shown(*c, n + 50)) << c->Column().toStdString();
+    }
 }
 
 // History panel -------------------------------------------------------------------------------------------

@@ -532,10 +532,10 @@ TEST_F(PayslipScreensTest, PaySetupFromSelectionToSave)
     UseSuperUserLogin();
 
     auto form = std::make_unique<frm员工对应工资项目设置>();
-    form->txtKH->setText("left over");
+    form->findChild<QLineEdit*>(QStringLiteral("txtKH"))->setText("left over");
     form->openFor({"E1", QStringLiteral("张三"), QStringLiteral("财务部"), QStringLiteral("P1岗"), "P1", QStringLiteral("管理"),
                    QStringLiteral("正式工")});
-    EXPECT_TRUE(form->txtKH->text().isEmpty()) << "every field cleared for the employee";
+    EXPECT_TRUE(form->findChild<QLineEdit*>(QStringLiteral("txtKH"))->text().isEmpty()) << "every field cleared for the employee";
     EXPECT_EQ(form->Combo2->currentText(), QStringLiteral("T1 T1工资"));
     EXPECT_TRUE(form->Command4->isEnabled());
     form->Command4->click();
@@ -561,7 +561,7 @@ TEST_F(PayslipScreensTest, PaySetupFromSelectionToSave)
     form->txtKQDate->setText("2022-03-01");
     form->txtXZDate->setText("2022-03-15");
     form->Check2->setChecked(true);
-    form->Check4->setChecked(true);
+    form->findChild<QCheckBox*>(QStringLiteral("Check4"))->setChecked(true);
     dialogs().answer(MsgResult::Yes);  // the save question
     dialogs().answer(MsgResult::No);   // the tax question: No cancels
     form->Command4->click();

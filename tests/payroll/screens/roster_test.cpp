@@ -738,13 +738,13 @@ TEST_F(RosterScreenTest, HidingThePayPanelOverTypingAsksFirst)
         form->RosterCurrentRow = 1;
         form->Picture3->Command5_Click();
         ASSERT_FALSE(form->Picture3->isHidden());
-        form->Picture3->Text13->setText(QStringLiteral("6222"));
+        form->Picture3->findChild<QLineEdit*>(QStringLiteral("Text13"))->setText(QStringLiteral("6222"));
         dialogs().clear();
         dialogs().answer(MsgResult::No);
         leave();
         EXPECT_EQ(dialogs().messages(), QStringList{kReopenPayQuestion});
         EXPECT_FALSE(form->Picture3->isHidden());
-        EXPECT_EQ(form->Picture3->Text13->text(), QStringLiteral("6222"));
+        EXPECT_EQ(form->Picture3->findChild<QLineEdit*>(QStringLiteral("Text13"))->text(), QStringLiteral("6222"));
         dialogs().answer(MsgResult::Yes);
         leave();
         EXPECT_TRUE(form->Picture3->isHidden());
