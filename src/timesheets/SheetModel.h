@@ -5,6 +5,7 @@
 
 #include "attendance/ApprovedDays.h"
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 #include "platform/TypedText.h"
 #include "shell/ClerkUser.h"
 
@@ -377,10 +378,11 @@ void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const Ap
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);
 
 // An employee's day that a writer changes.
-struct StaffDay {
-    QString staffNo;
-    QDate day;
-};
-// The guard of every day writer, run inside its transaction: refuses (AppError) when a day's line, the one
-// of the membership holding that day, is on a sheet of any unit that is submitted and not refused.
+using StaffDay = StaffDate;
+// The guard of every day writer, run inside its transaction: refuses (AppError naming the employees, the
+// first day and the sheets) when a day lies on a sheet submitted and not refused, or approved, by the
+// closed days' one rule (ClosedSheetsHolding), under LockClosedDays.
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days);
+// The start of such a writer's transaction: LockClosedDays before any row lock (the order submissions take
+// them in), then RequireSheetWritable.
+void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);

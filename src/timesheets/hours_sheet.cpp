@@ -667,6 +667,7 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
 
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
+    LockClosedDays(db);
     RequireHoursSheetWritable(db, sheet, clerk, today);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
     // The employee's row is there for every entry, the day's row not before the first: two first entries

@@ -728,61 +728,21 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
 {
     if (days.empty())
         return;
-    QStringList staff;
-    QDate first = days.front().day;
-    QDate last = first;
-    for (const StaffDay& d : days) {
-        if (staff.isEmpty() || staff.constLast() != d.staffNo)  // days come grouped by employee
-            staff << d.staffNo;
-        first = std::min(first, d.day);
-        last = std::max(last, d.day);
-    }
-    staff.removeDuplicates();
-    // The submitted sheets holding any of the employees first: mostly none, and then nothing else is read.
-    struct Held {
-        QString sheetNo;
-        qint64 unitId = 0;
-        AttendancePeriod period;
-        QString staffNo;
-        QString postCode;
-    };
-    std::vector<Held> held;
-    // A period ends in its own month and may start in the month before.
-    const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
-    ForChunks(staff, [&](const QStringList& part) {
-        SqlParams p = ParamsOf(part);
-        p << monthText(first) << monthText(last.addMonths(1));
-        db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, l.员工编号, l.岗位编号 FROM 考勤表 s "
-                               "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
-                               "WHERE l.员工编号 IN (") +
-                    BoundList(part.size()) +
-                    QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
-                                   "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
-                p, [&](const SqlRowView& r) {
-                    const QString month = r.text(2);
-                    held.push_back(Held{r.text(0), r.integer(1),
-                                        AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
-                                                           static_cast<int>(r.integer(3))),
-                                        r.text(4), r.text(5)});
-                });
-    });
-    if (held.empty())
+    // The closed days' one rule, under the submissions' lock: a sheet submitted meanwhile is seen, and a
+    // day its line counted at submission stays closed whoever holds it now.
+    LockClosedDays(db);
+    const ClosedSheetHits hits = ClosedSheetsHolding(db, days);
+    if (hits.held == 0)
         return;
-    QSet<QString> heldStaff;
-    for (const Held& h : held)
-        heldStaff.insert(h.staffNo);
-    QHash<QString, std::vector<QDate>> daysOf;
-    for (const StaffDay& d : days)
-        if (heldStaff.contains(d.staffNo))
-            daysOf[d.staffNo].push_back(d.day);
-    const DayOwnership owners = LoadDayOwnership(db, QStringList(heldStaff.begin(), heldStaff.end()), first, last);
-    for (const Held& h : held)
-        for (const QDate& day : daysOf.value(h.staffNo))
-            if (h.period.contains(day) && owners.holds(h.unitId, h.staffNo, h.postCode, day))
-                throw AppError(QStringLiteral("%1 %2 %3 的考勤属于已提交的考勤表 %4，不能再修改！")
-                                   .arg(h.staffNo,
-                                        TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {h.staffNo})).trimmed(),
-                                        day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
+    throw AppError(QStringLiteral("员工%1自%2起的考勤属于已提交或已审批的考勤表：%3，不能再修改！")
+                       .arg(ClosedDaysStaffText(db, hits.staff), hits.first.toString(QStringLiteral("yyyy-MM-dd")),
+                            hits.sheets.mid(0, 20).join(QStringLiteral("、"))));
+}
+
+void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
+{
+    LockClosedDays(db);
+    RequireSheetWritable(db, sheet, clerk, today);
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)

@@ -254,6 +254,60 @@ TEST_F(ClosedSheetsTest, TheGuardNamesTheSheetsWhoseRowsDaysTheWriteChanged)
     }
 }
 
+// A submitted line keeps the days it counted when submitted, whoever holds them now: B's row later moved to
+// start on the 20th (the clerk went on past the sheet) leaves the 11th to the 19th to no row, and they
+// stay closed on B's sheet.
+TEST_F(ClosedSheetsTest, TheDaysALineCountedAtSubmissionStayClosedWhoeverHoldsThemNow)
+{
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    const qint64 line = db().scalar(QStringLiteral("SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = '24030002'")).toLongLong();
+    db().exec(QStringLiteral("INSERT INTO 考勤表计入日期 (考勤表编号, 员工编号, 岗位编号, 详细ID, 成员ID, 起始日期, 终止日期) "
+                             "VALUES ('24030002', '001', 'PB', ?, ?, ?, ?)"),
+              {line, memberB, QDate(2024, 3, 11), QDate(2024, 3, 31)});
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = '24030002'"));
+    db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 20), memberB});
+    struct Case {
+        const char* what;
+        std::vector<StaffDate> entries;
+        int held;
+        QStringList sheets;
+    };
+    const QString no = QStringLiteral("001");
+    for (const Case& c : {Case{"the 12th and the 19th, counted and held by no row now", {{no, QDate(2024, 3, 12)}, {no, QDate(2024, 3, 19)}}, 2, {sheetB}},
+                          Case{"the 25th, counted and held", {{no, QDate(2024, 3, 25)}}, 1, {sheetB}},
+                          Case{"April, past the period", {{no, QDate(2024, 4, 2)}}, 0, {}},
+                          Case{"another employee's day", {{QStringLiteral("002"), QDate(2024, 3, 12)}}, 0, {}}}) {
+        SCOPED_TRACE(c.what);
+        const ClosedSheetHits hits = ClosedSheetsHolding(db(), c.entries);
+        EXPECT_EQ(hits.held, c.held);
+        EXPECT_EQ(hits.sheets, c.sheets);
+    }
+    // A writer ending his row from the 15th reaches the days B's sheet counted from the 15th on.
+    EXPECT_EQ(ClosedDaysFrom(db(), no, QDate(2024, 3, 15), DaysGoTo::Nobody).sheets, QStringList{sheetB});
+}
+
+// Whether a closed sheet lies near the days of a change: a period may start in the month before its own
+// (a unit whose month ends on the 25th holds 26 April to 25 May in its May sheet).
+TEST_F(ClosedSheetsTest, AClosedSheetIsNearTheDaysOfItsPeriodFromTheMonthBefore)
+{
+    const qint64 c = unit(QStringLiteral("C"), QStringLiteral("D3"), 25);
+    const QDateTime on(QDate(2024, 6, 2), QTime(9, 0));
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24050001', ?, '202405', ?, 1, 0)"),
+              {c, on});
+    struct Case {
+        QDate from, to;
+        bool near;
+    };
+    for (const Case& k : {Case{QDate(2024, 4, 28), QDate(2024, 4, 28), true},
+                          Case{QDate(2024, 4, 28), {}, true}, Case{QDate(2024, 5, 20), QDate(2024, 5, 31), true},
+                          Case{QDate(2024, 6, 1), QDate(2024, 6, 30), false}, Case{QDate(2024, 6, 1), {}, false}}) {
+        SCOPED_TRACE(k.from.toString(Qt::ISODate).toStdString() + " " + k.to.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(AnyClosedSheetNear(db(), k.from, k.to), k.near);
+    }
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表编号 = '24050001'"), {on});
+    EXPECT_FALSE(AnyClosedSheetNear(db(), QDate(2024, 4, 28), QDate(2024, 4, 28))) << "refused";
+}
+
 // The question said the submitted sheet could not be agreed any more: the change gone on past stays with
 // it, naming whose days changed from when; an approved sheet keeps nothing, a sheet nobody went on past
 // nothing.
