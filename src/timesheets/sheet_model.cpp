@@ -692,15 +692,31 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
-    const QStringList staff = sheet.staffNumbers();
-    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
-    ApprovedSheetDays approved = ReadApprovedSheetDays(db, sheet.period.first, sheet.period.last, sheet.sheetNumber,
-                                                       [&](QVariantList& p) {
-                                                           p << TextListValue(db, staff);
-                                                           return TextListMatch(db);
-                                                       });
+    std::vector<LineDaysHeld*> lines;
+    for (SheetLine& l : sheet.lines)
+        lines.push_back(&l);
+    AssignLinesDays(db, lines, sheet.unitId, sheet.period, sheet.sheetNumber);
+}
+
+void AssignLinesDays(Database& db, const std::vector<LineDaysHeld*>& lines, qint64 unitId, const AttendancePeriod& period,
+                     const QString& sheetNumber)
+{
+    QStringList staff;
+    for (const LineDaysHeld* l : lines)
+        staff << l->staffNo;
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, period.first, period.last);
+    // A day an approved sheet already counts stays there.
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, period.first, period.last, sheetNumber, [&](QVariantList& p) {
+        p << TextListValue(db, staff);
+        return TextListMatch(db);
+    });
     approved.placeStoredLines(owners);
-    AssignLineDays(sheet, owners, approved);
+    std::vector<QDate> days;
+    for (QDate d = period.first; d.isValid() && d <= period.last; d = d.addDays(1))
+        days.push_back(d);
+    for (LineDaysHeld* l : lines)
+        l->assignDays(owners, approved, unitId, days);
 }
 
 void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved)
@@ -708,20 +724,25 @@ void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const Ap
     std::vector<QDate> days;
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));
-    for (SheetLine& l : sheet.lines) {
-        l.approvedElsewhere = DaySet{};
-        if (!approved.empty())
-            for (const QDate& d : days)
-                if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
-                    l.approvedElsewhere.insert(d);
-        l.ownedDays = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
-        l.countedDays = LineDays(owners, approved, l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
-        const Employment e = owners.employment(l.staffNo);
-        if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
-            l.memberFrom = e.hired;
-        if (e.left.isValid() && (!l.memberTo.isValid() || l.memberTo > e.left))
-            l.memberTo = e.left;
-    }
+    for (SheetLine& l : sheet.lines)
+        l.assignDays(owners, approved, sheet.unitId, days);
+}
+
+void LineDaysHeld::assignDays(const DayOwnership& owners, const ApprovedSheetDays& approved, qint64 unitId,
+                              const std::vector<QDate>& days)
+{
+    approvedElsewhere = DaySet{};
+    if (!approved.empty())
+        for (const QDate& d : days)
+            if (approved.takes(staffNo, d, postCode, mainPost))
+                approvedElsewhere.insert(d);
+    ownedDays = owners.daysHeld(memberId, unitId, staffNo, postCode, days);
+    countedDays = LineDays(owners, approved, memberId, unitId, staffNo, postCode, days);
+    const Employment e = owners.employment(staffNo);
+    if (e.hired.isValid() && (!memberFrom.isValid() || memberFrom < e.hired))
+        memberFrom = e.hired;
+    if (e.left.isValid() && (!memberTo.isValid() || memberTo > e.left))
+        memberTo = e.left;
 }
 
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
