@@ -104,6 +104,7 @@ struct LineDaysHeld {
     // The days the line counts now by the one rule (LineDays), once worked out.
     std::optional<DaySet> countedDays;
 
+    PostStanding standing() const { return {postCode, mainPost}; }
     // A day the line holds for matching and totals.
     bool memberOn(const QDate& d) const
     {
@@ -168,7 +169,7 @@ Line* LineHoldingDay(const std::vector<Line*>& lines, const QDate& day)
 {
     Line* best = nullptr;
     for (Line* l : lines)
-        if (l->memberOn(day) && (!best || (l->mainPost && !best->mainPost)))
+        if (l->memberOn(day) && (!best || l->standing().outranks(best->standing())))
             best = l;
     return best;
 }

@@ -86,7 +86,7 @@ std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
         ReadMemberCells(r, l);
         l.dayShift = r.integer(u"常日班") != 0;
         l.memberId = r.integer(u"ID");
-        l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
+        l.mainPost = IsMainPostKind(r.text(u"岗位情况"));
         out.push_back(l);
     }
     return out;
@@ -276,7 +276,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
         if (const AttendanceMember* m = members.of(l.memberId, l.staffNo, l.postCode)) {
             l.memberFrom = m->start;
             l.memberTo = m->end;
-            l.mainPost = m->postKind != QStringLiteral("兼职岗位");
+            l.mainPost = IsMainPostKind(m->postKind);
         }
     AssignHoursLineDays(db, s);
     return s;
