@@ -414,7 +414,8 @@ TEST_F(CaptureScreensTest, AnImportSaysWhatItDidNotTake)
     EXPECT_TRUE(ReadPunchesOf(db(), "1003", QDate(2024, 6, 1), QDate(2024, 7, 31)).empty());
 }
 
-// Punches for days of a sheet in approval are stored, and the clerk is told they do not reach that sheet.
+// Punches for days of a sheet in approval are stored once the clerk goes on past it, and he is told they do
+// not reach that sheet.
 TEST_F(CaptureScreensTest, AnImportOverASubmittedSheetsDaysSaysSo)
 {
     staff("000123", "甲");
@@ -433,8 +434,22 @@ TEST_F(CaptureScreensTest, AnImportOverASubmittedSheetsDaysSaysSo)
     click(f, "Command1");
     click(f, "Command2");
     click(f, "Command5");
+    // The clerk is asked about the sheet first: 否 stores nothing.
+    const QString question = QStringLiteral("员工000123 甲自2024-06-03起的考勤已在已提交或已审批的考勤表中。\n"
+                                            "已提交：24060001（A组 202406）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。"
+                                            "\n\n是否继续？");
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);
+    click(f, "Command3");
+    ASSERT_EQ(dialogs().messages().size(), 2);
+    EXPECT_EQ(dialogs().messages().at(1), question);
+    EXPECT_TRUE(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).empty());
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
     dialogs().answer(MsgResult::Yes);
     click(f, "Command3");
+    EXPECT_EQ(dialogs().messages().value(1), question);
     const QString said = dialogs().lastMessage();
     EXPECT_TRUE(said.startsWith(QStringLiteral("数据导入成功！\n其中2条考勤记录所在日期属于已提交或已审批的考勤表：24060001（A组 202406）")))
         << said.toStdString();
