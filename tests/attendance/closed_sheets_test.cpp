@@ -4,6 +4,8 @@
 #include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
 #include "attendance/DayHolders.h"
+#include "organisation/Departments.h"
+#include "shell/ClerkUser.h"
 
 #include <functional>
 #include <optional>
@@ -251,6 +253,46 @@ TEST_F(ClosedSheetsTest, TheGuardNamesTheSheetsWhoseRowsDaysTheWriteChanged)
         EXPECT_THROW(GuardDayHolders(db(), {QStringLiteral("001")}, {}, ClosedDaysConsent{c.sheets.mid(1)}, c.write), ClosedDaysRefused);
         GuardDayHolders(db(), {QStringLiteral("001")}, {}, ClosedDaysConsent{c.sheets}, c.write);
         EXPECT_NE(rows(), before);
+    }
+}
+
+// A department cancelled with its staff leaving is a writer of their days too: through the sheets' guard it
+// refuses for the closed sheet a leaver's days after the date leave, nothing written, and goes on with the
+// clerk's 是, the sheet then not to be agreed.
+TEST_F(ClosedSheetsTest, ADepartmentCancelledWithItsStaffLeavingAsksAboutTheirClosedDays)
+{
+    InstallDayHoldersGuard();
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    db().exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 级别, 起始日期, 显示协调位置) "
+                             "VALUES ('DX', '部门DX', '01', 0, ?, 0)"),
+              {QDate(2020, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('PB', 1, 'PB岗', 'DX')"));
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = 'PB' WHERE 工号 = '001'"));
+    const auto cancel = [&](const ClosedDaysConsent& consent) {
+        CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("DX"), QDateTime(QDate(2024, 3, 20), QTime(15, 0)),
+                         QStringLiteral("合并"), true, QDateTime(QDate(2024, 4, 3), QTime(9, 0)), consent);
+    };
+    const auto left = [&] { return db().scalar(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '001'")); };
+    std::optional<ClosedDays> refused;
+    try {
+        cancel({});
+    } catch (const ClosedDaysRefused& e) {
+        refused = e.closed();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->sheets, QStringList{sheetB});
+    EXPECT_EQ(refused->staffNo, QStringLiteral("001 甲"));
+    EXPECT_EQ(refused->from, QDate(2024, 3, 21));
+    EXPECT_TRUE(left().isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 终止日期 FROM 职能部门new WHERE 职能部门编号 = 'DX'")).isNull()) << "nothing written";
+    cancel(ClosedDaysConsent{{sheetB}});
+    EXPECT_EQ(DateOf(left()), QDate(2024, 3, 20));
+    try {
+        RefuseSheetChangedSinceSubmission(db(), QStringLiteral("24030002"));
+        FAIL() << "the sheet gone on past may not be agreed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("考勤表24030002提交后，员工001 甲自2024-03-21起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。"));
     }
 }
 
