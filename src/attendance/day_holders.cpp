@@ -318,5 +318,5 @@ void RefuseSheetChangedSinceSubmission(Database& db, const QString& sheetNumber)
 
 void InstallDayHoldersGuard()
 {
-    InstalledDayHoldersGuard() = &GuardDayHolders;
+    InstalledDayHoldersGuard() = DayHoldersGuard{&LockClosedDays, &GuardDayHolders};
 }

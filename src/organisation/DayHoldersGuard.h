@@ -16,9 +16,15 @@ struct ClosedDaysConsent {
     QStringList sheets;
 };
 
-// Runs `write` inside the guard of the staff's days from `from` on; throws the guard's refusal (an AppError
-// carrying the question) when the write reaches closed sheets the consent does not name.
-using DayHoldersGuard = std::function<void(Database& db, const QStringList& staffNos, const QDate& from,
-                                           const ClosedDaysConsent& consent, const std::function<void()>& write)>;
+// The guard the sheets install: their lock, which every writer of members' days takes first in its
+// transaction, and `run`, which runs `write` inside the guard of the staff's days from `from` on and throws
+// the guard's refusal (an AppError carrying the question) when the write reaches closed sheets the consent
+// does not name.
+struct DayHoldersGuard {
+    std::function<void(Database& db)> lock;
+    std::function<void(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
+                       const std::function<void()>& write)>
+        run;
+};
 // The guard installed; empty until the sheets install theirs.
 DayHoldersGuard& InstalledDayHoldersGuard();

@@ -287,7 +287,10 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     Transaction t(db);
     // Staff who leave lose the days after the date: the submissions' lock first, as every writer of
     // members' days takes it.
-    if (staffLeave)
+    const DayHoldersGuard& guard = InstalledDayHoldersGuard();
+    if (staffLeave && guard.lock)
+        guard.lock(db);
+    else if (staffLeave)
         db.lockTable(QStringLiteral("考勤表计入日期"));
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
@@ -319,8 +322,8 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
                     {day, QStringLiteral("部门撤销"), staffNo});
         }
     };
-    if (const DayHoldersGuard& guard = InstalledDayHoldersGuard(); guard && !leaving.isEmpty()) {
-        guard(db, leaving, day, consent, leave);
+    if (guard.run && !leaving.isEmpty()) {
+        guard.run(db, leaving, day, consent, leave);
     } else {
         const GuardedWrites leavers(db);
         refuseLeaversOnClosedSheets(db, leaving, day);
