@@ -146,7 +146,7 @@ void BM_PunchImport(benchmark::State& state)
         qint64 tripsBefore = db->roundTripCount();
         ClockRecords records = ReadClockRecordFile(path, kFirst, kLast, ReadOrder::ByStaffNo);
         CheckReadCodes(*db, records.codes);
-        const ImportCounts counts = ImportClockRecords(*db, records, kFirst, kLast, std::nullopt);
+        const ImportCounts counts = ImportClockRecords(*db, records, kFirst, kLast, std::nullopt, {});
         const double import = seconds(t);
         const qint64 importStatements = db->statementCount() - before;
         const qint64 importTrips = db->roundTripCount() - tripsBefore;
@@ -154,7 +154,7 @@ void BM_PunchImport(benchmark::State& state)
         state.PauseTiming();
         t.restart();
         before = db->statementCount();
-        const ImportCounts again = ImportClockRecords(*db, records, kFirst, kLast, std::nullopt);
+        const ImportCounts again = ImportClockRecords(*db, records, kFirst, kLast, std::nullopt, {});
         const double reimport = seconds(t);
         const qint64 reimportStatements = db->statementCount() - before;
 

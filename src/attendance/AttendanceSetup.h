@@ -53,6 +53,20 @@ std::vector<AttendanceUnitRow> UnitsKeptByPost(Database& db, const QString& dept
 // every clerk check without a clerk row).
 std::vector<AttendanceUnitRow> UnitsKeptByClerk(Database& db, const ClerkUser& clerk, const QDate& today);
 
+// Whether a membership's 岗位情况 is a main post: anything but 兼职岗位 (a second post).
+bool IsMainPostKind(const QString& postKind);
+
+// A row's or a line's standing among an employee's posts: the one rule between them. For whose day it is in
+// matching, a main post comes before a second post; for what lines count, two of one standing (two main
+// posts, or one post twice) count the same days and exclude each other, while a main post and a second
+// post each count their own (each post's attendance is paid once).
+struct PostStanding {
+    QString postCode;
+    bool mainPost = true;
+    bool outranks(const PostStanding& other) const { return mainPost && !other.mainPost; }
+    bool excludes(const PostStanding& other) const { return postCode == other.postCode || (mainPost && other.mainPost); }
+};
+
 // One membership row (员工考勤部门设置).
 struct AttendanceMember {
     qint64 id = 0;
@@ -66,6 +80,7 @@ struct AttendanceMember {
     bool dayShift = false;   // 常日班
     bool hoursBased = false; // 综合工时
     double standardHours = 0;
+    PostStanding standing() const { return {postCode, IsMainPostKind(postKind)}; }
 };
 
 // The SQL condition of a membership row in force for the month, over the columns of 员工考勤部门设置

@@ -2,6 +2,8 @@
 // staff numbers and imported into 考勤机数据 under staff numbers.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -73,8 +75,11 @@ struct ImportCounts {
 // over the whole days, then adds one row per punch with 是否工号 1 or 0. Nothing is done when no punch
 // can be imported. allowed limits the staff numbers when given. Imports of the same staff from two
 // workstations take turns (the second waits for the first's commit), so they end as one after the other.
+// Under LockClosedDays, a punch removed or added on a day a submitted or approved sheet holds refuses the
+// import (ClosedDaysRefused, nothing written) unless the consent names that sheet; a submitted sheet gone
+// on past keeps the employees as changed since its submission (its 同意 is refused).
 ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
-                                const std::optional<QSet<QString>>& allowed);
+                                const std::optional<QSet<QString>>& allowed, const ClosedDaysConsent& consent);
 
 // What follows the import's message when some punches of the file were not taken: how many, and why by
 // kind (codes the check did not match, employees outside the clerk's unit, times outside the chosen

@@ -2,6 +2,7 @@
 // matched until the sheet is sent back. Writers that would change such days name those sheets first.
 #pragma once
 
+#include "organisation/DayHoldersGuard.h"
 #include "platform/AppError.h"
 
 #include <QDate>
@@ -89,11 +90,7 @@ void LockSheetDays(Database& db, const QDate& first, const QDate& last);
 // A new sheet's, before it is stored: writers under way have read the sheets they could reach without it.
 void LockNewSheet(Database& db);
 
-// The closed sheets the clerk went on past (是 to the question). A writer called without its screen
-// passes none.
-struct ClosedDaysConsent {
-    QStringList sheets;
-};
+// The closed sheets the clerk went on past: ClosedDaysConsent (organisation/DayHoldersGuard.h).
 // Thrown by a writer whose change reaches closed sheets the clerk did not go on past; carries the facts
 // for the question, so that the screen asks it and saves again with the clerk's consent.
 class ClosedDaysRefused : public AppError {

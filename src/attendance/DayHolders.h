@@ -23,6 +23,8 @@ class Database;
 // writer's own transaction nests inside; the employee's and the sheets' row locks come after this one.
 void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
                      const std::function<void()>& write);
+// Installs GuardDayHolders as the guard of the writers below the sheets (InstalledDayHoldersGuard).
+void InstallDayHoldersGuard();
 // The staff numbers of the membership rows (员工考勤部门设置.ID).
 QStringList StaffOfMemberRows(Database& db, const std::vector<qint64>& ids);
 

@@ -92,7 +92,7 @@ std::vector<DaysCountedTwice> ApprovedDaysCountedTwice(Database& db, const QStri
             {month}, [&](const SqlRowView& r) {
                 const auto p = people.find(r.text(0));
                 if (p != people.end())
-                    p->second.rows.push_back(Row{r.integer(1), r.integer(2), r.text(3), r.text(4) != QStringLiteral("兼职岗位"),
+                    p->second.rows.push_back(Row{r.integer(1), r.integer(2), r.text(3), IsMainPostKind(r.text(4)),
                                                  r.date(5), r.date(6)});
             });
 
@@ -155,9 +155,8 @@ std::vector<DaysCountedTwice> ApprovedDaysCountedTwice(Database& db, const QStri
             bool doubled = false;
             for (size_t a = 0; a < counting.size(); ++a)
                 for (size_t b = a + 1; b < counting.size(); ++b) {
-                    const bool bothMain = counting[a].second && counting[b].second;
-                    const bool samePost = p.lines[counting[a].first].postCode == p.lines[counting[b].first].postCode;
-                    if (bothMain || samePost) {
+                    const PostStanding sa{p.lines[counting[a].first].postCode, counting[a].second};
+                    if (sa.excludes({p.lines[counting[b].first].postCode, counting[b].second})) {
                         doubled = true;
                         sheets.insert(p.lines[counting[a].first].sheet);
                         sheets.insert(p.lines[counting[b].first].sheet);
@@ -302,8 +301,9 @@ bool ApprovedSheetDays::takes(const QString& staffNo, const QDate& day, const QS
     const auto on = person->find(day);
     if (on == person->end())
         return false;
+    const PostStanding line{postCode, mainPost};
     for (const Counted& c : on->second)
-        if (c.postCode == postCode || (mainPost && c.mainPost))
+        if (line.excludes({c.postCode, c.mainPost}))
             return true;
     return false;
 }
@@ -335,7 +335,7 @@ void ApprovedSheetDays::placeStoredLines(const DayOwnership& owners)
         // Without the days recorded, what its row covers: a later move into them does not take them away.
         for (const QDate& d : days)
             if (const AttendanceMember* row = owners.rowCovering(l.memberId, l.unitId, l.staffNo, l.postCode, d))
-                add(l.staffNo, d, l.postCode, l.sheet, row->postKind != QStringLiteral("兼职岗位"));
+                add(l.staffNo, d, l.postCode, l.sheet, IsMainPostKind(row->postKind));
     }
     stored_.clear();
 }
@@ -359,7 +359,7 @@ ApprovedSheetDays ReadApprovedSheetDays(Database& db, const QDate& first, const 
     sql += staffMatch(params);
     db.scan(sql, params, [&](const SqlRowView& r) {
         const QString sheet = QStringLiteral("%1（%2）").arg(r.text(4), r.text(5).trimmed());
-        const bool mainPost = r.text(6) != QStringLiteral("兼职岗位");
+        const bool mainPost = IsMainPostKind(r.text(6));
         for (QDate d = std::max(r.date(1), first); d.isValid() && d <= std::min(r.date(2), last); d = d.addDays(1))
             out.add(r.text(0), d, r.text(3), sheet, mainPost);
     });
@@ -410,7 +410,7 @@ DaySet LineDays(const DayOwnership& owners, const ApprovedSheetDays& approved, q
     DaySet out;
     for (const QDate& d : days)
         if (const AttendanceMember* row = owners.rowCovering(memberId, unitId, staffNo, postCode, d))
-            if (!approved.takes(staffNo, d, postCode, row->postKind != QStringLiteral("兼职岗位")))
+            if (!approved.takes(staffNo, d, postCode, IsMainPostKind(row->postKind)))
                 out.insert(d);
     return out;
 }

@@ -121,16 +121,20 @@ AttendanceMember memberAt(const SqlRowView& r)
 // Main post first, then the later start (an unset start counts as earliest), then the later row.
 bool outranks(const AttendanceMember& a, const AttendanceMember& b)
 {
-    const bool aMain = a.postKind != QStringLiteral("兼职岗位");
-    const bool bMain = b.postKind != QStringLiteral("兼职岗位");
-    if (aMain != bMain)
-        return aMain;
+    const PostStanding sa = a.standing(), sb = b.standing();
+    if (sa.outranks(sb) || sb.outranks(sa))
+        return sa.outranks(sb);
     if (a.start != b.start)
         return !b.start.isValid() || (a.start.isValid() && a.start > b.start);
     return a.id > b.id;
 }
 
 } // namespace
+
+bool IsMainPostKind(const QString& postKind)
+{
+    return postKind != QStringLiteral("兼职岗位");
+}
 
 const AttendanceMember* DayOwnership::ownerOn(const QString& staffNo, const QDate& day) const
 {

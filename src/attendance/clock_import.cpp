@@ -2,6 +2,7 @@
 
 #include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
 #include "platform/Database.h"
 #include "platform/TextLines.h"
 
@@ -199,9 +200,14 @@ void noteClosedSheets(Database& db, const ClockRecords& records, const std::vect
             counts.approvedSheets << sheet;
 }
 
-// The days of the rows an import is about to delete that it does not store again, one entry per row.
-std::vector<StaffDate> RowsItRemoves(Database& db, const ClockRecords& records, const std::vector<const ReadPunch*>& rows,
-                                     const QStringList& staffNos, const QDate& first, const QDate& last)
+// What an import changes of the stored punches, one entry per row: those it deletes and does not store again,
+// and those it stores that were not there.
+struct PunchChanges {
+    std::vector<StaffDate> removed;
+    std::vector<StaffDate> added;
+};
+PunchChanges ChangesOfImport(Database& db, const ClockRecords& records, const std::vector<const ReadPunch*>& rows,
+                             const QStringList& staffNos, const QDate& first, const QDate& last)
 {
     QHash<QString, QHash<QDateTime, int>> stored;
     overImportedRange(staffNos, first, last, [&](const QString& where, const SqlParams& params) {
@@ -209,18 +215,21 @@ std::vector<StaffDate> RowsItRemoves(Database& db, const ClockRecords& records, 
                 [&](const SqlRowView& r) { ++stored[r.text(0)][r.dateTime(1)]; });
         return qint64(0);
     });
+    PunchChanges out;
     for (const ReadPunch* p : rows) {
-        auto staff = stored.find(records.codes[static_cast<size_t>(p->code)].staffNo);
-        if (staff == stored.end())
-            continue;
-        if (auto at = staff->find(p->time); at != staff->end() && at.value() > 0)
-            --at.value();
+        const QString& staffNo = records.codes[static_cast<size_t>(p->code)].staffNo;
+        auto staff = stored.find(staffNo);
+        if (staff != stored.end())
+            if (auto at = staff->find(p->time); at != staff->end() && at.value() > 0) {
+                --at.value();
+                continue;
+            }
+        out.added.push_back({staffNo, p->time.date()});
     }
-    std::vector<StaffDate> out;
     for (auto staff = stored.cbegin(); staff != stored.cend(); ++staff)
         for (auto at = staff->cbegin(); at != staff->cend(); ++at)
             for (int i = 0; i < at.value(); ++i)
-                out.push_back({staff.key(), at.key().date()});
+                out.removed.push_back({staff.key(), at.key().date()});
     return out;
 }
 
@@ -287,7 +296,7 @@ QSet<QString> UnitMemberStaffNos(Database& db, qint64 unitId, int year, int mont
 }
 
 ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
-                                const std::optional<QSet<QString>>& allowed)
+                                const std::optional<QSet<QString>>& allowed, const ClosedDaysConsent& consent)
 {
     ImportCounts counts;
     // Which codes import, under which staff number: decided once for the delete and the insert.
@@ -324,11 +333,18 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
 
     Transaction t(db);
     // As every writer of closed days: a submission running meanwhile either sees these punches or is
-    // named in the notice.
-    // A night's punches of the day after count to the day before.
+    // refused for them. A night's punches of the day after count to the day before.
     LockClosedDays(db, first.addDays(-1), last.addDays(1));
     lockStaff(db, staffNos);
-    const std::vector<StaffDate> replaced = RowsItRemoves(db, records, rows, staffNos, first, last);
+    const PunchChanges changes = ChangesOfImport(db, records, rows, staffNos, first, last);
+    // The punches behind a closed sheet's figures change only with the clerk's 是 to those sheets; a punch
+    // stored again as it was changes nothing.
+    std::vector<StaffDate> changed = changes.removed;
+    changed.insert(changed.end(), changes.added.begin(), changes.added.end());
+    const ClosedSheetHits hits = ClosedSheetsHolding(db, changed);
+    const ClosedDays closed{ClosedDaysStaffText(db, hits.staff), hits.first, hits.sheets, hits.approved};
+    RequireClosedDaysAccepted(closed, consent);
+    KeepSheetsChanged(db, closed, hits.staff);
     counts.replaced = DeleteImportedRange(db, staffNos, first, last);
     // All punches in one bulk insert: the server is asked once, whatever their number.
     BulkInsert insert(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
@@ -337,7 +353,7 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
         insert.add({c.staffNo, p->time, c.IsStaffNo ? 1 : 0});
     }
     insert.finish();
-    noteClosedSheets(db, records, rows, replaced, counts);
+    noteClosedSheets(db, records, rows, changes.removed, counts);
     t.commit();
     counts.inserted = static_cast<int>(rows.size());
     return counts;

@@ -315,3 +315,8 @@ void RefuseSheetChangedSinceSubmission(Database& db, const QString& sheetNumber)
     throw AppError(QStringLiteral("考勤表%1提交后，员工%2自%3起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。")
                        .arg(sheetNumber, ClosedDaysStaffText(db, staff), first.toString(QStringLiteral("yyyy-MM-dd"))));
 }
+
+void InstallDayHoldersGuard()
+{
+    InstalledDayHoldersGuard() = DayHoldersGuard{&LockClosedDays, &GuardDayHolders};
+}

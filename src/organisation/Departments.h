@@ -3,6 +3,7 @@
 // one transaction and re-checks inside it what the screen saw.
 #pragma once
 
+#include "organisation/DayHoldersGuard.h"
 #include "organisation/OrgCommon.h"
 
 #include <QDate>
@@ -73,8 +74,11 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 // holdings of its posts end (holders freed, movements logged), and its staff lose their post; when
 // `staffLeave` they also leave the company on that date ("部门撤销") with all their other holdings ended.
 // The movements are stamped with the clerk and `now`, the server's time the screen read for the action.
+// The leavers' days after the date go through the installed guard of who holds a day (DayHoldersGuard.h):
+// it refuses, carrying its question, for the closed sheets `consent` does not name; with none installed any
+// submitted or approved sheet holding a leaver's month after the date refuses.
 void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
-                      const QString& reason, bool staffLeave, const QDateTime& now);
+                      const QString& reason, bool staffLeave, const QDateTime& now, const ClosedDaysConsent& consent);
 
 // Management sites.
 std::vector<CodeName> CurrentSites(Database& db);

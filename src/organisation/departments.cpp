@@ -278,7 +278,7 @@ void refuseLeaversOnClosedSheets(Database& db, const QStringList& leaving, const
 } // namespace
 
 void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
-                      const QString& reason, bool staffLeave, const QDateTime& now)
+                      const QString& reason, bool staffLeave, const QDateTime& now, const ClosedDaysConsent& consent)
 {
     const Stamp stamp{clerk.staffNo, now};
     if (!date.isValid())
@@ -287,7 +287,10 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     Transaction t(db);
     // Staff who leave lose the days after the date: the submissions' lock first, as every writer of
     // members' days takes it.
-    if (staffLeave)
+    const DayHoldersGuard& guard = InstalledDayHoldersGuard();
+    if (staffLeave && guard.lock)
+        guard.lock(db);
+    else if (staffLeave)
         db.lockTable(QStringLiteral("考勤表计入日期"));
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
@@ -308,15 +311,23 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     db.exec(StateUpdate(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门代号 = ? AND 终止日期 IS NULL")),
             {date, QStringLiteral("因职能部门被撤销"), code});
 
-    // Those who leave the company keep no post anywhere. The closed-days guard lives above this folder (the
-    // attendance sheets): here the plain rule, without a question, that no sheet submitted or approved holds
-    // a leaver's month after the date.
-    const GuardedWrites leavers(db);
-    refuseLeaversOnClosedSheets(db, leaving, day);
-    for (const QString& staffNo : leaving) {
-        PostHoldings::EndHoldingsOfEmployee(db, staffNo, day, QString(), stamp);
-        db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ?, 离职原因 = ? WHERE 工号 = ? AND 离职日期 IS NULL"),
-                {day, QStringLiteral("部门撤销"), staffNo});
+    // Those who leave the company keep no post anywhere. Their days after the date go to no sheet line: the
+    // attendance sheets' guard, installed from above this folder, compares them and refuses for the closed
+    // sheets the clerk did not go on past; without it, the plain rule that no sheet submitted or approved
+    // holds a leaver's month after the date.
+    const auto leave = [&] {
+        for (const QString& staffNo : leaving) {
+            PostHoldings::EndHoldingsOfEmployee(db, staffNo, day, QString(), stamp);
+            db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ?, 离职原因 = ? WHERE 工号 = ? AND 离职日期 IS NULL"),
+                    {day, QStringLiteral("部门撤销"), staffNo});
+        }
+    };
+    if (guard.run && !leaving.isEmpty()) {
+        guard.run(db, leaving, day, consent, leave);
+    } else {
+        const GuardedWrites leavers(db);
+        refuseLeaversOnClosedSheets(db, leaving, day);
+        leave();
     }
     db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL WHERE 岗位编号 IN "
                            "(SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"),

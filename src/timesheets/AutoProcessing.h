@@ -97,8 +97,8 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
 
 // Settles every qualifying day (a night shift or an irregular status, unprocessed, with a stored result,
 // not after today, held by one of the employee's lines on the sheet): per day one transaction writes its
-// slip, items and 已处理 together, after re-checking the sheet. Refused as a whole when a day lies on a
-// submitted sheet (RequireDaysOpen). Returns the result IDs processed.
+// slip, items and 已处理 together, after re-checking the sheet and the day. Refused as a whole when a day lies
+// on a submitted sheet (RequireDaysOpen). Returns the result IDs processed.
 std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk,
                                            const AutoSettings& s,
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,

@@ -24,8 +24,9 @@ class Database;
 
 inline const QString kNoResultMessage = QStringLiteral("还没有匹配处理，请先进行匹配处理");
 
-// Every writer takes the open sheet and runs RequireSheetWritable (SheetModel.h) inside its transaction, on
-// the `today` its screen read for the action (the day of the slip's or batch's own `now` where it has one).
+// Every writer of a day takes the open sheet and runs RequireDaysWritable (SheetModel.h) first in its
+// transaction, then RequireDaysOpen for the days it changes, on the `today` its screen read for the action
+// (the day of the slip's or batch's own `now` where it has one); an attachment runs RequireSheetWritable.
 
 // The stored result of a day, as the settlement needs it.
 struct DayResult {

@@ -70,51 +70,18 @@ struct HoursDay {
 using HoursFigures = std::array<std::optional<double>, kHoursFigureCount>;
 
 // One line: an employee on a post.
-struct HoursLine {
+struct HoursLine : LineDaysHeld {
     qint64 lineId = 0;  // 详细ID, 0 while unsaved
     QString deptCode;
     QString deptName;
-    QString postCode;
     QString postName;
-    QString staffNo;
     QString name;
     QString cardNo;
     bool dayShift = false;   // 常日班
-    bool mainPost = true;    // 岗位情况 is not 兼职岗位
-    qint64 memberId = 0;     // 成员ID, as on a day line
-    QDate memberFrom;        // the membership behind the line; invalid: unbounded
-    QDate memberTo;
-    // The days of the period this line's own membership row holds (DayOwnership), once worked out; they
-    // replace the dates above.
-    std::optional<DaySet> ownedDays;
-    DaySet approvedElsewhere;  // days an approved sheet already counts: they stay there
     HoursFigures figures;    // empty: Null
     std::map<QString, double> items;  // item code -> quantity
     std::vector<HoursDay> days;       // one per day of the period once punches are read
 
-    bool memberOn(const QDate& d) const
-    {
-        if (approvedElsewhere.count(d))
-            return false;
-        if (ownedDays)
-            return ownedDays->count(d) > 0;
-        return dated(d);
-    }
-    bool dated(const QDate& d) const
-    {
-        return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
-    }
-    // A day the line counts toward its working and attendance days, as a day line counts them: one it holds,
-    // or one its dates cover that another line of his (a main post beside this second one) holds; never one
-    // an approved sheet already counts.
-    bool personsDay(const QDate& d) const
-    {
-        if (countedDays)
-            return countedDays->count(d) > 0;
-        return !approvedElsewhere.count(d) && (dated(d) || memberOn(d));
-    }
-    // The days the line counts now by the one rule (LineDays), once worked out.
-    std::optional<DaySet> countedDays;
     double figure(int f) const { return figures[static_cast<size_t>(f)].value_or(0); }
 };
 

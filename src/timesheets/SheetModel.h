@@ -5,6 +5,7 @@
 
 #include "attendance/ApprovedDays.h"
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 #include "platform/TypedText.h"
 #include "shell/ClerkUser.h"
 
@@ -87,26 +88,13 @@ struct LineQuantities {
     double deduction = 0;             // taken off the attendance: days, or hours on an hours line
 };
 
-// One line of the sheet: an employee on a post.
-struct SheetLine {
-    QString deptCode;
-    QString deptName;
-    QString postCode;
-    QString postName;
+// Which days of the period a sheet line, a day line or an hours line, holds and counts: one rule for both.
+struct LineDaysHeld {
     QString staffNo;
-    QString name;
-    bool fixedHours = false;   // 常日班: day-shift hours instead of the schedule
-    bool countsHours = false;  // 按工时
-    qint64 lineId = 0;         // 考勤表详细.详细ID, 0 while unsaved
+    QString postCode;
     qint64 memberId = 0;       // 成员ID: the membership row the line was built from; 0 for a stored line
                                // without one, which holds the days of the row of its unit and post
-    double baseAttendance = 0; // the attendance before deductions: the standard days of a day line (its
-                               // 排班天数), the hours an hours line starts from
-    double standardHours = 0;  // 工时标准 of an hours line (its 标准工时 column)
-    double lineBaseHours = 0;  // 实际出勤小时: the starting amount as the line was first built
-    double nights = 0;         // 夜班数 as built or saved; a YB entry replaces it
-    bool scheduled = true;     // 有排班: the figures came from the employee's own schedule
-    QString cardNo;            // 员工卡号
+    bool mainPost = true;      // 岗位情况 is not 兼职岗位
     QDate memberFrom;          // the membership behind the line within the employee's employment
     QDate memberTo;            // (入职日期 to 离职日期); invalid: unbounded
     // The days of the period this line's own membership row holds (DayOwnership), once worked out; they
@@ -115,17 +103,9 @@ struct SheetLine {
     DaySet approvedElsewhere;  // days an approved sheet already counts: they stay there, none is this line's
     // The days the line counts now by the one rule (LineDays), once worked out.
     std::optional<DaySet> countedDays;
-    // The days the line's stored figures were computed over (its saved days), for a line read back; a save
-    // records them again unless the figures are computed anew (RecountSheetLines).
-    std::optional<DaySet> figureDays;
-    bool mainPost = true;      // 岗位情况 is not 兼职岗位
-    std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
-    LineQuantities quantities;
 
-    double attendance() const { return baseAttendance - quantities.deduction; }
-    // The 排班天数/标准工时 column.
-    double standardColumn() const { return countsHours ? standardHours : baseAttendance; }
-    double nightColumn() const { return quantities.hasNightItems ? quantities.nightShifts : nights; }
+    PostStanding standing() const { return {postCode, mainPost}; }
+    // A day the line holds for matching and totals.
     bool memberOn(const QDate& d) const
     {
         if (approvedElsewhere.count(d))
@@ -146,6 +126,37 @@ struct SheetLine {
             return countedDays->count(d) > 0;
         return !approvedElsewhere.count(d) && (dated(d) || memberOn(d));
     }
+    // Works out the days above for a line of the unit over `days` from the rows and approved days read, and
+    // narrows the membership's dates to the employment.
+    void assignDays(const DayOwnership& owners, const ApprovedSheetDays& approved, qint64 unitId, const std::vector<QDate>& days);
+};
+
+// One line of the sheet: an employee on a post.
+struct SheetLine : LineDaysHeld {
+    QString deptCode;
+    QString deptName;
+    QString postName;
+    QString name;
+    bool fixedHours = false;   // 常日班: day-shift hours instead of the schedule
+    bool countsHours = false;  // 按工时
+    qint64 lineId = 0;         // 考勤表详细.详细ID, 0 while unsaved
+    double baseAttendance = 0; // the attendance before deductions: the standard days of a day line (its
+                               // 排班天数), the hours an hours line starts from
+    double standardHours = 0;  // 工时标准 of an hours line (its 标准工时 column)
+    double lineBaseHours = 0;  // 实际出勤小时: the starting amount as the line was first built
+    double nights = 0;         // 夜班数 as built or saved; a YB entry replaces it
+    bool scheduled = true;     // 有排班: the figures came from the employee's own schedule
+    QString cardNo;            // 员工卡号
+    // The days the line's stored figures were computed over (its saved days), for a line read back; a save
+    // records them again unless the figures are computed anew (RecountSheetLines).
+    std::optional<DaySet> figureDays;
+    std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
+    LineQuantities quantities;
+
+    double attendance() const { return baseAttendance - quantities.deduction; }
+    // The 排班天数/标准工时 column.
+    double standardColumn() const { return countsHours ? standardHours : baseAttendance; }
+    double nightColumn() const { return quantities.hasNightItems ? quantities.nightShifts : nights; }
     // The days the line's figures count: those they were computed over when read back, else personsDay.
     bool figuresCount(const QDate& d) const { return figureDays ? figureDays->count(d) > 0 : personsDay(d); }
 };
@@ -158,7 +169,7 @@ Line* LineHoldingDay(const std::vector<Line*>& lines, const QDate& day)
 {
     Line* best = nullptr;
     for (Line* l : lines)
-        if (l->memberOn(day) && (!best || (l->mainPost && !best->mainPost)))
+        if (l->memberOn(day) && (!best || l->standing().outranks(best->standing())))
             best = l;
     return best;
 }
@@ -366,6 +377,10 @@ int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate&
 // counts on that row's line only; days before the employee's hire or after he left are no
 // line's, and each line's dates are narrowed to his employment. One read for the whole sheet.
 void AssignLineDays(Database& db, AttendanceSheet& sheet);
+// The same for day or hours lines of a sheet of the unit (its number, empty while new, is no approved sheet's
+// here).
+void AssignLinesDays(Database& db, const std::vector<LineDaysHeld*>& lines, qint64 unitId, const AttendancePeriod& period,
+                     const QString& sheetNumber);
 // The same from the membership rows read (they must hold every line's staff).
 // A day an approved sheet already counts (ApprovedSheetDays) is left to it: no line here takes it.
 void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved);
@@ -377,10 +392,11 @@ void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const Ap
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);
 
 // An employee's day that a writer changes.
-struct StaffDay {
-    QString staffNo;
-    QDate day;
-};
-// The guard of every day writer, run inside its transaction: refuses (AppError) when a day's line, the one
-// of the membership holding that day, is on a sheet of any unit that is submitted and not refused.
+using StaffDay = StaffDate;
+// The guard of every day writer, run inside its transaction: refuses (AppError naming the employees, the
+// first day and the sheets) when a day lies on a sheet submitted and not refused, or approved, by the
+// closed days' one rule (ClosedSheetsHolding), under LockClosedDays.
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days);
+// The start of such a writer's transaction: LockClosedDays before any row lock (the order submissions take
+// them in), then RequireSheetWritable.
+void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);

@@ -150,7 +150,7 @@ SheetLine DayLineOf(const SqlRowView& r)
     l.name = r.text(8).trimmed();
     l.cardNo = r.text(9);
     l.memberId = r.integer(10);
-    l.mainPost = r.text(11) != QStringLiteral("兼职岗位");
+    l.mainPost = IsMainPostKind(r.text(11));
     l.countsHours = r.integer(12) != 0;
     l.standardHours = r.number(13);
     return l;
@@ -825,7 +825,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
         if (const AttendanceMember* m = members.of(l.memberId, l.staffNo, l.postCode)) {
             l.memberFrom = m->start;
             l.memberTo = m->end;
-            l.mainPost = m->postKind != QStringLiteral("兼职岗位");
+            l.mainPost = IsMainPostKind(m->postKind);
         }
         // Public leave has no column: what the stored attendance lacks beyond the items' deduction is public
         // leave, so the cell editor keeps deducting it.

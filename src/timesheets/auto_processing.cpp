@@ -316,7 +316,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
     {
         // Refuse the whole run at once when the sheet or one of its days may not be changed.
         Transaction check(db);
-        RequireSheetWritable(db, sheet, clerk, today);
+        RequireDaysWritable(db, sheet, clerk, today);
         RequireDaysOpen(db, touched);
         check.commit();
     }
@@ -329,7 +329,9 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
         if (items.empty())
             continue;
         Transaction tx(db);
-        RequireSheetWritable(db, sheet, clerk, today);
+        RequireDaysWritable(db, sheet, clerk, today);
+        // A sheet holding the day may have been submitted since the check above.
+        RequireDaysOpen(db, {{d->staffNo, d->day}});
         const qint64 member = memberOf(*d);
         if (db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ? AND 已处理 = 0 AND 工号 = ? "
                                    "AND (? = 0 OR 成员ID IS NULL OR 成员ID = ?)"),

@@ -194,7 +194,7 @@ qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
                    const DayItemEdit& edit, const std::vector<DayItem>& shown, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     CheckDayItemEdit(edit, day.matchText);
     // The day before its items, as every writer of them takes it.
@@ -214,7 +214,7 @@ void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
                    const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
     const std::optional<DayItem> item = requireItemAsShown(db, shown.id, {shown});
     if (!item)
         return;  // gone already
@@ -231,7 +231,7 @@ QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser
                      const DaySlipIssue& issue)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, issue.now.date());
+    RequireDaysWritable(db, sheet, clerk, issue.now.date());
     const DayResult day = RequireDayResult(db, resultId);
     lockDay(db, day.id);
     const std::vector<DayItem> items = LoadDayItems(db, resultId);
@@ -264,7 +264,7 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
 {
     const QString& number = shown.number;
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, change.now.date());
+    RequireDaysWritable(db, sheet, clerk, change.now.date());
     const DayResult day = RequireDayResult(db, resultId);
     lockDay(db, day.id);
     db.scalar(QStringLiteral("SELECT ID FROM 员工调休单 WHERE 调休单编号 = ?") + db.forUpdate(), {number});
@@ -291,7 +291,7 @@ void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& 
                    const DayItemEdit& item, const QStringList& slipNumbers, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     lockDay(db, day.id);
     DayItemEdit edit = item;
@@ -331,7 +331,7 @@ void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser
                      double days, const QString& remark, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
     const DayResult day = RequireDayResult(db, resultId);
     lockDay(db, day.id);
     if (!(days > 0))
@@ -390,7 +390,7 @@ int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk,
     }
     ClassifyDay(changed, sheet.tolerances);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
     StoreDayResults(db, l.staffNo, l.memberId, {&changed});
     tx.commit();
     l.days[static_cast<size_t>(target)] = changed;  // the record follows only what was stored
@@ -490,7 +490,7 @@ std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, c
         ids.push_back(d.resultId);
     ids = distinctIds(ids);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, now.date());
+    RequireDaysWritable(db, sheet, clerk, now.date());
     const std::map<qint64, DayResult> results = resultsOf(db, ids);
     RequireDaysOpen(db, staffDaysOf(results));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, ids);
@@ -550,7 +550,7 @@ std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, cons
                                 const std::vector<qint64>& markedResultIds, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
     // A day matched for another line is settled only once it is matched on the line holding it here.
     if (!ResultOfSheetLine(sheet, RequireDayResult(db, openResultId)))
         refuse(kNoResultMessage);

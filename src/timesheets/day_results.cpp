@@ -686,7 +686,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     std::vector<qint64> newIds;
     try {
         Transaction tx(db);
-        RequireSheetWritable(db, sheet, clerk, today);
+        RequireDaysWritable(db, sheet, clerk, today);
         RequireDaysOpen(db, plan.touched);
         newIds = WriteResults(db, sheet, neighbours, plan, stats);
         tx.commit();

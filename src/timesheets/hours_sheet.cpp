@@ -87,7 +87,7 @@ std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
         ReadMemberCells(r, l);
         l.dayShift = r.integer(u"常日班") != 0;
         l.memberId = r.integer(u"ID");
-        l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
+        l.mainPost = IsMainPostKind(r.text(u"岗位情况"));
         out.push_back(l);
     }
     return out;
@@ -138,35 +138,10 @@ int OwnerLine(const HoursSheet& s, const QString& staffNo, const QDate& day)
 // holds is not this sheet's.
 void AssignHoursLineDays(Database& db, HoursSheet& s)
 {
-    QStringList staff;
-    for (const HoursLine& l : s.lines)
-        staff << l.staffNo;
-    staff.removeDuplicates();
-    const DayOwnership owners = LoadDayOwnership(db, staff, s.period.first, s.period.last);
-    std::vector<QDate> days;
-    for (QDate d = s.period.first; d.isValid() && d <= s.period.last; d = d.addDays(1))
-        days.push_back(d);
-    // A day an approved sheet already counts stays there.
-    ApprovedSheetDays approved = ReadApprovedSheetDays(db, s.period.first, s.period.last, s.number, [&](QVariantList& p) {
-        p << TextListValue(db, staff);
-        return TextListMatch(db);
-    });
-    approved.placeStoredLines(owners);
-    for (HoursLine& l : s.lines) {
-        l.ownedDays = owners.daysHeld(l.memberId, s.unitId, l.staffNo, l.postCode, days);
-        l.countedDays = LineDays(owners, approved, l.memberId, s.unitId, l.staffNo, l.postCode, days);
-        // The membership's dates within the employment: days before hiring or after leaving are no one's.
-        const Employment e = owners.employment(l.staffNo);
-        if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
-            l.memberFrom = e.hired;
-        if (e.left.isValid() && (!l.memberTo.isValid() || l.memberTo > e.left))
-            l.memberTo = e.left;
-        l.approvedElsewhere = DaySet{};
-        if (!approved.empty())
-            for (const QDate& d : days)
-                if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
-                    l.approvedElsewhere.insert(d);
-    }
+    std::vector<LineDaysHeld*> lines;
+    for (HoursLine& l : s.lines)
+        lines.push_back(&l);
+    AssignLinesDays(db, lines, s.unitId, s.period, s.number);
 }
 
 } // namespace
@@ -302,7 +277,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
         if (const AttendanceMember* m = members.of(l.memberId, l.staffNo, l.postCode)) {
             l.memberFrom = m->start;
             l.memberTo = m->end;
-            l.mainPost = m->postKind != QStringLiteral("兼职岗位");
+            l.mainPost = IsMainPostKind(m->postKind);
         }
     AssignHoursLineDays(db, s);
     return s;
@@ -669,6 +644,7 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
 
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
+    LockClosedDays(db);
     RequireHoursSheetWritable(db, sheet, clerk, today);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
     // The employee's row is there for every entry, the day's row not before the first: two first entries

@@ -142,7 +142,7 @@ SheetLineDays LinesOf(Database& db, const StoredSheet& sheet)
     db.scan(QStringLiteral("SELECT l.详细ID, l.成员ID, l.员工编号, l.岗位编号, m.岗位情况 FROM 考勤表详细 l "
                            "LEFT JOIN 员工考勤部门设置 m ON m.ID = l.成员ID WHERE l.考勤表编号 = ? ORDER BY l.详细ID"),
             {sheet.number}, [&](const SqlRowView& r) {
-                out.push_back({r.integer(0), r.integer(1), r.text(2), r.text(3), r.text(4) != QStringLiteral("兼职岗位"), {}});
+                out.push_back({r.integer(0), r.integer(1), r.text(2), r.text(3), IsMainPostKind(r.text(4)), {}});
             });
     return out;
 }
@@ -174,7 +174,7 @@ SheetLineDays DaysHeldNow(Database& db, const StoredSheet& sheet, ApprovedSheetD
             if (held.count(d)) {
                 l.days.insert(d);
                 if (const AttendanceMember* row = owners.rowCovering(l.memberId, sheet.unitId, l.staffNo, l.postCode, d))
-                    l.mainPost = row->postKind != QStringLiteral("兼职岗位");
+                    l.mainPost = IsMainPostKind(row->postKind);
             }
     }
     if (approvedOut)
@@ -330,7 +330,7 @@ void RefuseStaleSavedDays(Database& db, const StoredSheet& sheet, const Approved
                 const QString staffNo = r.text(0);
                 const QString postCode = r.text(1);
                 // A line without its membership row is taken as a main post's: it leaves every such day.
-                const bool mainPost = r.text(2) != QStringLiteral("兼职岗位");
+                const bool mainPost = IsMainPostKind(r.text(2));
                 const QDate last = std::min(r.date(4), sheet.period.last);
                 for (QDate d = std::max(r.date(3), sheet.period.first); d.isValid() && d <= last; d = d.addDays(1))
                     if (approved.takes(staffNo, d, postCode, mainPost)) {

@@ -692,15 +692,31 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
-    const QStringList staff = sheet.staffNumbers();
-    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
-    ApprovedSheetDays approved = ReadApprovedSheetDays(db, sheet.period.first, sheet.period.last, sheet.sheetNumber,
-                                                       [&](QVariantList& p) {
-                                                           p << TextListValue(db, staff);
-                                                           return TextListMatch(db);
-                                                       });
+    std::vector<LineDaysHeld*> lines;
+    for (SheetLine& l : sheet.lines)
+        lines.push_back(&l);
+    AssignLinesDays(db, lines, sheet.unitId, sheet.period, sheet.sheetNumber);
+}
+
+void AssignLinesDays(Database& db, const std::vector<LineDaysHeld*>& lines, qint64 unitId, const AttendancePeriod& period,
+                     const QString& sheetNumber)
+{
+    QStringList staff;
+    for (const LineDaysHeld* l : lines)
+        staff << l->staffNo;
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, period.first, period.last);
+    // A day an approved sheet already counts stays there.
+    ApprovedSheetDays approved = ReadApprovedSheetDays(db, period.first, period.last, sheetNumber, [&](QVariantList& p) {
+        p << TextListValue(db, staff);
+        return TextListMatch(db);
+    });
     approved.placeStoredLines(owners);
-    AssignLineDays(sheet, owners, approved);
+    std::vector<QDate> days;
+    for (QDate d = period.first; d.isValid() && d <= period.last; d = d.addDays(1))
+        days.push_back(d);
+    for (LineDaysHeld* l : lines)
+        l->assignDays(owners, approved, unitId, days);
 }
 
 void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const ApprovedSheetDays& approved)
@@ -708,81 +724,46 @@ void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners, const Ap
     std::vector<QDate> days;
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));
-    for (SheetLine& l : sheet.lines) {
-        l.approvedElsewhere = DaySet{};
-        if (!approved.empty())
-            for (const QDate& d : days)
-                if (approved.takes(l.staffNo, d, l.postCode, l.mainPost))
-                    l.approvedElsewhere.insert(d);
-        l.ownedDays = owners.daysHeld(l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
-        l.countedDays = LineDays(owners, approved, l.memberId, sheet.unitId, l.staffNo, l.postCode, days);
-        const Employment e = owners.employment(l.staffNo);
-        if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
-            l.memberFrom = e.hired;
-        if (e.left.isValid() && (!l.memberTo.isValid() || l.memberTo > e.left))
-            l.memberTo = e.left;
-    }
+    for (SheetLine& l : sheet.lines)
+        l.assignDays(owners, approved, sheet.unitId, days);
+}
+
+void LineDaysHeld::assignDays(const DayOwnership& owners, const ApprovedSheetDays& approved, qint64 unitId,
+                              const std::vector<QDate>& days)
+{
+    approvedElsewhere = DaySet{};
+    if (!approved.empty())
+        for (const QDate& d : days)
+            if (approved.takes(staffNo, d, postCode, mainPost))
+                approvedElsewhere.insert(d);
+    ownedDays = owners.daysHeld(memberId, unitId, staffNo, postCode, days);
+    countedDays = LineDays(owners, approved, memberId, unitId, staffNo, postCode, days);
+    const Employment e = owners.employment(staffNo);
+    if (e.hired.isValid() && (!memberFrom.isValid() || memberFrom < e.hired))
+        memberFrom = e.hired;
+    if (e.left.isValid() && (!memberTo.isValid() || memberTo > e.left))
+        memberTo = e.left;
 }
 
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
 {
     if (days.empty())
         return;
-    QStringList staff;
-    QDate first = days.front().day;
-    QDate last = first;
-    for (const StaffDay& d : days) {
-        if (staff.isEmpty() || staff.constLast() != d.staffNo)  // days come grouped by employee
-            staff << d.staffNo;
-        first = std::min(first, d.day);
-        last = std::max(last, d.day);
-    }
-    staff.removeDuplicates();
-    // The submitted sheets holding any of the employees first: mostly none, and then nothing else is read.
-    struct Held {
-        QString sheetNo;
-        qint64 unitId = 0;
-        AttendancePeriod period;
-        QString staffNo;
-        QString postCode;
-    };
-    std::vector<Held> held;
-    // A period ends in its own month and may start in the month before.
-    const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
-    ForChunks(staff, [&](const QStringList& part) {
-        SqlParams p = ParamsOf(part);
-        p << monthText(first) << monthText(last.addMonths(1));
-        db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, l.员工编号, l.岗位编号 FROM 考勤表 s "
-                               "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
-                               "WHERE l.员工编号 IN (") +
-                    BoundList(part.size()) +
-                    QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
-                                   "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
-                p, [&](const SqlRowView& r) {
-                    const QString month = r.text(2);
-                    held.push_back(Held{r.text(0), r.integer(1),
-                                        AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
-                                                           static_cast<int>(r.integer(3))),
-                                        r.text(4), r.text(5)});
-                });
-    });
-    if (held.empty())
+    // The closed days' one rule, under the submissions' lock: a sheet submitted meanwhile is seen, and a
+    // day its line counted at submission stays closed whoever holds it now.
+    LockClosedDays(db);
+    const ClosedSheetHits hits = ClosedSheetsHolding(db, days);
+    if (hits.held == 0)
         return;
-    QSet<QString> heldStaff;
-    for (const Held& h : held)
-        heldStaff.insert(h.staffNo);
-    QHash<QString, std::vector<QDate>> daysOf;
-    for (const StaffDay& d : days)
-        if (heldStaff.contains(d.staffNo))
-            daysOf[d.staffNo].push_back(d.day);
-    const DayOwnership owners = LoadDayOwnership(db, QStringList(heldStaff.begin(), heldStaff.end()), first, last);
-    for (const Held& h : held)
-        for (const QDate& day : daysOf.value(h.staffNo))
-            if (h.period.contains(day) && owners.holds(h.unitId, h.staffNo, h.postCode, day))
-                throw AppError(QStringLiteral("%1 %2 %3 的考勤属于已提交的考勤表 %4，不能再修改！")
-                                   .arg(h.staffNo,
-                                        TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {h.staffNo})).trimmed(),
-                                        day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
+    throw AppError(QStringLiteral("员工%1自%2起的考勤属于已提交或已审批的考勤表：%3，不能再修改！")
+                       .arg(ClosedDaysStaffText(db, hits.staff), hits.first.toString(QStringLiteral("yyyy-MM-dd")),
+                            hits.sheets.mid(0, 20).join(QStringLiteral("、"))));
+}
+
+void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
+{
+    LockClosedDays(db);
+    RequireSheetWritable(db, sheet, clerk, today);
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)

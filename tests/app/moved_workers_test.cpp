@@ -246,7 +246,7 @@ protected:
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
         ClockRecords records = ReadClockRecords(device, kMarch1, QDate(2024, 4, 1), ReadOrder::ByTime);
         CheckReadCodes(db(), records.codes);
-        const ImportCounts counts = ImportClockRecords(db(), records, kMarch1, QDate(2024, 4, 1), std::nullopt);
+        const ImportCounts counts = ImportClockRecords(db(), records, kMarch1, QDate(2024, 4, 1), std::nullopt, {});
         EXPECT_EQ(counts.notMatched, 0);
         EXPECT_TRUE(ClosedSheetsNotice(counts).isEmpty());
     }

@@ -166,7 +166,7 @@ protected:
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
         ClockRecords records = ReadClockRecords(device, kMarch1, QDate(2024, 4, 1), ReadOrder::ByTime);
         CheckReadCodes(db(), records.codes);
-        const ImportCounts counts = ImportClockRecords(db(), records, kMarch1, QDate(2024, 4, 1), std::nullopt);
+        const ImportCounts counts = ImportClockRecords(db(), records, kMarch1, QDate(2024, 4, 1), std::nullopt, {});
         EXPECT_EQ(counts.notMatched, 0);
     }
 
@@ -215,19 +215,26 @@ TEST_F(OfficeMonth, EveryEmployeePaidEachWorkingDayOnce)
     AttendanceSheet workshop = matchedSheet(QStringLiteral("K2"));
     SubmitAttendanceSheet(db(), workshop.sheetId, CurrentClerkUser(), GetServerDate());
 
-    // ---- 5005 moved to the office from the 20th (是); the office's sheet holds him from then, approved.
+    // ---- 5005 moved to the office from the 20th (是).
     at(QDate(2024, 4, 2));
     moveWithConsent(QStringLiteral("5005"), QStringLiteral("P23"), QStringLiteral("P15"), QDate(2024, 3, 20));
+    // The workshop's submitted sheet still counts his days from the 20th: the office may not match them yet.
+    {
+        AttendanceSheet early = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, false);
+        EXPECT_EQ(messageOf([&] { RunMatching(db(), early, CurrentClerkUser(), MatchScope::All, today()); }),
+                  QStringLiteral("员工5005 孙戊自2024-03-20起的考勤属于已提交或已审批的考勤表：00000001（车间考勤 202403），不能再修改！"));
+    }
+    // The workshop's sheet counts 5005's days from the 20th that his line no longer holds: 同意 is refused,
+    // the clerk refuses it.
+    EXPECT_TRUE(messageOf([&] { decide(workshop, true); }).contains(QStringLiteral("5005 孙戊：2024-03-20至2024-03-31")));
+    decide(workshop, false);
+    // The office's sheet holds him from then, approved.
     AttendanceSheet office = matchedSheet(QStringLiteral("K1"));
     approveSheet(office.sheetId, office.sheetNumber);
 
-    // ---- 5006 moved to the workshop from the 25th (是): his days stay on the approved office sheet.
+    // ---- 5006 moved to the workshop from the 25th (是): his days stay on the approved office sheet. The
+    // workshop builds the month's new sheet.
     moveWithConsent(QStringLiteral("5006"), QStringLiteral("P14"), QStringLiteral("P24"), QDate(2024, 3, 25));
-
-    // The workshop's sheet counts 5005's days from the 20th that his line no longer holds: 同意 is refused,
-    // the clerk refuses it and builds the month's new sheet.
-    EXPECT_TRUE(messageOf([&] { decide(workshop, true); }).contains(QStringLiteral("5005 孙戊：2024-03-20至2024-03-31")));
-    decide(workshop, false);
     workshop = matchedSheet(QStringLiteral("K2"));
     // 5006's days from the 25th stay on the office's sheet: the new one leaves them out and goes in.
     SubmitAttendanceSheet(db(), workshop.sheetId, CurrentClerkUser(), GetServerDate());

@@ -116,7 +116,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     const CheckCounts checked = CheckReadCodes(db(), read.codes);
     EXPECT_EQ(checked.matched, 4);
     EXPECT_EQ(checked.unmatched, 0);
-    const ImportCounts imported = ImportClockRecords(db(), read, kMarch1, QDate(2024, 3, 31), std::nullopt);
+    const ImportCounts imported = ImportClockRecords(db(), read, kMarch1, QDate(2024, 3, 31), std::nullopt, {});
     EXPECT_EQ(imported.inserted, 168);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '1004' AND 是否工号 = 1")).toInt(), 42);
 

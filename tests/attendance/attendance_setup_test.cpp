@@ -39,6 +39,32 @@ TEST(AttendancePeriodTest, CutOffDaysClampToTheMonthAndPeriodsTile)
 // A set of days holds what a std::set of the same days holds, whatever their order and distance: the
 // first day inserted need not be the earliest, and days far from it (before or more than 63 days after)
 // are kept as well as near ones.
+// The one rule between an employee's posts: a main post holds a day before a second post; two lines of one
+// standing exclude each other, a main post and a second post never do.
+TEST(PostStandingTest, AMainPostOutranksASecondPostAndOnlyOneStandingExcludesItself)
+{
+    const PostStanding main9{QStringLiteral("P9"), true}, main7{QStringLiteral("P7"), true};
+    const PostStanding second8{QStringLiteral("P8"), false}, second6{QStringLiteral("P6"), false};
+    const PostStanding mainAs8{QStringLiteral("P8"), true};
+    struct Case {
+        const char* what;
+        PostStanding a, b;
+        bool outranks, excludes;
+    };
+    for (const Case& c : {Case{"main over second", main9, second8, true, false}, Case{"second under main", second8, main9, false, false},
+                          Case{"two main posts", main9, main7, false, true}, Case{"two second posts", second8, second6, false, false},
+                          Case{"one second post twice", second8, second8, false, true},
+                          Case{"one post, main and second", mainAs8, second8, true, true}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.a.outranks(c.b), c.outranks);
+        EXPECT_EQ(c.a.excludes(c.b), c.excludes);
+        EXPECT_EQ(c.b.excludes(c.a), c.excludes) << "both ways";
+    }
+    EXPECT_TRUE(IsMainPostKind(QStringLiteral("主要岗位")));
+    EXPECT_TRUE(IsMainPostKind(QString())) << "a row without one is a main post";
+    EXPECT_FALSE(IsMainPostKind(QStringLiteral("兼职岗位")));
+}
+
 TEST(DaySetTest, HoldsWhatASetOfTheSameDaysHolds)
 {
     const QDate may1(2024, 5, 1);

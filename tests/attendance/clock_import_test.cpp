@@ -2,6 +2,7 @@
 #include "capture_fixture.h"
 
 #include "attendance/ClockImport.h"
+#include "attendance/DayHolders.h"
 #include "attendance/HandEntries.h"
 #include "attendance/Punches.h"
 
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -224,11 +226,11 @@ TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllO
     CheckReadCodes(db(), r.codes);
 
     refuseInsertsOf(QStringLiteral("000200"));
-    EXPECT_THROW(ImportClockRecords(db(), r, first, last, std::nullopt), AppError);
+    EXPECT_THROW(ImportClockRecords(db(), r, first, last, std::nullopt, {}), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 5);  // nothing deleted either
     db().execBatch({QStringLiteral("DROP TRIGGER refuse_punch") + (db().engine() == SqlEngine::SQLite ? QString() : QStringLiteral(" ON 考勤机数据"))});
 
-    const ImportCounts c = ImportClockRecords(db(), r, first, last, std::nullopt);
+    const ImportCounts c = ImportClockRecords(db(), r, first, last, std::nullopt, {});
     EXPECT_EQ(c.inserted, 3);
     EXPECT_EQ(c.replaced, 2);
     EXPECT_EQ(c.notMatched, 1);
@@ -237,14 +239,14 @@ TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllO
     EXPECT_EQ(ReadHandEntriesOf(db(), "000123", QDate(2024, 3, 5)).size(), 1u);
 
     // Imported again: the same rows, not twice as many.
-    ImportClockRecords(db(), r, first, last, std::nullopt);
+    ImportClockRecords(db(), r, first, last, std::nullopt, {});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
 
     // A clerk's import takes the unit's members only; with nobody importable nothing changes.
-    const ImportCounts limited = ImportClockRecords(db(), r, first, last, QSet<QString>{QStringLiteral("000200")});
+    const ImportCounts limited = ImportClockRecords(db(), r, first, last, QSet<QString>{QStringLiteral("000200")}, {});
     EXPECT_EQ(limited.inserted, 1);
     EXPECT_EQ(limited.notMember, 2);
-    const ImportCounts none = ImportClockRecords(db(), r, first, last, QSet<QString>{});
+    const ImportCounts none = ImportClockRecords(db(), r, first, last, QSet<QString>{}, {});
     EXPECT_EQ(none.inserted, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
 }
@@ -263,7 +265,7 @@ TEST_F(ClockImportTest, EachFileReplacesOnlyItsOwnStaffOverItsOwnDays)
         if (!days)
             return;
         EXPECT_EQ(ImportedPunchesToReplace(db(), r, days->first, days->second, std::nullopt), expectReplaced);
-        EXPECT_EQ(ImportClockRecords(db(), r, days->first, days->second, std::nullopt).replaced, expectReplaced);
+        EXPECT_EQ(ImportClockRecords(db(), r, days->first, days->second, std::nullopt, {}).replaced, expectReplaced);
     };
     const QByteArray firstHalf = "123,甲,2024-03-02 08:00\n123,甲,2024-03-15 17:00\n200,丙,2024-03-10 08:00\n";
     const QByteArray secondHalf = "123,甲,2024-03-16 08:00\n123,甲,2024-03-30 17:00\n";
@@ -289,7 +291,7 @@ TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
     ClockRecords small = read("123,甲,2024-03-01 08:00:00\n777,丙,2024-03-01 08:01:00\n");
     CheckReadCodes(db(), small.codes);
     qint64 before = db().statementCount();
-    EXPECT_EQ(ImportClockRecords(db(), small, first, last, std::nullopt).inserted, 2);
+    EXPECT_EQ(ImportClockRecords(db(), small, first, last, std::nullopt, {}).inserted, 2);
     const qint64 smallStatements = db().statementCount() - before;
     QByteArray text;
     for (int i = 0; i < 701; ++i) {
@@ -299,7 +301,7 @@ TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
     ClockRecords r = read(text);
     CheckReadCodes(db(), r.codes);
     before = db().statementCount();
-    const ImportCounts large = ImportClockRecords(db(), r, first, last, std::nullopt);
+    const ImportCounts large = ImportClockRecords(db(), r, first, last, std::nullopt, {});
     EXPECT_EQ(db().statementCount() - before, smallStatements);
     EXPECT_EQ(large.inserted, 701);
     EXPECT_EQ(large.replaced, 2);
@@ -330,8 +332,8 @@ TEST_F(ClockImportTest, ImportsInOneTransactionReplaceExactlyTheirOwnStaffNumber
     ASSERT_EQ(firstOdd.codes.front().staffNo, odd);
     {
         Transaction t(db());
-        EXPECT_EQ(ImportClockRecords(db(), first123, first, last, std::nullopt).replaced, 1);
-        EXPECT_EQ(ImportClockRecords(db(), firstOdd, first, last, std::nullopt).replaced, 1);
+        EXPECT_EQ(ImportClockRecords(db(), first123, first, last, std::nullopt, {}).replaced, 1);
+        EXPECT_EQ(ImportClockRecords(db(), firstOdd, first, last, std::nullopt, {}).replaced, 1);
         t.commit();
     }
     const auto rowsOf = [&](const QString& no) {
@@ -371,7 +373,27 @@ TEST_F(ClockImportTest, AnImportSaysWhichPunchesLieOnDaysOfSubmittedOrApprovedSh
     ClockRecords r = read("123,甲,2024-03-04 08:00:00\n123,甲,2024-03-04 17:00:00\n123,甲,2024-03-26 08:00:00\n"
                           "200,乙,2024-03-04 08:00:00\n200,乙,2024-03-05 08:00:00\n300,丙,2024-03-04 08:00:00\n");
     CheckReadCodes(db(), r.codes);
-    ImportCounts counts = ImportClockRecords(db(), r, first, last, std::nullopt);
+    const QStringList closedSheets{QStringLiteral("24030001（A组 202403）"), QStringLiteral("24030002（B组 202403）")};
+    const auto punches = [&] { return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")); };
+    // Without the clerk's 是 to those sheets nothing is written; a consent naming only one is none.
+    const auto refusal = [&](const ClockRecords& file, const ClosedDaysConsent& consent) -> std::optional<ClosedDays> {
+        try {
+            ImportClockRecords(db(), file, first, last, std::nullopt, consent);
+        } catch (const ClosedDaysRefused& e) {
+            return e.closed();
+        }
+        return std::nullopt;
+    };
+    for (const ClosedDaysConsent& consent : {ClosedDaysConsent{}, ClosedDaysConsent{closedSheets.mid(1)}}) {
+        const std::optional<ClosedDays> refused = refusal(r, consent);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->sheets, closedSheets);
+        EXPECT_EQ(refused->approved, closedSheets.mid(1));
+        EXPECT_EQ(refused->staffNo, QStringLiteral("000123 某、000200 某"));
+        EXPECT_EQ(refused->from, QDate(2024, 3, 4));
+        EXPECT_EQ(punches(), 0);
+    }
+    ImportCounts counts = ImportClockRecords(db(), r, first, last, std::nullopt, ClosedDaysConsent{closedSheets});
     EXPECT_EQ(counts.inserted, 6);
     EXPECT_EQ(counts.onClosedSheets, 3);
     EXPECT_EQ(counts.closedSheets,
@@ -386,7 +408,12 @@ TEST_F(ClockImportTest, AnImportSaysWhichPunchesLieOnDaysOfSubmittedOrApprovedSh
     // too; a punch stored again as it was is no removal.
     ClockRecords fewer = read("123,甲,2024-03-04 08:00:00\n123,甲,2024-03-26 08:00:00\n");
     CheckReadCodes(db(), fewer.codes);
-    counts = ImportClockRecords(db(), fewer, first, last, std::nullopt);
+    const std::optional<ClosedDays> removal = refusal(fewer, {});
+    ASSERT_TRUE(removal);
+    EXPECT_EQ(removal->sheets, closedSheets.mid(0, 1));
+    EXPECT_EQ(removal->from, QDate(2024, 3, 4));
+    EXPECT_EQ(punches(), 6);
+    counts = ImportClockRecords(db(), fewer, first, last, std::nullopt, ClosedDaysConsent{closedSheets.mid(0, 1)});
     EXPECT_EQ(counts.replaced, 3);
     EXPECT_EQ(counts.onClosedSheets, 1);
     EXPECT_EQ(counts.replacedOnClosedSheets, 1);
@@ -394,9 +421,15 @@ TEST_F(ClockImportTest, AnImportSaysWhichPunchesLieOnDaysOfSubmittedOrApprovedSh
         QStringLiteral("其中1条考勤记录和1条被删除的原有考勤记录所在日期属于已提交或已审批的考勤表：24030001（A组 202403）。")))
         << ClosedSheetsNotice(counts).toStdString();
 
+    // The submitted sheet gone on past may not be agreed any more; the approved one keeps nothing.
+    EXPECT_THROW(RefuseSheetChangedSinceSubmission(db(), QStringLiteral("24030001")), AppError);
+    EXPECT_NO_THROW(RefuseSheetChangedSinceSubmission(db(), QStringLiteral("24030002")));
+    // The same file again changes no punch of a closed day: nothing to ask.
+    EXPECT_EQ(ImportClockRecords(db(), fewer, first, last, std::nullopt, {}).inserted, 2);
+
     // Once the sheets are refused, the same import is said plainly.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0"), {on});
-    counts = ImportClockRecords(db(), r, first, last, std::nullopt);
+    counts = ImportClockRecords(db(), r, first, last, std::nullopt, {});
     EXPECT_EQ(counts.onClosedSheets, 0);
     EXPECT_TRUE(counts.closedSheets.isEmpty());
     EXPECT_EQ(ClosedSheetsNotice(counts), QString());
@@ -428,7 +461,7 @@ TEST_F(ClockImportTest, TwoWorkstationsImportingOverlappingFilesAtOnceStoreEachP
     };
     const auto importFile = [&](Database& on, int w) {
         const auto days = ClockRecordDays(files[static_cast<size_t>(w)]);
-        return ImportClockRecords(on, files[static_cast<size_t>(w)], days->first, days->second, std::nullopt).inserted;
+        return ImportClockRecords(on, files[static_cast<size_t>(w)], days->first, days->second, std::nullopt, {}).inserted;
     };
     importFile(db(), 0);
     importFile(db(), 1);

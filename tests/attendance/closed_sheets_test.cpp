@@ -4,6 +4,8 @@
 #include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
 #include "attendance/DayHolders.h"
+#include "organisation/Departments.h"
+#include "shell/ClerkUser.h"
 
 #include <functional>
 #include <optional>
@@ -252,6 +254,100 @@ TEST_F(ClosedSheetsTest, TheGuardNamesTheSheetsWhoseRowsDaysTheWriteChanged)
         GuardDayHolders(db(), {QStringLiteral("001")}, {}, ClosedDaysConsent{c.sheets}, c.write);
         EXPECT_NE(rows(), before);
     }
+}
+
+// A department cancelled with its staff leaving is a writer of their days too: through the sheets' guard it
+// refuses for the closed sheet a leaver's days after the date leave, nothing written, and goes on with the
+// clerk's 是, the sheet then not to be agreed.
+TEST_F(ClosedSheetsTest, ADepartmentCancelledWithItsStaffLeavingAsksAboutTheirClosedDays)
+{
+    InstallDayHoldersGuard();
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    db().exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 级别, 起始日期, 显示协调位置) "
+                             "VALUES ('DX', '部门DX', '01', 0, ?, 0)"),
+              {QDate(2020, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('PB', 1, 'PB岗', 'DX')"));
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = 'PB' WHERE 工号 = '001'"));
+    const auto cancel = [&](const ClosedDaysConsent& consent) {
+        CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("DX"), QDateTime(QDate(2024, 3, 20), QTime(15, 0)),
+                         QStringLiteral("合并"), true, QDateTime(QDate(2024, 4, 3), QTime(9, 0)), consent);
+    };
+    const auto left = [&] { return db().scalar(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '001'")); };
+    std::optional<ClosedDays> refused;
+    try {
+        cancel({});
+    } catch (const ClosedDaysRefused& e) {
+        refused = e.closed();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->sheets, QStringList{sheetB});
+    EXPECT_EQ(refused->staffNo, QStringLiteral("001 甲"));
+    EXPECT_EQ(refused->from, QDate(2024, 3, 21));
+    EXPECT_TRUE(left().isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 终止日期 FROM 职能部门new WHERE 职能部门编号 = 'DX'")).isNull()) << "nothing written";
+    cancel(ClosedDaysConsent{{sheetB}});
+    EXPECT_EQ(DateOf(left()), QDate(2024, 3, 20));
+    try {
+        RefuseSheetChangedSinceSubmission(db(), QStringLiteral("24030002"));
+        FAIL() << "the sheet gone on past may not be agreed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("考勤表24030002提交后，员工001 甲自2024-03-21起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。"));
+    }
+}
+
+// A submitted line keeps the days it counted when submitted, whoever holds them now: B's row later moved to
+// start on the 20th (the clerk went on past the sheet) leaves the 11th to the 19th to no row, and they
+// stay closed on B's sheet.
+TEST_F(ClosedSheetsTest, TheDaysALineCountedAtSubmissionStayClosedWhoeverHoldsThemNow)
+{
+    const QString sheetB = QStringLiteral("24030002（B组 202403）");
+    const qint64 line = db().scalar(QStringLiteral("SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = '24030002'")).toLongLong();
+    db().exec(QStringLiteral("INSERT INTO 考勤表计入日期 (考勤表编号, 员工编号, 岗位编号, 详细ID, 成员ID, 起始日期, 终止日期) "
+                             "VALUES ('24030002', '001', 'PB', ?, ?, ?, ?)"),
+              {line, memberB, QDate(2024, 3, 11), QDate(2024, 3, 31)});
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 计入日期已记 = 1 WHERE 考勤表编号 = '24030002'"));
+    db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {QDate(2024, 3, 20), memberB});
+    struct Case {
+        const char* what;
+        std::vector<StaffDate> entries;
+        int held;
+        QStringList sheets;
+    };
+    const QString no = QStringLiteral("001");
+    for (const Case& c : {Case{"the 12th and the 19th, counted and held by no row now", {{no, QDate(2024, 3, 12)}, {no, QDate(2024, 3, 19)}}, 2, {sheetB}},
+                          Case{"the 25th, counted and held", {{no, QDate(2024, 3, 25)}}, 1, {sheetB}},
+                          Case{"April, past the period", {{no, QDate(2024, 4, 2)}}, 0, {}},
+                          Case{"another employee's day", {{QStringLiteral("002"), QDate(2024, 3, 12)}}, 0, {}}}) {
+        SCOPED_TRACE(c.what);
+        const ClosedSheetHits hits = ClosedSheetsHolding(db(), c.entries);
+        EXPECT_EQ(hits.held, c.held);
+        EXPECT_EQ(hits.sheets, c.sheets);
+    }
+    // A writer ending his row from the 15th reaches the days B's sheet counted from the 15th on.
+    EXPECT_EQ(ClosedDaysFrom(db(), no, QDate(2024, 3, 15), DaysGoTo::Nobody).sheets, QStringList{sheetB});
+}
+
+// Whether a closed sheet lies near the days of a change: a period may start in the month before its own
+// (a unit whose month ends on the 25th holds 26 April to 25 May in its May sheet).
+TEST_F(ClosedSheetsTest, AClosedSheetIsNearTheDaysOfItsPeriodFromTheMonthBefore)
+{
+    const qint64 c = unit(QStringLiteral("C"), QStringLiteral("D3"), 25);
+    const QDateTime on(QDate(2024, 6, 2), QTime(9, 0));
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24050001', ?, '202405', ?, 1, 0)"),
+              {c, on});
+    struct Case {
+        QDate from, to;
+        bool near;
+    };
+    for (const Case& k : {Case{QDate(2024, 4, 28), QDate(2024, 4, 28), true},
+                          Case{QDate(2024, 4, 28), {}, true}, Case{QDate(2024, 5, 20), QDate(2024, 5, 31), true},
+                          Case{QDate(2024, 6, 1), QDate(2024, 6, 30), false}, Case{QDate(2024, 6, 1), {}, false}}) {
+        SCOPED_TRACE(k.from.toString(Qt::ISODate).toStdString() + " " + k.to.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(AnyClosedSheetNear(db(), k.from, k.to), k.near);
+    }
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表编号 = '24050001'"), {on});
+    EXPECT_FALSE(AnyClosedSheetNear(db(), QDate(2024, 4, 28), QDate(2024, 4, 28))) << "refused";
 }
 
 // The question said the submitted sheet could not be agreed any more: the change gone on past stays with

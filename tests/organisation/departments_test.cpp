@@ -61,7 +61,7 @@ TEST_F(DepartmentsTest, AddingRefusals)
 {
     AddDepartment(db(), record(QStringLiteral("01"), QStringLiteral("总部")), {}, stamp());
     AddDepartment(db(), record(QStringLiteral("09"), QStringLiteral("旧部")), {}, stamp());
-    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("09"), at(2024, 1, 1), QStringLiteral("合并"), false, stamp().at);
+    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("09"), at(2024, 1, 1), QStringLiteral("合并"), false, stamp().at, {});
     struct Case {
         QString code, name, superior, message;
     };
@@ -225,7 +225,7 @@ protected:
 
 TEST_F(CancellationTest, StaffWhoStayLoseTheirPostInTheDepartmentOnly)
 {
-    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), false, stamp().at);
+    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), false, stamp().at, {});
     EXPECT_EQ(text(QStringLiteral("SELECT 终止原因 FROM 职能部门new WHERE 职能部门编号 = 'D'")), QStringLiteral("合并"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 职能部门代号 = 'D' AND 终止原因 = '因职能部门被撤销'")), 2);
     EXPECT_EQ(text(QStringLiteral("SELECT 终止原因 FROM 岗位信息new WHERE 岗位代号 = '0003'")), QStringLiteral("旧"));
@@ -243,7 +243,7 @@ TEST_F(CancellationTest, StaffWhoStayLoseTheirPostInTheDepartmentOnly)
 
 TEST_F(CancellationTest, StaffWhoLeaveLeaveEveryPost)
 {
-    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at);
+    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at, {});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职原因 = '部门撤销' AND 离职日期 = ?"),
                     {QDate(2024, 6, 30)}),
               2);
@@ -265,7 +265,7 @@ TEST_F(CancellationTest, StaffWhoLeaveOffASubmittedSheetsDaysAreRefused)
         db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES (?, 'E2', 'X')"), {number});
     }
     try {
-        CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at);
+        CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at, {});
         FAIL() << "refused";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("离职员工在撤消日期以后的考勤已在已提交或已审批的考勤表中：240701。\n请先审批不同意这些考勤表后再撤消部门。"));
@@ -273,7 +273,7 @@ TEST_F(CancellationTest, StaffWhoLeaveOffASubmittedSheetsDaysAreRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职原因 = '部门撤销'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 终止日期 IS NULL")), 2);
     db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表编号 = '240701'"), {QDateTime(QDate(2024, 8, 3), QTime(9, 0))});
-    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at);
+    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30, 15), QStringLiteral("合并"), true, stamp().at, {});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 离职原因 = '部门撤销'")), 2);
 }
 
@@ -281,7 +281,7 @@ TEST_F(CancellationTest, IsAllOrNothing)
 {
     // E2 started in the department after the cancellation date: nothing is kept.
     db().exec(QStringLiteral("UPDATE 岗位员工new SET 入岗日期 = ? WHERE 员工代号 = 'E2'"), {QDate(2024, 7, 1)});
-    EXPECT_THROW(CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30), QStringLiteral("合并"), true, stamp().at), AppError);
+    EXPECT_THROW(CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("D"), at(2024, 6, 30), QStringLiteral("合并"), true, stamp().at, {}), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 终止日期 IS NULL")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 终止日期 IS NULL")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 离岗日期 IS NULL")), 3);
@@ -290,9 +290,9 @@ TEST_F(CancellationTest, IsAllOrNothing)
 
     // A department with an open sub-department, or one already cancelled, is refused.
     dept(QStringLiteral("DC"), QStringLiteral("K"));
-    EXPECT_THROW(CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("K"), at(2024, 8, 1), QStringLiteral("x"), false, stamp().at), AppError);
-    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("DC"), at(2024, 8, 1), QStringLiteral("x"), false, stamp().at);
-    EXPECT_THROW(CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("DC"), at(2024, 8, 2), QStringLiteral("y"), false, stamp().at), AppError);
+    EXPECT_THROW(CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("K"), at(2024, 8, 1), QStringLiteral("x"), false, stamp().at, {}), AppError);
+    CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("DC"), at(2024, 8, 1), QStringLiteral("x"), false, stamp().at, {});
+    EXPECT_THROW(CancelDepartment(db(), CurrentClerkUser(), QStringLiteral("DC"), at(2024, 8, 2), QStringLiteral("y"), false, stamp().at, {}), AppError);
 }
 
 TEST_F(DepartmentsTest, SitesFollowTheTick)

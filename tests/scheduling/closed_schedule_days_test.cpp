@@ -202,6 +202,37 @@ TEST_F(ClosedScheduleDaysTest, AnApprovedRowStaysRefused)
     EXPECT_EQ(allRows(), stored);
 }
 
+// A unit whose month ends on the 25th: its May sheet holds 26 April to 25 May, so a schedule written for a
+// day late in April reaches it, one written after the 25th of May does not.
+TEST_F(ClosedScheduleDaysTest, ASheetWhosePeriodStartsInTheMonthBeforeHoldsThoseDays)
+{
+    db().exec(QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = 25"));
+    const auto scheduled = [&](const QDate& day) {
+        return [this, day] {
+            db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间) VALUES ('E4', ?, '08:00', '16:00')"),
+                      {ScheduleDayText(day)});
+        };
+    };
+    struct Case {
+        QDate day;
+        bool reaches;
+    };
+    for (const Case& c : {Case{QDate(2024, 4, 25), false}, Case{QDate(2024, 4, 26), true}, Case{QDate(2024, 4, 30), true},
+                          Case{QDate(2024, 5, 25), true}, Case{QDate(2024, 5, 26), false}}) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        const QString before = allRows();
+        const std::optional<ClosedDays> refused = refusal([&] { GuardScheduleChange(db(), c.day, c.day, {}, scheduled(c.day)); });
+        ASSERT_EQ(refused.has_value(), c.reaches);
+        if (!refused) {
+            EXPECT_NE(allRows(), before);
+            continue;
+        }
+        EXPECT_EQ(refused->sheets, QStringList{may});
+        EXPECT_EQ(refused->from, c.day);
+        EXPECT_EQ(allRows(), before) << "nothing written";
+    }
+}
+
 // New members of a unit join its sheets from their first day (the hire when later).
 TEST_F(ClosedScheduleDaysTest, NewMembersNameTheUnitsClosedSheetsFromTheirFirstDay)
 {

@@ -113,6 +113,44 @@ TEST_F(DaySettlementTest, DeletingAnItemUndoesWhatItHeld)
     EXPECT_TRUE(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.empty());
 }
 
+// A day another unit's sheet counted when it was submitted stays that sheet's until it is refused, whatever
+// the memberships say now (E1 has none left): every writer of the day refuses it, naming that sheet.
+TEST_F(DaySettlementTest, EveryWriterRefusesADayAnotherSheetCountedAtSubmission)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    item(day, QStringLiteral("A1"));
+    db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 5)"));
+    const qint64 other = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                    "考勤截止日期) VALUES ('K2', '二组', 'D2', 'D2 二车间', 0)"),
+                                     {}, QStringLiteral("考勤ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时, 提交日期, 计入日期已记) "
+                             "VALUES ('KQ000002', ?, 'D2', '202403', 1, 0, ?, 1)"),
+              {other, QDateTime(QDate(2024, 3, 19), QTime(9, 0))});
+    const qint64 line = db().insert(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号) "
+                                                   "VALUES ('KQ000002', 'E1', 'D2', 'P9')"),
+                                    {}, QStringLiteral("详细ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤表计入日期 (考勤表编号, 详细ID, 员工编号, 岗位编号, 起始日期, 终止日期) "
+                             "VALUES ('KQ000002', ?, 'E1', 'P9', ?, ?)"),
+              {line, QDate(2024, 3, 1), QDate(2024, 3, 31)});
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"item", [&] { SaveDayItem(db(), scope, CurrentClerkUser(), day, edit(QStringLiteral("B2")), LoadDayItems(db(), day), today()); }},
+        {"delete", [&] { DeleteDayItem(db(), scope, CurrentClerkUser(), LoadDayItems(db(), day).front(), today()); }},
+        {"slip", [&] { issueSlip(day); }},
+        {"leave", [&] { TakePublicLeave(db(), scope, CurrentClerkUser(), day, 2024, 1, {}, today()); }},
+        {"batch", [&] { WriteBatchItem(db(), scope, CurrentClerkUser(), {QStringLiteral("B2"), 1, {}, {}}, {{day, {}, {}, 0}}, {}, kNow); }},
+        {"confirm", [&] { ConfirmDays(db(), scope, CurrentClerkUser(), day, {}, today()); }},
+    };
+    for (const auto& [what, write] : writers)
+        EXPECT_EQ(messageOf(write), QStringLiteral("员工E1自2024-03-05起的考勤属于已提交或已审批的考勤表：KQ000002（二组 202403），不能再修改！"))
+            << what;
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("A1")});
+    // Refused, the sheet holds nothing: the same writers go on.
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表编号 = 'KQ000002'"),
+              {QDateTime(QDate(2024, 3, 19), QTime(10, 0))});
+    writers.front().second();
+    EXPECT_EQ(codesOf(day), (QStringList{QStringLiteral("A1"), QStringLiteral("B2")}));
+}
+
 TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupAndADayWithoutResult)
 {
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));

@@ -270,9 +270,10 @@ TEST_F(TwoWorkstationsTest, TheRunThatLosesIsToldAndKeepsItsSheet)
     const QStringList unmatched = DaysShown(sheet);
     auto other = openSecondConnection();
     bool done = false;
-    // When this run takes the numbers of its new rows, the other one has matched and stored the same days.
+    // Once this run has read the stored days, while it reads the punches, the other one matches and stores the
+    // same days (the writes of two runs take turns on the submissions' lock, so that is the last moment).
     const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
-        if (done || !sql.contains(QStringLiteral("nextval")))
+        if (done || !sql.contains(QStringLiteral("FROM 考勤机数据 WHERE CodeNo")))
             return;
         done = true;
         // Theirs a new sheet of the unit not yet saved, so that it waits on no lock of this run.

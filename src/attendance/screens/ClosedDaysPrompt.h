@@ -26,3 +26,7 @@ bool SaveAfterClosedDays(const std::function<ClosedDays()>& find, const std::fun
 // refuses for sheets that look did not name, asks again with its facts and, on 是, saves once more. False on
 // 否.
 bool SaveWithConsent(const ClosedDaysConsent& consent, const std::function<void(const ClosedDaysConsent&)>& save);
+
+// Installs the guard and this question for the writers and screens below the sheets (the organisation's),
+// which cannot name them: the screens' registration calls it.
+void InstallDayHoldersQuestion();

@@ -1,6 +1,8 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 
 #include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
+#include "organisation/screens/DayHoldersQuestion.h"
 #include "platform/Dialogs.h"
 
 bool ConfirmClosedDays(const ClosedDays& closed)
@@ -54,4 +56,10 @@ bool SaveWithConsent(const ClosedDaysConsent& consent, const std::function<void(
         save(*again);
         return true;
     }
+}
+
+void InstallDayHoldersQuestion()
+{
+    InstallDayHoldersGuard();
+    InstalledDayHoldersQuestion() = &SaveWithClosedDays;
 }

@@ -2,6 +2,8 @@
 #include "attendance/screens/CaptureScreens.h"
 
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "attendance/screens/capture_parts.h"
 #include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
@@ -368,10 +370,17 @@ void Frm考勤数据读取::Command3_Click()
         return;
     ImportCounts counts;
     try {
-        HourglassCursor wait;
-        status(QStringLiteral("正在导入数据，需要花费一些时间，请耐心等待…"));
         Command5->setEnabled(false);
-        counts = ImportClockRecords(MainConnection(), *records_, first, last, allowed);
+        // Punches of days a submitted or approved sheet holds change only after the clerk's 是 to them.
+        const bool imported = SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+            HourglassCursor wait;
+            status(QStringLiteral("正在导入数据，需要花费一些时间，请耐心等待…"));
+            counts = ImportClockRecords(MainConnection(), *records_, first, last, allowed, consent);
+        });
+        if (!imported) {
+            status(QString());
+            return;
+        }
     } catch (const AppError& e) {
         status(QString());
         Dialogs::Message(QStringLiteral("出现错误，上传无效") + u'\n' + e.message());

@@ -1,11 +1,13 @@
 #include "attendance/screens/SettingsScreens.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "shell/screens/DefaultInstance.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterAttendanceSettingsScreens()
 {
+    InstallDayHoldersQuestion();
     SetMenuCommand(QStringLiteral("考勤部门设置"), [] {
         HourglassCursor wait;
         OpenChildScreen<frm考勤部门及负责考勤部门范围设置>();

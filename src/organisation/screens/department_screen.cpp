@@ -1,6 +1,7 @@
 #include "organisation/screens/DepartmentScreen.h"
 
 #include "organisation/Categories.h"
+#include "organisation/screens/DayHoldersQuestion.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "organisation/Departments.h"
 #include "organisation/screens/screen_parts.h"
@@ -703,8 +704,13 @@ void frm部门设置::confirmCancel()
     // Asked before anything is locked, so no other workstation waits on the answer.
     const bool staffLeave = Dialogs::Ask(QStringLiteral("员工是否做离职处理？"), Dialogs::AppTitle(), MsgIcon::None);
     try {
-        CancelDepartment(MainConnection(), CurrentClerkUser(), DepartmentCodeOf(node), date, cancelReason_->toPlainText(), staffLeave,
-                         GetServerDate());
+        // A leaver's days on a submitted or approved sheet: the sheets' question, then the cancel with 是.
+        const QDateTime now = GetServerDate();
+        if (!SaveAskingDayHolders([&](const ClosedDaysConsent& consent) {
+                CancelDepartment(MainConnection(), CurrentClerkUser(), DepartmentCodeOf(node), date, cancelReason_->toPlainText(),
+                                 staffLeave, now, consent);
+            }))
+            return;
     } catch (const AppError& e) {
         Dialogs::Message(e.message());
         return inform(QStringLiteral("部门撤销失败!"));

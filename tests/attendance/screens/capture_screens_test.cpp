@@ -2,8 +2,10 @@
 #include "capture_fixture.h"
 
 #include "attendance/screens/CaptureScreens.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "attendance/HandEntries.h"
 #include "attendance/Punches.h"
+#include "organisation/screens/DepartmentScreen.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/clock/SimulatedTimeClock.h"
@@ -22,6 +24,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -414,7 +417,8 @@ TEST_F(CaptureScreensTest, AnImportSaysWhatItDidNotTake)
     EXPECT_TRUE(ReadPunchesOf(db(), "1003", QDate(2024, 6, 1), QDate(2024, 7, 31)).empty());
 }
 
-// Punches for days of a sheet in approval are stored, and the clerk is told they do not reach that sheet.
+// Punches for days of a sheet in approval are stored once the clerk goes on past it, and he is told they do
+// not reach that sheet.
 TEST_F(CaptureScreensTest, AnImportOverASubmittedSheetsDaysSaysSo)
 {
     staff("000123", "甲");
@@ -433,12 +437,72 @@ TEST_F(CaptureScreensTest, AnImportOverASubmittedSheetsDaysSaysSo)
     click(f, "Command1");
     click(f, "Command2");
     click(f, "Command5");
+    // The clerk is asked about the sheet first: 否 stores nothing.
+    const QString question = QStringLiteral("员工000123 甲自2024-06-03起的考勤已在已提交或已审批的考勤表中。\n"
+                                            "已提交：24060001（A组 202406）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。"
+                                            "\n\n是否继续？");
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);
+    click(f, "Command3");
+    ASSERT_EQ(dialogs().messages().size(), 2);
+    EXPECT_EQ(dialogs().messages().at(1), question);
+    EXPECT_TRUE(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).empty());
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
     dialogs().answer(MsgResult::Yes);
     click(f, "Command3");
+    EXPECT_EQ(dialogs().messages().value(1), question);
     const QString said = dialogs().lastMessage();
     EXPECT_TRUE(said.startsWith(QStringLiteral("数据导入成功！\n其中2条考勤记录所在日期属于已提交或已审批的考勤表：24060001（A组 202406）")))
         << said.toStdString();
     EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 2u);
+}
+
+// The departments screen, below the sheets, asks their question when a leaver's days lie on a submitted
+// sheet: 否 leaves everything as it was, 是 cancels the department.
+TEST_F(CaptureScreensTest, CancellingADepartmentWhoseLeaverIsOnASubmittedSheetAsksFirst)
+{
+    InstallDayHoldersQuestion();
+    staff("000123", "甲");
+    const qint64 u = unit("A", "D1");
+    member(u, "D1", "P1", "000123");
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24060001', ?, '202406', ?, 1, 0)"),
+              {u, QDateTime(QDate(2024, 6, 11), QTime(9, 0))});
+    db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24060001', '000123', 'P1')"));
+    db().exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 级别, 起始日期, 显示协调位置) "
+                             "VALUES ('DX', '部门DX', '01', 0, ?, 0)"),
+              {QDate(2020, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('P1', 1, '文员', 'DX')"));
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = 'P1' WHERE 工号 = '000123'"));
+    auto* f = open<frm部门设置>();
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    QTreeWidgetItem* node = FindDepartmentNode(tree, QStringLiteral("DX"));
+    ASSERT_NE(node, nullptr);
+    tree->setCurrentItem(node);
+    emit tree->itemClicked(node, 0);
+    click(f, "cmdCancel");
+    control<QPlainTextEdit>(f, "txtCancel_Meno")->setPlainText(QStringLiteral("合并"));
+    control<QDateTimeEdit>(f, "DTPicker2")->setDateTime(QDateTime(QDate(2024, 6, 10), QTime(10, 0)));
+    const QString question = QStringLiteral("员工000123 甲自2024-06-11起的考勤已在已提交或已审批的考勤表中。\n"
+                                            "已提交：24060001（A组 202406）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。"
+                                            "\n\n是否继续？");
+    const auto left = [&] { return db().scalar(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '000123'")); };
+    dialogs().clear();
+    for (const MsgResult a : {MsgResult::Yes, MsgResult::Yes, MsgResult::No})  // 确信要撤消, 离职, the sheets' question
+        dialogs().answer(a);
+    click(f, "comCancel_Save");
+    EXPECT_EQ(dialogs().messages(),
+              (QStringList{QStringLiteral("确信要撤消DX 部门DX"), QStringLiteral("员工是否做离职处理？"), question}));
+    EXPECT_TRUE(left().isNull());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 终止日期 FROM 职能部门new WHERE 职能部门编号 = 'DX'")).isNull());
+    dialogs().clear();
+    for (const MsgResult a : {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes})
+        dialogs().answer(a);
+    click(f, "comCancel_Save");
+    EXPECT_EQ(dialogs().messages(), (QStringList{QStringLiteral("确信要撤消DX 部门DX"), QStringLiteral("员工是否做离职处理？"), question,
+                                                 QStringLiteral("部门撤销成功!")}));
+    EXPECT_EQ(DateOf(left()), QDate(2024, 6, 10));
 }
 
 class RegisterScreenTest : public CaptureScreensTest {

@@ -1,0 +1,7 @@
+#include "organisation/DayHoldersGuard.h"
+
+DayHoldersGuard& InstalledDayHoldersGuard()
+{
+    static DayHoldersGuard guard;
+    return guard;
+}
