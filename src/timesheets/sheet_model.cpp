@@ -749,9 +749,11 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
 {
     if (days.empty())
         return;
-    // The closed days' one rule, under the submissions' lock: a sheet submitted meanwhile is seen, and a
-    // day its line counted at submission stays closed whoever holds it now.
-    LockClosedDays(db);
+    // The closed days' one rule, under the submissions' lock over just these days: a sheet submitted
+    // meanwhile is seen, and a day its line counted at submission stays closed whoever holds it now.
+    const auto [lo, hi] = std::minmax_element(days.begin(), days.end(),
+                                              [](const StaffDay& a, const StaffDay& b) { return a.date < b.date; });
+    LockClosedDays(db, lo->date, hi->date);
     const ClosedSheetHits hits = ClosedSheetsHolding(db, days);
     if (hits.held == 0)
         return;
@@ -762,7 +764,11 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
 
 void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
-    LockClosedDays(db);
+    // The sheet's own days and their neighbours (a night's punches count to the day before), wider than
+    // any RequireDaysOpen after it in the transaction: a submission of another month does not hold up its
+    // matching.
+    const bool bounded = sheet.period.first.isValid() && sheet.period.last.isValid();
+    LockClosedDays(db, bounded ? sheet.period.first.addDays(-1) : QDate(), bounded ? sheet.period.last.addDays(1) : QDate());
     RequireSheetWritable(db, sheet, clerk, today);
 }
 
