@@ -527,9 +527,10 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The payslip screen on the stored 20,000-line payslip, offscreen: opening it from the tree (one read of
 // its lines, the sheet and the compact view laid out) beside the least read of the same lines and item
 // rows in the same run: each table's rows of the payslip by its index, without a join or an order, read as
-// the engine's shell reads them (psql through a cursor, 10,000 rows a fetch; sqlite3 through the C API; the
-// figures below were against one SELECT joining the items to their lines in their order, the earliest
-// against the program's own reader of rows); x_select
+// the engine's shell reads them (psql each statement's whole result at once, its default; sqlite3 through
+// the C API; the figures below were against one SELECT joining the items to their lines in their order, read
+// through a cursor 10,000 rows a fetch on PostgreSQL, the earliest against the program's own reader of
+// rows); x_select
 // = open / select (target: within 3x). Then one cell commit, which rewrites its
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
@@ -665,18 +666,18 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         const double screenRssMb = StatusMb("VmRSS:");
 
         // The baselines: the least read of the lines and item rows as psql reads them (each table's rows
-        // once, as stored), the program's read of the stored payslip alone beside the engine's read of its
+        // once, as stored, each whole result at once), the program's read of the stored payslip alone beside the engine's read of its
         // statements, and the engine's read of the open's statements.
         t.restart();
         const std::int64_t records =
             PsqlRead(db,
                      QStringLiteral("SELECT 明细ID, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 入卡金额, "
                                     "实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额 FROM 工资单明细 WHERE 工资单编号 = ?"),
-                     {slipNo}, 10000) +
+                     {slipNo}) +
             PsqlRead(db,
                      QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
                                     "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
-                     {slipNo}, 10000);
+                     {slipNo});
         const double select = t.nsecsElapsed() / 1e9;
         t.restart();
         statements = db.statementCount();
