@@ -8,7 +8,9 @@
 // emptied table took 3.2-3.7 s); x_rerun = the run again over stored results (updates) / load; x_select = loading
 // the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
 // projected_s the run's time with 0.5 ms added per round trip to the server ("round_trips"), as an office
-// network costs.
+// network costs. x_load_first = a clerk's first run of the month into a results table that holds earlier
+// months (March's and April's days, none of May's, the table as loaded: no room left by rows deleted) /
+// the same load into that table in the same state (first_match_s, first_load_s).
 // "statements" count every statement of the run (reads, the transaction, the writes); the reads take up to
 // 5,000 staff each, so they stay the same up to that size and grow by one per read past each 5,000.
 // The run again finds every result unchanged and rewrites none (only changed rows are written).
@@ -171,6 +173,61 @@ void emptyResults(Database& db)
     }
 }
 
+// A result row's texts, made before a load's timer starts: the load is the engine's alone, as psql's \copy
+// of a file.
+struct ResultTexts {
+    QString staffNo, date, match, start, end, actualStart, actualEnd, overtimeKind;
+    int status, night, punches;
+    double overtimeHours;
+};
+
+// The sheet's matched days up to today as rows to load, `monthsBack` months earlier (a day the earlier
+// month lacks left out).
+std::vector<ResultTexts> resultTexts(const AttendanceSheet& s, int monthsBack)
+{
+    const auto time = [&](const QDateTime& v) { return v.isValid() ? LoadMoment(v.addMonths(-monthsBack)) : QString(); };
+    const auto textOrNull = [](const QString& v) { return v.isEmpty() ? QString() : v; };
+    std::vector<ResultTexts> texts;
+    for (const SheetLine& l : s.lines)
+        for (const DayRecord& d : l.days) {
+            const QDate date = d.date.addMonths(-monthsBack);
+            if (d.date < kToday && date.day() == d.date.day())
+                texts.push_back({l.staffNo, LoadDate(date), textOrNull(d.matchText), time(d.scheduledStart), time(d.scheduledEnd),
+                                 time(d.actualStart), time(d.actualEnd), textOrNull(d.overtimeKind), d.status,
+                                 d.nightShift ? 1 : 0, d.punchCount, d.overtimeHours});
+        }
+    return texts;
+}
+
+// The rows by the engine's load in one transaction.
+void loadResults(Database& db, const std::vector<ResultTexts>& texts)
+{
+    Transaction tr(db);
+    EngineLoad load(db, QStringLiteral("考勤机数据匹配信息"),
+                    QStringLiteral("工号 考勤日期 考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' '));
+    for (const ResultTexts& r : texts) {
+        load.text(r.staffNo).text(r.date).integer(r.status).text(r.match).text(r.start).text(r.end);
+        load.text(r.actualStart).text(r.actualEnd).integer(r.night).text(r.overtimeKind).number(r.overtimeHours);
+        load.integer(r.punches).endRow();
+    }
+    load.finish();
+    tr.commit();
+}
+
+// The results table as a clerk's first run of a month finds it: earlier months' rows, loaded into the
+// emptied table, with nothing free in the file or the table beside them (SQLite's file compacted) and
+// their statistics taken.
+void holdEarlierMonths(Database& db, const std::vector<ResultTexts>& earlier)
+{
+    emptyResults(db);
+    loadResults(db, earlier);
+    if (db.engine() == SqlEngine::SQLite)
+        db.exec(QStringLiteral("VACUUM"));
+    db.exec(QStringLiteral("ANALYZE 考勤机数据匹配信息"));
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.exec(QStringLiteral("CHECKPOINT"));
+}
+
 AttendanceSheet sheet()
 {
     AttendanceSheet s;
@@ -246,38 +303,32 @@ void BM_Matching(benchmark::State& state)
                     {kFirst, kLast}, [&](const SqlRow&) { ++rows; });
         const double select = seconds(t);
 
-        // The rows' texts made before the timer: the load is the engine's alone, as psql's \copy of a file.
-        struct ResultTexts {
-            QString staffNo, date, match, start, end, actualStart, actualEnd, overtimeKind;
-            int status, night, punches;
-            double overtimeHours;
-        };
-        std::vector<ResultTexts> texts;
-        {
-            const auto time = [](const QDateTime& v) { return v.isValid() ? LoadMoment(v) : QString(); };
-            const auto textOrNull = [](const QString& v) { return v.isEmpty() ? QString() : v; };
-            for (const SheetLine& l : s.lines)
-                for (const DayRecord& d : l.days)
-                    if (d.date < kToday)
-                        texts.push_back({l.staffNo, LoadDate(d.date), textOrNull(d.matchText), time(d.scheduledStart),
-                                         time(d.scheduledEnd), time(d.actualStart), time(d.actualEnd), textOrNull(d.overtimeKind),
-                                         d.status, d.nightShift ? 1 : 0, d.punchCount, d.overtimeHours});
-        }
+        const std::vector<ResultTexts> texts = resultTexts(s, 0);
         emptyResults(*db);
-        const LoadClock loading;  // the COPY text written before it is sent does not count
+        double insert = 0;  // the load
         {
-            Transaction tr(*db);
-            EngineLoad load(*db, QStringLiteral("考勤机数据匹配信息"),
-                            QStringLiteral("工号 考勤日期 考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' '));
-            for (const ResultTexts& r : texts) {
-                load.text(r.staffNo).text(r.date).integer(r.status).text(r.match).text(r.start).text(r.end);
-                load.text(r.actualStart).text(r.actualEnd).integer(r.night).text(r.overtimeKind).number(r.overtimeHours);
-                load.integer(r.punches).endRow();
-            }
-            load.finish();
-            tr.commit();
+            const LoadClock loading;  // the COPY text written before it is sent does not count
+            loadResults(*db, texts);
+            insert = loading.seconds();
         }
-        const double insert = loading.seconds();  // the load
+
+        // A clerk's first run of the month into the earlier months' results, and the load into the same.
+        std::vector<ResultTexts> earlier = resultTexts(s, 2);
+        for (ResultTexts& r : resultTexts(s, 1))
+            earlier.push_back(std::move(r));
+        holdEarlierMonths(*db, earlier);
+        AttendanceSheet first = sheet();
+        InitMonthRecords(*db, first);
+        t.restart();
+        RunMatching(*db, first, CurrentClerkUser(), MatchScope::All, kToday);
+        const double firstMatch = seconds(t);
+        holdEarlierMonths(*db, earlier);
+        double firstInsert = 0;
+        {
+            const LoadClock loading;
+            loadResults(*db, texts);
+            firstInsert = loading.seconds();
+        }
         db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
 
         state.counters["days"] = run.daysMatched;
@@ -293,6 +344,9 @@ void BM_Matching(benchmark::State& state)
         state.counters["results_load_s"] = load;
         state.counters["select_s"] = select;
         state.counters["x_load"] = match / insert;
+        state.counters["first_match_s"] = firstMatch;
+        state.counters["first_load_s"] = firstInsert;
+        state.counters["x_load_first"] = firstMatch / firstInsert;
         state.counters["x_rerun"] = rerun / insert;
         state.counters["x_select"] = load / select;
         state.ResumeTiming();

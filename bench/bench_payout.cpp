@@ -156,6 +156,22 @@
 // computation just before it (untimed), the baseline's stamp took 1.43-1.49 s instead of 1.0-1.07 s and its
 // COPY of the cost rows 1.0-1.3 s instead of 0.72-0.84 s on PostgreSQL: what the payout's own read costs
 // its writes after it.
+// The stamp's returned rows then carried only their line's employee and the amount each counts, the tax
+// item's rows left out by their codes as each is returned (no filter over the kept rows). 20,000 staff, 2
+// months, the machine shared (load average 8-13): PostgreSQL x_load 1.94 before, 1.97 after; 2,000 staff
+// (load 9-16) 1.69, 2.06-2.56, 1.48 and 1.45 with 1, 2, 6 and 12 months (payout 0.91-1.22 s against
+// 0.44-0.69 s), 1.29 before at load 5. In psql on this benchmark's tables (each try from the same vacuumed
+// state, the server process's CPU time read with it, load 8-15): the stamp with its sums 4.0-5.1 s as
+// before and 3.6-5.1 s with the rows so narrowed, against the same joined UPDATE returning nothing
+// 3.6-4.4 s, the stamp as two statements (the untaxed rows by the payslip index joined to the lines to
+// stamp, then the tax items' amounts by their key) 4.0-4.1 s, 3.6-5.6 s with its sums, and the baseline's
+// two UPDATEs 2.8-3.9 s: the join to the lines to stamp costs about 0.5 s, the returned rows 0.3-0.6 s, and
+// no form that checks what it stamps came nearer. PostgreSQL's UPDATE has no aggregate of its own rows;
+// a read of the sums before a plain UPDATE would need the rows locked first, itself a write of every row.
+// The confirmation's read is the same statement as its replay (0.54-0.64 s against 0.41-0.67 s on the
+// settled table; in psql 0.53-0.55 s against 0.44-0.50 s): the first read after the stamp prunes the
+// pages it wrote; without its order PostgreSQL reads it in one process (0.67-0.94 s), and through the
+// item key by the lines' ids 0.65 s. The computation's read 1.9-2.2 s against its replay's 1.35-3.1 s.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

@@ -541,9 +541,12 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 // The payslip screen on the stored 20,000-line payslip, offscreen: opening it from the tree (one read of
-// its lines, the sheet and the compact view laid out) beside a bare SELECT of the same lines and item rows
-// in the same run, read as the engine's shell reads them (psql through a cursor, 10,000 rows a fetch;
-// sqlite3 through the C API; the figures below were against the program's own reader of rows); x_select
+// its lines, the sheet and the compact view laid out) beside the least read of the same lines and item
+// rows in the same run: each table's rows of the payslip by its index, without a join or an order, read as
+// the engine's shell reads them (psql each statement's whole result at once, its default; sqlite3 through
+// the C API; the figures below were against one SELECT joining the items to their lines in their order, read
+// through a cursor 10,000 rows a fetch on PostgreSQL, the earliest against the program's own reader of
+// rows); x_select
 // = open / select (target: within 3x). Then one cell commit, which rewrites its
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
@@ -678,18 +681,19 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         const double screenPeakMb = PeakMemoryMb();
         const double screenRssMb = StatusMb("VmRSS:");
 
-        // The baselines: a bare SELECT of the lines and item rows as psql reads them, the program's read of
-        // the stored payslip alone beside the engine's read of its statements, and the engine's read of the
-        // open's statements.
+        // The baselines: the least read of the lines and item rows as psql reads them (each table's rows
+        // once, as stored, each whole result at once), the program's read of the stored payslip alone beside the engine's read of its
+        // statements, and the engine's read of the open's statements.
         t.restart();
         const std::int64_t records =
             PsqlRead(db,
-                     QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
-                                    "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
-                                    "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
-                                    "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
-                                    "ORDER BY l.明细ID, i.序"),
-                     {slipNo}, 10000);
+                     QStringLiteral("SELECT 明细ID, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 入卡金额, "
+                                    "实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额 FROM 工资单明细 WHERE 工资单编号 = ?"),
+                     {slipNo}) +
+            PsqlRead(db,
+                     QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
+                                    "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
+                     {slipNo});
         const double select = t.nsecsElapsed() / 1e9;
         t.restart();
         statements = db.statementCount();

@@ -4,8 +4,10 @@
 // of an earlier import of May deleted, as a database in use does; beside the engine's fastest load of the
 // same rows in one transaction, same run (COPY through libpq on PostgreSQL, as psql's \copy; a prepared
 // insert through the SQLite C API on SQLite, as the sqlite3 shell's .import). Counters: x_load = import /
-// load; x_reimport = the import again over the filled month / load; x_upload = the clock upload of the same
-// punches (card codes turned into staff numbers,
+// load; x_reimport = the import again over the filled month / the engine's run of the import's DELETE
+// statements and load of the same rows in one transaction, on the table as the import again found it
+// (reload_s; the figures below were against the load into the emptied month, now x_reimport_vs_load);
+// x_upload = the clock upload of the same punches (card codes turned into staff numbers,
 // stamped in the local buffer) / load (target: each within 2x on both engines). "*_statements" are those
 // each runs on the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to
 // the server ("*_round_trips"), as an office network costs. Measured on a shared machine (other builds
@@ -164,16 +166,33 @@ void BM_PunchImport(benchmark::State& state)
         times.reserve(records.punches.size());
         for (const ReadPunch& p : records.punches)
             times.push_back(LoadMoment(p.time));
-        const LoadClock loading;
-        {
+        // The punches by the engine's load in one transaction, after the import's own DELETE statements of
+        // May's imported punches when given (its staff numbers 500 a statement; one DELETE of the month
+        // passes over every month's rows on SQLite, which has no index leading with the time).
+        QStringList staffNos;
+        for (const ReadCode& c : records.codes)
+            staffNos << c.staffNo;
+        auto engineLoad = [&](bool replacing) {
+            const LoadClock loading;
             Transaction tr(*db);
+            for (qsizetype at = 0; replacing && at < staffNos.size(); at += 500) {
+                const QStringList part = staffNos.mid(at, 500);
+                SqlParams params(part.begin(), part.end());
+                params << QDateTime(kFirst, QTime(0, 0)) << QDateTime(kLast.addDays(1), QTime(0, 0));
+                db->exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                             QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                         params);
+            }
             EngineLoad load(*db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
             for (size_t i = 0; i < records.punches.size(); ++i)
                 load.text(records.codes[static_cast<size_t>(records.punches[i].code)].staffNo).text(times[i]).integer(1).endRow();
             load.finish();
             tr.commit();
-        }
-        const double insert = loading.seconds();
+            return loading.seconds();
+        };
+        const double insert = engineLoad(false);
+        // The import again's baseline, on the table as it found it (May's punches there).
+        const double reload = engineLoad(true);
         deleteMay(*db);
 
         // The same punches read from clocks: pending in a local buffer, uploaded under staff numbers.
@@ -214,6 +233,7 @@ void BM_PunchImport(benchmark::State& state)
         state.counters["import_s"] = import;
         state.counters["reimport_s"] = reimport;
         state.counters["load_s"] = insert;
+        state.counters["reload_s"] = reload;
         state.counters["upload_s"] = upload;
         state.counters["import_statements"] = double(importStatements);
         state.counters["reimport_statements"] = double(reimportStatements);
@@ -223,7 +243,8 @@ void BM_PunchImport(benchmark::State& state)
         state.counters["import_projected_s"] = import + kRoundTripSeconds * double(importTrips);
         state.counters["upload_projected_s"] = upload + kRoundTripSeconds * double(uploadTrips);
         state.counters["x_load"] = import / insert;
-        state.counters["x_reimport"] = reimport / insert;
+        state.counters["x_reimport"] = reimport / reload;
+        state.counters["x_reimport_vs_load"] = reimport / insert;
         state.counters["x_upload"] = upload / insert;
         state.ResumeTiming();
     }

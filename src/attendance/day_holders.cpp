@@ -318,5 +318,5 @@ void RefuseSheetChangedSinceSubmission(Database& db, const QString& sheetNumber)
 
 void InstallDayHoldersGuard()
 {
-    InstalledDayHoldersGuard() = DayHoldersGuard{&LockClosedDays, &GuardDayHolders};
+    InstalledDayHoldersGuard() = DayHoldersGuard{[](Database& db) { LockClosedDays(db); }, &GuardDayHolders};
 }

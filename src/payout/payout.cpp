@@ -476,23 +476,28 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
             stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号)");
         // The lines' item rows sought by their ids in the item key, whatever the planner's join: joined to
         // the scratch table alone it read every stored month (a hash join over the whole table, or a merge
-        // along the key from its first row). The returned rows are kept by the server. The tax item's rows
-        // are left out by their codes in one pass over the returned rows, or when a line held two of them,
-        // by the mark worked out once per code among the returned rows (without the fence, OFFSET 0, the
-        // planner moved it below the DISTINCT, onto every returned row), a second pass.
-        const QString returning =
-            QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, "
-                           "工资单项目明细.工资项目编号 AS code, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
-                           "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u");
+        // along the key from its first row). The returned rows are kept by the server, each only as its
+        // employee and the amount it counts (a row without one counts 0): the tax item's rows, left out by
+        // their codes as each row is returned, count nothing, and an employee none of whose rows counts has
+        // no sum. When a line held two of them the rows carry their codes, and the mark is worked out once
+        // per code among the returned rows (without the fence, OFFSET 0, the planner moved it below the
+        // DISTINCT, onto every returned row), a second pass.
+        const QString signedAmount =
+            QStringLiteral("COALESCE(CASE WHEN 工资单项目明细.扣项 = 1 THEN -工资单项目明细.金额 ELSE 工资单项目明细.金额 END, 0)");
+        QString returning = QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, ");
         SqlParams params{today};
-        std::optional<QString> notTax = NotOfTaxItemCodes(run, QStringLiteral("code"), params);
-        if (!notTax) {
-            notTax = QStringLiteral("code NOT IN (SELECT code FROM (SELECT DISTINCT code FROM u OFFSET 0) c WHERE ") +
-                     TaxItemMark(db, QStringLiteral("code")) + QStringLiteral(" = 1)");
+        if (const std::optional<QString> notTax = NotOfTaxItemCodes(run, QStringLiteral("工资单项目明细.工资项目编号"), params)) {
+            returning += QStringLiteral("CASE WHEN ") + *notTax + QStringLiteral(" THEN ") + signedAmount +
+                         QStringLiteral(" END AS amount) SELECT staff, SUM(amount), COUNT(amount) FROM u GROUP BY staff HAVING COUNT(amount) > 0");
+        } else {
+            returning += QStringLiteral("工资单项目明细.工资项目编号 AS code, ") + signedAmount +
+                         QStringLiteral(" AS amount) SELECT staff, SUM(amount), COUNT(*) FROM u WHERE code NOT IN (SELECT code FROM "
+                                        "(SELECT DISTINCT code FROM u OFFSET 0) c WHERE ") +
+                         TaxItemMark(db, QStringLiteral("code")) + QStringLiteral(" = 1) GROUP BY staff");
             params << none.SqlTaxItem();
         }
-        db.scan(QStringLiteral("WITH u AS (") + update + returning + QStringLiteral(" WHERE ") + *notTax + QStringLiteral(" GROUP BY staff"),
-                params, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+        db.scan(QStringLiteral("WITH u AS (") + update + returning, params,
+                [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
     // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change

@@ -450,6 +450,28 @@ TEST_F(PayoutTest, UntaxedIncomeChangedAtTheSameCountRefusesTheSave)
     }
 }
 
+// Untaxed rows the check counts as the computation did, checked as after another workstation's write: a
+// row without an amount counts as a row of 0, and an employee whose only rows taken are his tax item's
+// counts nothing.
+TEST_F(PayoutTest, TheCheckCountsRowsWithoutAnAmountAndNothingOfTheTaxItemAlone)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S0", "202404");
+    const qint64 d0 = line("S0", "E1", r1, "P1", {{"A01", 1000, 1}, {"B01", 200, 1}});
+    db().exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = NULL WHERE 明细ID = ? AND 工资项目编号 = 'B01'"), {d0});
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+    line("S1", "E2", r2, "P1", {{"TAX", 0, 1, 1}});
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1");
+    EXPECT_EQ(run.untaxed.payLines.at(QStringLiteral("E1")), 3);
+    EXPECT_EQ(run.untaxed.payLines.count(QStringLiteral("E2")), 0u);
+    openSecondConnection()->exec(QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'"), {QStringLiteral("x")});
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); }), "");
+    // 9000 + 1000 = 10000: 5000 above the threshold at 10 % less 210 = 290.
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 290);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 4);
+}
+
 TEST_F(PayoutTest, RefusalsWithoutTaxItemOrClerk)
 {
     const qint64 r1 = roster("E1", "P1", true);
