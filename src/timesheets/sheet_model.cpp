@@ -752,7 +752,7 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
     // The closed days' one rule, under the submissions' lock over just these days: a sheet submitted
     // meanwhile is seen, and a day its line counted at submission stays closed whoever holds it now.
     const auto [lo, hi] = std::minmax_element(days.begin(), days.end(),
-                                              [](const StaffDay& a, const StaffDay& b) { return a.date < b.date; });
+                                              [](const StaffDay& a, const StaffDay& b) { return a.day < b.day; });
     LockClosedDays(db, lo->date, hi->date);
     const ClosedSheetHits hits = ClosedSheetsHolding(db, days);
     if (hits.held == 0)
