@@ -753,7 +753,7 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
     // meanwhile is seen, and a day its line counted at submission stays closed whoever holds it now.
     const auto [lo, hi] = std::minmax_element(days.begin(), days.end(),
                                               [](const StaffDay& a, const StaffDay& b) { return a.day < b.day; });
-    LockClosedDays(db, lo->date, hi->date);
+    LockClosedDays(db, lo->day, hi->day);
     const ClosedSheetHits hits = ClosedSheetsHolding(db, days);
     if (hits.held == 0)
         return;
