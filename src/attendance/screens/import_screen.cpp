@@ -372,10 +372,12 @@ void Frm考勤数据读取::Command3_Click()
     try {
         Command5->setEnabled(false);
         // Punches of days a submitted or approved sheet holds change only after the clerk's 是 to them.
+        // clang 14 cannot capture a structured binding
+        const QDate from = first, to = last;
         const bool imported = SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
             HourglassCursor wait;
             status(QStringLiteral("正在导入数据，需要花费一些时间，请耐心等待…"));
-            counts = ImportClockRecords(MainConnection(), *records_, first, last, allowed, consent);
+            counts = ImportClockRecords(MainConnection(), *records_, from, to, allowed, consent);
         });
         if (!imported) {
             status(QString());
