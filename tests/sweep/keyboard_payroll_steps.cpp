@@ -563,15 +563,15 @@ private:
                      QStringLiteral("对应员工类别 %1 没有存入").arg(category));
     }
 
-    // 员工信息修改审核路径设置: the first post category by an arrow, 添加; the department from the "…" tree by
-    // the arrows, Enter; the post list that follows by the arrows, Enter, the focus back on the department's
-    // "…" the choice began at, never on the category box; 确定.
+    // 员工信息修改审核路径设置: the second post category by the arrows (the seeded path holds the first), 添加;
+    // the department from the "…" tree by the arrows, Enter; the post list that follows by the arrows, Enter,
+    // the focus back on the department's "…" the choice began at, never on the category box; 确定.
     bool recordChangePath()
     {
         const QString step = QStringLiteral("工资 step 10: 信息修改审批路径及审批人");
         if (!(OpenScreen(w_, step, QStringLiteral("芸台设置"), QStringLiteral("员工信息修改审核路径设置"),
                          QStringLiteral("员工信息修改审批路径设置")) &&
-              w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down)))
+              w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down) && w_.key(step, Qt::Key_Down)))
             return false;
         QWidget* form = w_.screen(QStringLiteral("员工信息修改审批路径设置"));
         auto* categories = form->findChild<QComboBox*>(QStringLiteral("Combo1"));
