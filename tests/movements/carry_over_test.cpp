@@ -5,6 +5,7 @@
 #include "payroll/RosterRowColumns.h"
 #include "platform/GuardedWrites.h"
 #include "platform/SchemaLoader.h"
+#include "support/SqlNames.h"
 
 namespace {
 
@@ -263,12 +264,14 @@ TEST_F(CarryOverTest, ACarriedRowKeepsEveryColumnOfTheRow)
         ASSERT_TRUE(entry) << column.toStdString() << " is not in the roster row's column list";
         const RosterValue kind = entry->kind;
         ++n;
-        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(entry->column), {old});
+        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(KnownColumn(db(), QStringLiteral("工资单类型对应员工"), entry->column.toString())), {old});
         if (!held.isNull() && !held.toString().isEmpty())
             continue;
         const QVariant stored = kind == RosterValue::Flag ? QVariant(1) : kind == RosterValue::Amount ? QVariant(n + 0.25)
                                                                                                       : QVariant(QStringLiteral("值%1").arg(n));
-        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?").arg(entry->column), {stored, old});
+        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?")
+                      .arg(KnownColumn(db(), QStringLiteral("工资单类型对应员工"), entry->column.toString())),
+                  {stored, old});
     }
     EXPECT_EQ(n, int(carried.size())) << "every column of the list is a column of the table";
     {

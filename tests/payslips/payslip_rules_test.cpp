@@ -4,6 +4,7 @@
 #include "formulas/PayPrecision.h"
 #include "payroll/PayslipLineColumns.h"
 #include "shell/CurrentUser.h"
+#include "support/SqlNames.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -351,7 +352,8 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
     int n = 20;
     for (const PayslipLineField* f : PayslipEditableFields()) {
         const QString value = typed(*f, ++n);
-        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?").arg(f->Column()),
+        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?")
+                      .arg(KnownColumn(db(), QStringLiteral("工资单类型对应员工"), f->Column())),
                   {f->format == PayslipCellFormat::Amount ? QVariant(value.toDouble()) : QVariant(value), b});
     }
     PayslipCalculator calc(db());
@@ -375,7 +377,8 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
     n = 10;
     for (const PayslipLineField* f : PayslipEditableFields()) {
         const QString value = typed(*f, ++n);
-        const QVariant kept = db().scalar(QStringLiteral("SELECT %1 FROM 工资入卡划账信息修改").arg(f->Column()));
+        const QVariant kept = db().scalar(
+            QStringLiteral("SELECT %1 FROM 工资入卡划账信息修改").arg(KnownColumn(db(), QStringLiteral("工资入卡划账信息修改"), f->Column())));
         if (f->format == PayslipCellFormat::Amount)
             EXPECT_EQ(NumberOf(kept), value.toDouble()) << f->Column().toStdString();
         else

@@ -305,8 +305,9 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
     // saved, then saved in place with every amount changed: the statements of the two last saves.
     QString slipNo;
     const auto rebuildAndSave = [&](size_t lines, const char* stale) {
-        for (const char* table : {"工资单项目明细", "工资单明细", "工资单"})
-            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        for (const QString& sql : {QStringLiteral("DELETE FROM 工资单项目明细"), QStringLiteral("DELETE FROM 工资单明细"),
+                                   QStringLiteral("DELETE FROM 工资单")})
+            db().exec(sql);
         PayslipCalculator first(db());
         first.Build(request(may()));
         first.sheet().rows.erase(first.sheet().rows.begin() + std::ptrdiff_t(lines), first.sheet().rows.end());

@@ -419,30 +419,29 @@ TEST(IntegerOf, ReadsIntegersAndRefusesWhatIsOutOfRange)
 // fraction put in by hand would have every save of the record refused for good. Read through each engine.
 TEST_F(DatabaseTest, ARevisionThatIsNoIntegerIsRefusedWhenRead)
 {
-    // Each value bound, cast to a type of the fixed list, as a column of that type holds it.
+    // Each value bound and cast, as a column of that type holds it.
     const struct {
         const char* what;
         QVariant value;
-        const char* type;
+        const char* sql;
         std::optional<qint64> expected;  // nullopt: refused
     } cases[] = {
-        {"7", 7, "INTEGER", 7},
-        {"0", 0, "INTEGER", 0},
-        {"2147483647", 2147483647, "INTEGER", 2147483647},
-        {"-3", -3, "INTEGER", -3},
-        {"bigint 5", qint64(5), "BIGINT", 5},
-        {"3.0", 3.0, "REAL", 3},
-        {"1.5", 1.5, "REAL", std::nullopt},
-        {"'abc'", QStringLiteral("abc"), "VARCHAR(10)", std::nullopt},
-        {"'7'", QStringLiteral("7"), "VARCHAR(10)", std::nullopt},
-        {"''", QString(""), "VARCHAR(10)", std::nullopt},
-        {"NULL", QVariant(), "INTEGER", std::nullopt},  // the keyword, no value bound
+        {"7", 7, "SELECT CAST(? AS INTEGER) AS 修订号", 7},
+        {"0", 0, "SELECT CAST(? AS INTEGER) AS 修订号", 0},
+        {"2147483647", 2147483647, "SELECT CAST(? AS INTEGER) AS 修订号", 2147483647},
+        {"-3", -3, "SELECT CAST(? AS INTEGER) AS 修订号", -3},
+        {"bigint 5", qint64(5), "SELECT CAST(? AS BIGINT) AS 修订号", 5},
+        {"3.0", 3.0, "SELECT CAST(? AS REAL) AS 修订号", 3},
+        {"1.5", 1.5, "SELECT CAST(? AS REAL) AS 修订号", std::nullopt},
+        {"'abc'", QStringLiteral("abc"), "SELECT CAST(? AS VARCHAR(10)) AS 修订号", std::nullopt},
+        {"'7'", QStringLiteral("7"), "SELECT CAST(? AS VARCHAR(10)) AS 修订号", std::nullopt},
+        {"''", QString(""), "SELECT CAST(? AS VARCHAR(10)) AS 修订号", std::nullopt},
+        {"NULL", QVariant(), "SELECT CAST(NULL AS INTEGER) AS 修订号", std::nullopt},  // the keyword, no value bound
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<SqlRow> row =
-            c.value.isValid() ? db().row(QStringLiteral("SELECT CAST(? AS %1) AS 修订号").arg(QString::fromLatin1(c.type)), {c.value})
-                              : db().row(QStringLiteral("SELECT CAST(NULL AS %1) AS 修订号").arg(QString::fromLatin1(c.type)));
+        const QString sql = QString::fromUtf8(c.sql);
+        const std::optional<SqlRow> row = c.value.isValid() ? db().row(sql, {c.value}) : db().row(sql);
         ASSERT_TRUE(row.has_value());
         if (c.expected) {
             EXPECT_EQ(row->revision(), *c.expected);
