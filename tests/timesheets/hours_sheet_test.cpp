@@ -782,4 +782,34 @@ TEST_F(HoursSubmission, DaysChangedSinceTheSaveRefuseTheSheet)
     EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetUnsubmitted);
 }
 
+// A member of the pair who joined after the hours sheet was saved has no line on it: its submission is
+// refused naming him and his days; the sheet rebuilt goes in, his days counted once.
+TEST_F(HoursSubmission, AMemberAddedAfterTheSaveStopsTheSheetUntilItIsRebuilt)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    hoursMember(QStringLiteral("S1"));
+    org(QStringLiteral("D2"), QStringLiteral("A1"));
+    db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
+    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    Member joined;
+    joined.start = QDate(2024, 3, 21);
+    hoursMember(QStringLiteral("S2"), QStringLiteral("P2"), joined);
+    const QDateTime now(today, QTime(11, 0));
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), now); }),
+              QStringLiteral("以下员工的考勤日期属于考勤表%1，但表中没有他们的行，不能提交：\n"
+                             "S2 员工S2：2024-03-21至2024-03-31\n请重新生成该月的考勤表。")
+                  .arg(s.number));
+    EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetUnsubmitted);
+
+    const HoursSheet rebuilt = RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser(), today);
+    ASSERT_EQ(rebuilt.lines.size(), 2u);
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), now); }), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 员工编号 = 'S2' AND 起始日期 = ? "
+                                   "AND 终止日期 = ?"),
+                    {s.number, QDate(2024, 3, 21), QDate(2024, 3, 31)}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 员工编号 = 'S2'")), 1);
+}
+
 } // namespace

@@ -166,6 +166,8 @@ TEST_F(SheetApprovalTest, OnlyTheDaysTheSheetsLinesHoldStopTheSubmission)
 TEST_F(SheetApprovalTest, AnHoursSheetGoesInWhateverItsStaffsDayResultsAndMarksTheirSchedule)
 {
     pathStep(1, "D2", "A1");
+    // E3 joins K1, on its hours sheet: the day sheet is not his.
+    db().exec("UPDATE 员工考勤部门设置 SET 考勤ID = ? WHERE 员工编号 = 'E3'", {unitId});
     const qint64 hours = saveSheet("00000002", "202403", {"E3"}, 1);
     db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 夜班, 已处理) VALUES ('E3', ?, 3, 0, 0)", {QDate(2024, 3, 4)});
     scheduleDay(QStringLiteral("E3"), QDate(2024, 3, 4));
@@ -313,9 +315,9 @@ TEST_F(SheetApprovalTest, AnApproverSeesWaitingAndDecidedSheetsOfTheYearOncePerR
 {
     pathStep(1, "D2", "A1");
     pathStep(2, "D2", "A1");  // the same post twice on the path
-    const qint64 jan = saveSheet("00000002", "202401", {"E1"});
-    const qint64 feb = saveSheet("00000003", "202402", {"E1"});
-    const qint64 lastYear = saveSheet("00000004", "202312", {"E1"});
+    const qint64 jan = saveSheet("00000002", "202401", {"E1", "E2"});
+    const qint64 feb = saveSheet("00000003", "202402", {"E1", "E2"});
+    const qint64 lastYear = saveSheet("00000004", "202312", {"E1", "E2"});
     for (qint64 id : {sheetId, jan, feb, lastYear})
         submit(id);
     SheetStepDecision d = decision("D2", "A1", true);
