@@ -271,9 +271,11 @@ void RefuseMembersWithoutLine(Database& db, const StoredSheet& sheet, const QStr
         return;
     QVariantList params;
     QString sql = SheetMemberRowsSelect(sheet.hoursSheet, QStringLiteral("m.ID"), sheet.unitId, year, month, params);
-    sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 考勤表详细 l WHERE l.员工编号 = m.员工编号 AND l.考勤表编号 = ? "
-                          "AND (l.成员ID = m.ID OR (l.成员ID IS NULL AND l.岗位编号 = m.岗位编号)))");
-    params << sheet.number;
+    // Each a list read once, whatever the number of members: a lookup per member would scan the sheet's lines.
+    sql += QStringLiteral(" AND m.ID NOT IN (SELECT 成员ID FROM 考勤表详细 WHERE 考勤表编号 = ? AND 成员ID IS NOT NULL) "
+                          "AND (m.员工编号, m.岗位编号) NOT IN (SELECT 员工编号, 岗位编号 FROM 考勤表详细 WHERE 考勤表编号 = ? "
+                          "AND 成员ID IS NULL AND 员工编号 IS NOT NULL AND 岗位编号 IS NOT NULL)");
+    params << sheet.number << sheet.number;
     struct Row {
         qint64 id = 0;
         QString staffNo;
