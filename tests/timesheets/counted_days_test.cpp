@@ -77,6 +77,22 @@ protected:
         return out;
     }
     QString refusalOf(const std::function<void()>& f) { return messageOf(f); }
+    // E4, holding post P9, added to K1 from `from` by the members' writer.
+    std::vector<AddedMember> addE4(const QDate& from, const ClosedDaysConsent& consent = {})
+    {
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = 'E4'")) == 0) {
+            staff(QStringLiteral("E4"));
+            db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES ('P9', 'E4', 1, ?)"),
+                      {QDate(2024, 1, 1)});
+        }
+        CandidateRow e4;
+        e4.deptCode = QStringLiteral("D1");
+        e4.postCode = QStringLiteral("P9");
+        e4.staffNo = QStringLiteral("E4");
+        e4.name = QStringLiteral("员工E4");
+        e4.mainPost = true;
+        return AddMembers(db(), unitId, {e4}, from, consent);
+    }
 
     qint64 unit2 = 0;
 };
@@ -238,15 +254,7 @@ TEST_F(CountedDays, AMemberAddedAfterTheSaveStopsTheSubmissionUntilTheMonthIsBui
         scheduleDay("E4", Mar(d));
     AttendanceSheet k1 = buildAndSave(unitId);
     ASSERT_EQ(k1.lines.size(), 1u);
-    staff("E4");
-    db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES ('P9', 'E4', 1, ?)"), {QDate(2024, 1, 1)});
-    CandidateRow e4;
-    e4.deptCode = QStringLiteral("D1");
-    e4.postCode = QStringLiteral("P9");
-    e4.staffNo = QStringLiteral("E4");
-    e4.name = QStringLiteral("员工E4");
-    e4.mainPost = true;
-    ASSERT_EQ(AddMembers(db(), unitId, {e4}, Mar(11)).size(), 1u) << "asked nothing";
+    ASSERT_EQ(addE4(Mar(11)).size(), 1u) << "asked nothing";
 
     const QString refused = QStringLiteral("以下员工的考勤日期属于考勤表%1，但表中没有他们的行，不能提交：\n"
                                            "E4 员工E4：2024-03-11至2024-03-31\n请重新生成该月的考勤表。")
@@ -301,19 +309,11 @@ TEST_F(CountedDays, ASheetWithoutAMembersLineIsNotAgreed)
                         "E2 员工E2：2024-03-01至2024-03-31\n请审批不同意，然后重新生成该月的考勤表。")},
         {"joined after the submission, answered 是",
          [&](const AttendanceSheet& s) {
-             db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES ('P9', 'E4', 1, ?)"),
-                       {QDate(2024, 1, 1)});
-             CandidateRow e4;
-             e4.deptCode = QStringLiteral("D1");
-             e4.postCode = QStringLiteral("P9");
-             e4.staffNo = QStringLiteral("E4");
-             e4.name = QStringLiteral("员工E4");
-             e4.mainPost = true;
              const QString closed = QStringLiteral("%1（一组 202403）").arg(s.sheetNumber);
-             EXPECT_EQ(refusalOf([&] { AddMembers(db(), unitId, {e4}, Mar(11)); }).contains(closed), true);
+             EXPECT_TRUE(refusalOf([&] { addE4(Mar(11)); }).contains(closed));
              ClosedDaysConsent yes;
              yes.sheets << closed;
-             ASSERT_EQ(AddMembers(db(), unitId, {e4}, Mar(11), yes).size(), 1u);
+             ASSERT_EQ(addE4(Mar(11), yes).size(), 1u);
          },
          QStringLiteral("考勤表%1提交后，员工E4 员工E4自2024-03-11起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。")},
     };
@@ -321,7 +321,6 @@ TEST_F(CountedDays, ASheetWithoutAMembersLineIsNotAgreed)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        staff("E4");
         row(unitId, "E1", "P9", QDate(2023, 1, 1));
         row(unitId, "E2", "P9", QDate(2023, 1, 1));
         AttendanceSheet s = buildAndSave(unitId);

@@ -727,7 +727,20 @@ TEST_F(HoursSlips, IssuedThroughTheSlipService)
               QStringLiteral("未有考勤记录，不能生成调休单"));
 }
 
-using HoursSubmission = HoursSheetTest;
+class HoursSubmission : public HoursSheetTest {
+protected:
+    // The unit's March sheet saved with S1 of the pair D1/C1; A1 of D2 the path's one step.
+    HoursSheet savedSheetOfS1()
+    {
+        hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+        hoursMember(QStringLiteral("S1"));
+        org(QStringLiteral("D2"), QStringLiteral("A1"));
+        db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
+        HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+        SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+        return s;
+    }
+};
 
 TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
 {
@@ -768,12 +781,7 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
 // only a new sheet of the month is advised.
 TEST_F(HoursSubmission, DaysChangedSinceTheSaveRefuseTheSheet)
 {
-    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
-    hoursMember(QStringLiteral("S1"));
-    org(QStringLiteral("D2"), QStringLiteral("A1"));
-    db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
-    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    const HoursSheet s = savedSheetOfS1();
     db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE 员工编号 = 'S1'"), {QDate(2024, 3, 10)});
     EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), QDateTime(today, QTime(11, 0))); }),
               QStringLiteral("考勤表%1保存后，以下员工的考勤日期已不是表中数字所计的日期，不能提交：\n"
@@ -786,12 +794,7 @@ TEST_F(HoursSubmission, DaysChangedSinceTheSaveRefuseTheSheet)
 // refused naming him and his days; the sheet rebuilt goes in, his days counted once.
 TEST_F(HoursSubmission, AMemberAddedAfterTheSaveStopsTheSheetUntilItIsRebuilt)
 {
-    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
-    hoursMember(QStringLiteral("S1"));
-    org(QStringLiteral("D2"), QStringLiteral("A1"));
-    db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
-    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    const HoursSheet s = savedSheetOfS1();
     Member joined;
     joined.start = QDate(2024, 3, 21);
     hoursMember(QStringLiteral("S2"), QStringLiteral("P2"), joined);
