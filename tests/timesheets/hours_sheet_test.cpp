@@ -790,6 +790,23 @@ TEST_F(HoursSubmission, DaysChangedSinceTheSaveRefuseTheSheet)
     EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetUnsubmitted);
 }
 
+// A unit with a day member and a member of an hours-based pair: each kind of sheet goes in with its own
+// members' lines, the other kind's members not missed.
+TEST_F(HoursSubmission, EachKindOfSheetGoesInWithoutTheOtherKindsMembers)
+{
+    const HoursSheet hours = savedSheetOfS1();
+    person(QStringLiteral("S3"), QStringLiteral("员工S3"));
+    member(unitId, QStringLiteral("S3"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    holiday(202403, 2);
+    AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    ASSERT_EQ(day.lines.size(), 1u);
+    EXPECT_EQ(day.lines[0].staffNo, QStringLiteral("S3"));
+    SaveNewAttendanceSheet(db(), day, CurrentClerkUser(), today);
+    const QDateTime now(today, QTime(11, 0));
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), day.sheetId, CurrentClerkUser(), now); }), QString());
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), hours.sheetId, CurrentClerkUser(), now); }), QString());
+}
+
 // A member of the pair who joined after the hours sheet was saved has no line on it: its submission is
 // refused naming him and his days; the sheet rebuilt goes in, his days counted once.
 TEST_F(HoursSubmission, AMemberAddedAfterTheSaveStopsTheSheetUntilItIsRebuilt)
