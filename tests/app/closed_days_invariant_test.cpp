@@ -587,8 +587,9 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
 }
 
 // Writers of who holds a day outside attendance started with the submission: every round one of the two
-// is refused, and a sheet that goes in counts the worker's whole March, as his record still holds it. One
-// worker per round.
+// is refused. A sheet that goes in counts the worker's March as his record held it before the write, the
+// record unchanged; one refused counts none of his days, and saved again and submitted it counts those
+// the write left him. One worker per round.
 TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefused)
 {
     if (db().engine() != SqlEngine::PostgreSQL)
@@ -600,31 +601,58 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
     SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser(), GetServerDate().date());
     const ClerkUser clerk = CurrentClerkUser();
     const QDateTime now = GetServerDate();
+    BrowserActor hr;
+    hr.rights = BrowserRights::Hr;
+    const auto resign = [&](Database& on, int n, bool keepingTheMonth) {
+        ResignationRequest r;
+        r.recordId = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
+        r.rowPost = workshopPost(n);
+        r.date = QDate(2024, 3, 15);
+        r.category = QStringLiteral("辞职");
+        r.attendThisMonth = keepingTheMonth;
+        r.payThisMonth = keepingTheMonth;
+        RecordResignation(on, r, hr, now);
+    };
     struct Writer {
         const char* name;
+        std::function<void(int)> before;            // on the worker's record, before the sheet is saved again
         std::function<void(Database&, int)> write;  // of the round's worker
+        qsizetype daysBefore, daysAfter;            // of March his line holds before and after the write
     };
     const std::vector<Writer> writers{
-        {"a resignation on the 15th",
-         [&](Database& on, int n) {
-             ResignationRequest r;
-             r.recordId = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
-             r.rowPost = workshopPost(n);
-             r.date = QDate(2024, 3, 15);
-             r.category = QStringLiteral("辞职");
-             r.attendThisMonth = false;
-             r.payThisMonth = false;
-             BrowserActor hr;
-             hr.rights = BrowserRights::Hr;
-             RecordResignation(on, r, hr, now);
-         }},
-        {"the hire date corrected to the 10th",
+        {"a resignation on the 15th", {}, [&](Database& on, int n) { resign(on, n, false); }, 31, 0},
+        {"the hire date corrected to the 10th", {},
          [&](Database& on, int n) {
              const std::optional<SqlRow> loaded = StaffRecord::LoadRecordByStaffNo(on, worker(n));
              StaffRecord::RecordFields f = StaffRecord::FieldsOfRow(*loaded);
              f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-03-10"));
              StaffRecord::UpdateStaffRecord(on, clerk, *loaded, f, now);
-         }},
+         },
+         31, 22},
+        // Resigned on the 15th keeping the month's membership: revoked, the days after come back to it.
+        {"a resignation on the 15th revoked", [&](int n) { resign(db(), n, true); },
+         [&](Database& on, int n) {
+             const qint64 id = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
+             RevokeResignation(on, id, QStringLiteral("钱工"), hr);
+         },
+         15, 31},
+    };
+    const auto employment = [&](const QString& staffNo) {
+        const std::optional<SqlRow> r = db().row(QStringLiteral("SELECT 入职日期, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo});
+        return DateOf(r->value(u"入职日期")).toString(Qt::ISODate) + u'/' + DateOf(r->value(u"离职日期")).toString(Qt::ISODate);
+    };
+    const auto counted = [&](const QString& staffNo) {
+        std::set<QDate> days;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 员工编号 = ?"), {staffNo}))
+            for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
+                EXPECT_TRUE(days.insert(d).second) << "counted twice";
+        return days;
+    };
+    // Saved again answering 是 after an earlier round's change: its figures count the days held now.
+    const auto saveAgain = [&] {
+        AttendanceSheet opened = OpenAttendanceSheet(db(), sheet.sheetId, false);
+        RecountSheetLines(db(), opened);
+        SaveOpenAttendanceSheet(db(), opened, clerk, now.date());
     };
     constexpr int kRoundsEach = 4;
     int submittedFirst = 0;
@@ -634,10 +662,10 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
             const QString staffNo = worker(n);
             SCOPED_TRACE(std::string(writers[w].name) + " " + staffNo.toStdString());
             unsubmit();
-            // Saved again answering 是 after an earlier round's change.
-            AttendanceSheet opened = OpenAttendanceSheet(db(), sheet.sheetId, false);
-            RecountSheetLines(db(), opened);
-            SaveOpenAttendanceSheet(db(), opened, clerk, now.date());
+            if (writers[w].before)
+                writers[w].before(n);
+            saveAgain();
+            const QString record = employment(staffNo);
             const auto answers = onTwoWorkstations([&](Database& on, int ws) {
                 if (ws == 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 * 40));
@@ -647,19 +675,18 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
                 }
             });
             EXPECT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << answers[1].toStdString();
-            std::set<QDate> counted;
-            for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 员工编号 = ?"), {staffNo}))
-                for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
-                    EXPECT_TRUE(counted.insert(d).second) << "counted twice";
             if (answers[0].isEmpty()) {
                 ++submittedFirst;
                 EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
-                EXPECT_EQ(counted.size(), 31u) << "his whole March, as his record holds it";
-                EXPECT_EQ(DateOf(value(QStringLiteral("SELECT 入职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo})), QDate(2024, 2, 1));
-                EXPECT_TRUE(value(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo}).isNull());
+                EXPECT_EQ(counted(staffNo).size(), writers[w].daysBefore) << "his March as his record held it";
+                EXPECT_EQ(employment(staffNo), record) << "the refused write changed his record";
             } else {
                 EXPECT_TRUE(answers[0].contains(staffNo + QStringLiteral(" 钱工：2024-03-"))) << answers[0].toStdString();
-                EXPECT_TRUE(counted.empty());
+                EXPECT_TRUE(counted(staffNo).empty());
+                // Saved again, the sheet goes in counting what the write left him.
+                saveAgain();
+                EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), sheet.sheetId, clerk, now); }), QString());
+                EXPECT_EQ(counted(staffNo).size(), writers[w].daysAfter);
             }
         }
     RecordProperty("submitted_first", submittedFirst);
