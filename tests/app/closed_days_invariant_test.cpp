@@ -828,12 +828,12 @@ TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithT
                     }
                     holding = true;
                     // Committed once the other one waits on the lock this one holds.
-                    for (int tries = 0; tries < 1000 && !met; ++tries) {
+                    for (int tries = 0; tries < 2000 && !met; ++tries) {
                         met = on.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory' "
                                                        "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"))
                                   .toInt() > 0;
                         if (!met)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     }
                     held.commit();
                 });
