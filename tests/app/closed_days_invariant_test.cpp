@@ -519,7 +519,8 @@ constexpr int kRounds = 20;
 // for the other, so either the move is refused or the sheet, whose figures count the days before the move,
 // is refused naming the days the move took; never a membership ending inside the days the submitted sheet
 // recorded. One employee per round, each moving
-// from his own workshop post to his own office post.
+// from his own workshop post to his own office post. The month is carried to approval, and checked, as
+// the invariant above does.
 class SubmissionAgainstMove : public ClosedDaysInvariant {
 protected:
     static QString worker(int round) { return QStringLiteral("4%1").arg(round, 3, 10, QLatin1Char('0')); }
