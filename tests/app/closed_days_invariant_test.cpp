@@ -17,7 +17,9 @@
 #include "timesheets/HoursSheet.h"
 #include "platform/screens/MainConnection.h"
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -211,16 +213,39 @@ protected:
                                                         "JOIN 员工考勤部门设置 m ON m.ID = d.成员ID "
                                                         "JOIN 员工档案 e ON e.工号 = d.员工编号 WHERE d.考勤表编号 = ?"),
                                          {number})) {
-            // The later of his membership's start and his hire.
-            const QDate from = std::max({r.date(u"设置日期"), r.date(u"入职日期"), kMarch1});
-            QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
-            if (!r.value(u"离职日期").isNull())
-                end = std::min(end, r.date(u"离职日期"));
+            const auto [from, end] = marchHeld(r);
             for (QDate d = from; d <= end; d = d.addDays(1))
                 if (!elsewhere.count({r.text(u"员工编号"), d}))
                     out.insert({r.text(u"员工编号"), d});
         }
         return out;
+    }
+    // The March days a membership row holds while its employee is employed: from the later of its start
+    // and his hire to the earlier of its end and his leaving.
+    static std::pair<QDate, QDate> marchHeld(const SqlRow& r)
+    {
+        const QDate from = std::max({r.date(u"设置日期"), r.date(u"入职日期"), kMarch1});
+        QDate end = r.value(u"终止日期").isNull() ? QDate(2024, 3, 31) : std::min(r.date(u"终止日期"), QDate(2024, 3, 31));
+        if (!r.value(u"离职日期").isNull())
+            end = std::min(end, r.date(u"离职日期"));
+        return {from, end};
+    }
+    // Once the month is settled, every March day a member holds is on an approved sheet.
+    void expectEveryHeldDayCounted()
+    {
+        std::set<std::pair<QString, QDate>> counted;
+        for (const auto& [number, days] : approvedCounts())
+            counted.insert(days.begin(), days.end());
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT m.员工编号, m.设置日期, m.终止日期, e.入职日期, e.离职日期 "
+                                                        "FROM 员工考勤部门设置 m JOIN 员工档案 e ON e.工号 = m.员工编号"))) {
+            const auto [from, end] = marchHeld(r);
+            QStringList missing;
+            for (QDate d = from; d <= end; d = d.addDays(1))
+                if (!counted.count({r.text(u"员工编号"), d}))
+                    missing << d.toString(QStringLiteral("MM-dd"));
+            EXPECT_TRUE(missing.isEmpty()) << r.text(u"员工编号").toStdString() << "'s days on no approved sheet: "
+                                           << missing.join(u' ').toStdString();
+        }
     }
 
     void everyWriter(bool officeOnHours);
@@ -494,8 +519,9 @@ constexpr int kRounds = 20;
 // for the other, so either the move is refused or the sheet, whose figures count the days before the move,
 // is refused naming the days the move took; never a membership ending inside the days the submitted sheet
 // recorded. One employee per round, each moving
-// from his own workshop post to his own office post.
-class SubmissionAgainstMove : public SmallCompany {
+// from his own workshop post to his own office post. The month is carried to approval, and checked, as
+// the invariant above does.
+class SubmissionAgainstMove : public ClosedDaysInvariant {
 protected:
     static QString worker(int round) { return QStringLiteral("4%1").arg(round, 3, 10, QLatin1Char('0')); }
     static QString workshopPost(int round) { return QStringLiteral("W%1").arg(round, 2, 10, QLatin1Char('0')); }
@@ -587,8 +613,9 @@ TEST_F(SubmissionAgainstMove, EitherTheMoveOrTheSubmissionIsRefusedNeverBothGoTh
 }
 
 // Writers of who holds a day outside attendance started with the submission: every round one of the two
-// is refused, and a sheet that goes in counts the worker's whole March, as his record still holds it. One
-// worker per round.
+// is refused. A sheet that goes in counts the worker's March as his record held it before the write, the
+// record unchanged; one refused counts none of his days, and saved again and submitted it counts those
+// the write left him. One worker per round.
 TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefused)
 {
     if (db().engine() != SqlEngine::PostgreSQL)
@@ -600,31 +627,58 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
     SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser(), GetServerDate().date());
     const ClerkUser clerk = CurrentClerkUser();
     const QDateTime now = GetServerDate();
+    BrowserActor hr;
+    hr.rights = BrowserRights::Hr;
+    const auto resign = [&](Database& on, int n, bool keepingTheMonth) {
+        ResignationRequest r;
+        r.recordId = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
+        r.rowPost = workshopPost(n);
+        r.date = QDate(2024, 3, 15);
+        r.category = QStringLiteral("辞职");
+        r.attendThisMonth = keepingTheMonth;
+        r.payThisMonth = keepingTheMonth;
+        RecordResignation(on, r, hr, now);
+    };
     struct Writer {
         const char* name;
+        std::function<void(int)> before;            // on the worker's record, before the sheet is saved again
         std::function<void(Database&, int)> write;  // of the round's worker
+        qsizetype daysBefore, daysAfter;            // of March his line holds before and after the write
     };
     const std::vector<Writer> writers{
-        {"a resignation on the 15th",
-         [&](Database& on, int n) {
-             ResignationRequest r;
-             r.recordId = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
-             r.rowPost = workshopPost(n);
-             r.date = QDate(2024, 3, 15);
-             r.category = QStringLiteral("辞职");
-             r.attendThisMonth = false;
-             r.payThisMonth = false;
-             BrowserActor hr;
-             hr.rights = BrowserRights::Hr;
-             RecordResignation(on, r, hr, now);
-         }},
-        {"the hire date corrected to the 10th",
+        {"a resignation on the 15th", {}, [&](Database& on, int n) { resign(on, n, false); }, 31, 0},
+        {"the hire date corrected to the 10th", {},
          [&](Database& on, int n) {
              const std::optional<SqlRow> loaded = StaffRecord::LoadRecordByStaffNo(on, worker(n));
              StaffRecord::RecordFields f = StaffRecord::FieldsOfRow(*loaded);
              f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-03-10"));
              StaffRecord::UpdateStaffRecord(on, clerk, *loaded, f, now);
-         }},
+         },
+         31, 22},
+        // Resigned on the 15th keeping the month's membership: revoked, the days after come back to it.
+        {"a resignation on the 15th revoked", [&](int n) { resign(db(), n, true); },
+         [&](Database& on, int n) {
+             const qint64 id = on.scalar(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {worker(n)}).toLongLong();
+             RevokeResignation(on, id, QStringLiteral("钱工"), hr);
+         },
+         15, 31},
+    };
+    const auto employment = [&](const QString& staffNo) {
+        const std::optional<SqlRow> r = db().row(QStringLiteral("SELECT 入职日期, 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo});
+        return DateOf(r->value(u"入职日期")).toString(Qt::ISODate) + u'/' + DateOf(r->value(u"离职日期")).toString(Qt::ISODate);
+    };
+    const auto counted = [&](const QString& staffNo) {
+        std::set<QDate> days;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 员工编号 = ?"), {staffNo}))
+            for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
+                EXPECT_TRUE(days.insert(d).second) << "counted twice";
+        return days;
+    };
+    // Saved again answering 是 after an earlier round's change: its figures count the days held now.
+    const auto saveAgain = [&] {
+        AttendanceSheet opened = OpenAttendanceSheet(db(), sheet.sheetId, false);
+        RecountSheetLines(db(), opened);
+        SaveOpenAttendanceSheet(db(), opened, clerk, now.date());
     };
     constexpr int kRoundsEach = 4;
     int submittedFirst = 0;
@@ -634,10 +688,10 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
             const QString staffNo = worker(n);
             SCOPED_TRACE(std::string(writers[w].name) + " " + staffNo.toStdString());
             unsubmit();
-            // Saved again answering 是 after an earlier round's change.
-            AttendanceSheet opened = OpenAttendanceSheet(db(), sheet.sheetId, false);
-            RecountSheetLines(db(), opened);
-            SaveOpenAttendanceSheet(db(), opened, clerk, now.date());
+            if (writers[w].before)
+                writers[w].before(n);
+            saveAgain();
+            const QString record = employment(staffNo);
             const auto answers = onTwoWorkstations([&](Database& on, int ws) {
                 if (ws == 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 * 40));
@@ -647,22 +701,165 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
                 }
             });
             EXPECT_EQ(answers[0].isEmpty() + answers[1].isEmpty(), 1) << answers[0].toStdString() << answers[1].toStdString();
-            std::set<QDate> counted;
-            for (const SqlRow& r : db().rows(QStringLiteral("SELECT 起始日期, 终止日期 FROM 考勤表计入日期 WHERE 员工编号 = ?"), {staffNo}))
-                for (QDate d = r.date(u"起始日期"); d <= r.date(u"终止日期"); d = d.addDays(1))
-                    EXPECT_TRUE(counted.insert(d).second) << "counted twice";
             if (answers[0].isEmpty()) {
                 ++submittedFirst;
                 EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
-                EXPECT_EQ(counted.size(), 31u) << "his whole March, as his record holds it";
-                EXPECT_EQ(DateOf(value(QStringLiteral("SELECT 入职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo})), QDate(2024, 2, 1));
-                EXPECT_TRUE(value(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo}).isNull());
+                EXPECT_EQ(counted(staffNo).size(), writers[w].daysBefore) << "his March as his record held it";
+                EXPECT_EQ(employment(staffNo), record) << "the refused write changed his record";
             } else {
                 EXPECT_TRUE(answers[0].contains(staffNo + QStringLiteral(" 钱工：2024-03-"))) << answers[0].toStdString();
-                EXPECT_TRUE(counted.empty());
+                EXPECT_TRUE(counted(staffNo).empty());
+                // Saved again, the sheet goes in counting what the write left him.
+                saveAgain();
+                EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), sheet.sheetId, clerk, now); }), QString());
+                EXPECT_EQ(counted(staffNo).size(), writers[w].daysAfter);
             }
         }
     RecordProperty("submitted_first", submittedFirst);
+}
+
+// Writers that ask before they change a submitted sheet's days, started while the submission holds the
+// counted-days lock, or holding it while the submission starts. After the submission the writer is refused
+// without the clerk's 是 and writes nothing; with it, it writes and the sheet cannot be agreed. Carried to
+// approval, no day is counted twice and every day a member holds is on an approved sheet.
+TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithTheClerksYesTheSheetIsNotAgreed)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "two workstations at once need the server";
+    company();
+    // Workshop hands holding posts of the unit without a membership.
+    const auto newcomer = [](int n) { return QStringLiteral("500%1").arg(n); };
+    const auto newcomersPost = [](int n) { return QStringLiteral("N0%1").arg(n); };
+    for (int n = 0; n < 4; ++n) {
+        exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
+                            "VALUES (?, ?, ?, 'D2', 'C1', ?)"),
+             {newcomersPost(n), 200 + n, QStringLiteral("岗位") + newcomersPost(n), QDate(2020, 1, 1)});
+        const QByteArray no = newcomer(n).toLatin1();
+        const QByteArray post = newcomersPost(n).toLatin1();
+        hire(Hire{no.constData(), "孙工", post.constData(), "19910101", "2024-02-01"});
+    }
+    at(QDate(2024, 4, 1));
+    const ClerkUser clerk = CurrentClerkUser();
+    const QDateTime now = GetServerDate();
+    const qint64 workshop = units[QStringLiteral("K2")];
+    const QDate d10(2024, 3, 10), d5(2024, 3, 5);
+    setUpFrom = QStringLiteral("2024-03-10");
+    using Write = std::function<void(Database&, const ClosedDaysConsent&)>;
+    enum class First { Submission, Writer };
+    struct Writer {
+        const char* name;
+        std::vector<First> orders;
+        std::function<Write(int)> prepare;  // the write of round n, as its screen holds it before saving
+        std::function<bool(int)> written;
+    };
+    const auto isMember = [&](int n) {
+        return value(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ?"), {newcomer(n)}).toInt() > 0;
+    };
+    const std::vector<Writer> writers{
+        {"a member added from the 10th", {First::Submission},
+         [&](int n) -> Write {
+             std::vector<CandidateRow> chosen;
+             for (const CandidateRow& r : LoadNewCandidates(db(), workshop, CandidateOrder::StaffNo))
+                 if (r.staffNo == newcomer(n))
+                     chosen.push_back(r);
+             EXPECT_EQ(chosen.size(), 1u);
+             return [=](Database& on, const ClosedDaysConsent& c) { AddMembers(on, workshop, chosen, d10, c); };
+         },
+         isMember},
+        {"a pay set-up giving a membership from the 10th", {First::Submission},
+         [&](int n) -> Write {
+             const PaySetupInput in = paySetupInput(newcomer(n), newcomersPost(n), QStringLiteral("5000"), false, QString(), QString());
+             const QDate day = today();
+             return [=](Database& on, const ClosedDaysConsent& c) { SavePaySetup(on, in, day, c); };
+         },
+         isMember},
+        {"a clock import of the 5th", {First::Submission, First::Writer},
+         [&](int n) -> Write {
+             ClockRecords records;
+             records.codes.push_back({worker(n), QStringLiteral("钱工"), true, true, worker(n)});
+             for (const QTime& t : {QTime(7, 55), QTime(17, 2)})
+                 records.punches.push_back({0, QDateTime(d5, t)});
+             return [=](Database& on, const ClosedDaysConsent& c) { ImportClockRecords(on, records, d5, d5, std::nullopt, c); };
+         },
+         [&](int n) { return value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = ?"), {worker(n)}).toInt() > 0; }},
+    };
+    constexpr int kRoundsEach = 2;
+    int n = 0;  // the round's worker or newcomer
+    for (const Writer& w : writers)
+        for (const First first : w.orders)
+            for (int round = 0; round < kRoundsEach; ++round, ++n) {
+                SCOPED_TRACE(std::string(w.name) + (first == First::Submission ? " after the submission" : " before the submission") +
+                             " round " + std::to_string(round));
+                // The month's sheets set aside, a new one saved.
+                exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤年月 = '202403' AND (审批日期 IS NULL OR 审批通过 = 1)"),
+                     {now});
+                exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0"));
+                AttendanceSheet sheet = BuildMonthSheet(db(), workshop, 2024, 3, false);
+                SaveNewAttendanceSheet(db(), sheet, clerk, now.date());
+                const Write write = w.prepare(n);
+                std::optional<ClosedDays> asked;
+                std::atomic<bool> holding{false};
+                bool met = false;
+                const int leader = first == First::Submission ? 0 : 1;
+                const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+                    const auto step = [&] {
+                        if (ws == 0) {
+                            SubmitAttendanceSheet(on, sheet.sheetId, clerk, now);
+                            return;
+                        }
+                        try {
+                            write(on, {});
+                        } catch (const ClosedDaysRefused& e) {
+                            asked = e.closed();
+                            throw;
+                        }
+                    };
+                    if (ws != leader) {
+                        while (!holding)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        step();
+                        return;
+                    }
+                    Transaction held(on);
+                    try {
+                        step();
+                    } catch (...) {
+                        holding = true;
+                        throw;
+                    }
+                    holding = true;
+                    // Committed once the other one waits on the lock this one holds.
+                    for (int tries = 0; tries < 2000 && !met; ++tries) {
+                        met = on.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory' "
+                                                       "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"))
+                                  .toInt() > 0;
+                        if (!met)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                    held.commit();
+                });
+                EXPECT_TRUE(met) << "the two never met at the lock";
+                EXPECT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+                if (first == First::Submission) {
+                    ASSERT_TRUE(asked.has_value()) << answers[1].toStdString();
+                    EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();
+                    EXPECT_FALSE(w.written(n)) << "written without the clerk's 是";
+                    EXPECT_EQ(messageOf([&] { write(db(), ClosedDaysConsent{asked->sheets}); }), QString());
+                    EXPECT_TRUE(w.written(n));
+                    const QString agreed = messageOf([&] { decide(*liveSheet(QStringLiteral("K2")), true); });
+                    EXPECT_TRUE(agreed.contains(QStringLiteral("不能同意"))) << agreed.toStdString();
+                } else {
+                    EXPECT_TRUE(answers[1].isEmpty()) << answers[1].toStdString();
+                    EXPECT_TRUE(w.written(n));
+                }
+                std::set<QString> approvedNow;
+                const QStringList refusals = carryToApproval(approvedNow, false);
+                SCOPED_TRACE(refusals.join(u'\n').toStdString());
+                const std::optional<SheetState> settled = liveSheet(QStringLiteral("K2"));
+                EXPECT_TRUE(settled && settled->approved);
+                expectInvariant(approvedNow);
+                expectEveryHeldDayCounted();
+            }
 }
 
 } // namespace
