@@ -1,5 +1,8 @@
 #include "attendance/ClockCapture.h"
 
+#include "attendance/ClosedSheets.h"
+#include "attendance/DayHolders.h"
+
 #include "platform/Database.h"
 #include "platform/clock/TimeClockDevice.h"
 #include "shell/TextChecks.h"
@@ -187,7 +190,7 @@ DownloadResult DownloadPunches(TimeClockDevice& device, Database& local, const C
 }
 
 UploadResult UploadPunches(Database& main, Database& local, int machine, const std::vector<BufferedPunch>& punches,
-                           const QDateTime& now)
+                           const QDateTime& now, const ClosedDaysConsent& consent)
 {
     UploadResult result;
     struct Valid {
@@ -231,6 +234,9 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     QSet<std::pair<int, qint64>> stored;
     // The reads and the insert in one transaction: what was found stored is what the insert leaves out.
     Transaction tx(main);
+    // As every writer of a day's punches, before anything is read: a night's punches count to the day before.
+    if (!valid.empty())
+        LockClosedDays(main, DateTimeOfSeconds(first).date().addDays(-1), DateTimeOfSeconds(last).date().addDays(1));
     if (!valid.empty())
         ReadCardsAndStored(main, codes, codeIndex, first, last, cards, stored);
 
@@ -269,6 +275,15 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
         }
     }
 
+    // The punches behind a closed sheet's figures change only with the clerk's 是 to those sheets.
+    std::vector<StaffDate> added;
+    added.reserve(ready.size());
+    for (const Ready& r : ready)
+        added.push_back({*r.staffNo, DateTimeOfSeconds(*ClockSecondsOf(r.punch->timeText)).date()});
+    const ClosedSheetHits hits = ClosedSheetsHolding(main, added);
+    const ClosedDays closed{ClosedDaysStaffText(main, hits.staff), hits.first, hits.sheets, hits.approved};
+    RequireClosedDaysAccepted(closed, consent);
+    KeepSheetsChanged(main, closed, hits.staff);
     {
         // The time goes as its text, which is the form every time is written in.
         BulkInsert insert(main, QStringLiteral("考勤机数据"),

@@ -60,9 +60,10 @@ inline void InsertSheetCounting(Database& db, const QString& number, qint64 unit
             {number, line, memberId, staffNo, post, first, last});
 }
 
-// The sheet and the membership row InsertSheetCounting wrote.
+// The sheet, what was kept as changed since its submission, and the membership row InsertSheetCounting wrote.
 inline void RemoveSheet(Database& db, const QString& number, qint64 unitId)
 {
+    db.exec(QStringLiteral("DELETE FROM 考勤表提交后变动 WHERE 考勤表编号 = ?"), {number});
     db.exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ?"), {number});
     db.exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ?"), {number});
     db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表编号 = ?"), {number});
