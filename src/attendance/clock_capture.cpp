@@ -243,6 +243,7 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     struct Ready {
         const BufferedPunch* punch;
         const QString* staffNo;
+        qint64 seconds;
     };
     std::vector<Ready> ready;
     ready.reserve(valid.size());
@@ -269,7 +270,7 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
         stamp.push_back(v.punch->id);
         if (!stored.contains({v.code, v.seconds})) {
             stored.insert({v.code, v.seconds});
-            ready.push_back({v.punch, owner});
+            ready.push_back({v.punch, owner, v.seconds});
         } else {
             ++result.alreadyStored;
         }
@@ -279,7 +280,7 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     std::vector<StaffDate> added;
     added.reserve(ready.size());
     for (const Ready& r : ready)
-        added.push_back({*r.staffNo, DateTimeOfSeconds(*ClockSecondsOf(r.punch->timeText)).date()});
+        added.push_back({*r.staffNo, DateTimeOfSeconds(r.seconds).date()});
     const ClosedSheetHits hits = ClosedSheetsHolding(main, added);
     const ClosedDays closed{ClosedDaysStaffText(main, hits.staff), hits.first, hits.sheets, hits.approved};
     RequireClosedDaysAccepted(closed, consent);
