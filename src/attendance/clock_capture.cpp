@@ -1,6 +1,5 @@
 #include "attendance/ClockCapture.h"
 
-#include "attendance/ClosedSheets.h"
 #include "attendance/DayHolders.h"
 
 #include "platform/Database.h"
@@ -234,11 +233,11 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     QSet<std::pair<int, qint64>> stored;
     // The reads and the insert in one transaction: what was found stored is what the insert leaves out.
     Transaction tx(main);
-    // As every writer of a day's punches, before anything is read: a night's punches count to the day before.
-    if (!valid.empty())
+    if (!valid.empty()) {
+        // As every writer of a day's punches, before anything is read: a night's punches count to the day before.
         LockClosedDays(main, DateTimeOfSeconds(first).date().addDays(-1), DateTimeOfSeconds(last).date().addDays(1));
-    if (!valid.empty())
         ReadCardsAndStored(main, codes, codeIndex, first, last, cards, stored);
+    }
 
     struct Ready {
         const BufferedPunch* punch;
