@@ -3,6 +3,8 @@
 // sent into a clock.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -74,9 +76,11 @@ struct UploadResult {
 // (开始日期 on or before it, 终止日期 empty or after it) and adds the punches in one transaction:
 // CodeNo = staff number, 考勤卡号 = card code, 考勤机编号 = machine. A punch with a bad code or time (one a
 // day or more after now included), or with no or two owners, stays pending. After the commit the stored and already-stored punches are
-// stamped in the buffer.
+// stamped in the buffer. Punches new to days a submitted or approved sheet counts refuse the upload
+// (ClosedDaysRefused, nothing stored, all left pending) unless the consent names those sheets; a submitted
+// sheet gone on past keeps them as changed since its submission.
 UploadResult UploadPunches(Database& main, Database& local, int machine, const std::vector<BufferedPunch>& punches,
-                           const QDateTime& now);
+                           const QDateTime& now, const ClosedDaysConsent& consent);
 
 // One listed card holder (a post of a ticked department).
 struct CardHolderRow {

@@ -90,6 +90,12 @@ void LockSheetDays(Database& db, const QDate& first, const QDate& last);
 // A new sheet's, before it is stored: writers under way have read the sheets they could reach without it.
 void LockNewSheet(Database& db);
 
+// The guard of every writer of an employee's day (its punches and hand entries, results, items, slips and
+// attachments), run inside its transaction: refuses (AppError naming the employees, the first day and the
+// sheets) when a day lies on a sheet submitted and not refused, or approved, by the closed days' one rule
+// (ClosedSheetsHolding), under LockClosedDays over just those days.
+void RequireDaysOpen(Database& db, const std::vector<StaffDate>& days);
+
 // The closed sheets the clerk went on past: ClosedDaysConsent (organisation/DayHoldersGuard.h).
 // Thrown by a writer whose change reaches closed sheets the clerk did not go on past; carries the facts
 // for the question, so that the screen asks it and saves again with the clerk's consent.

@@ -66,7 +66,8 @@ struct RegisterDayRow {
 inline const QString kRegisterChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的考勤记录"));
 // In one transaction, after checking that the user still keeps the unit and that the day's own month is
 // not locked (AppError with the message): replaces each employee's hand entries of the day. Refused with
-// kRegisterChangedMessage when an employee's entries of the day are no longer those shown.
+// kRegisterChangedMessage when an employee's entries of the day are no longer those shown, and by the closed
+// days' rule (RequireDaysOpen) when it changes the entries of a day a closed sheet counts.
 void SaveRegisterDay(Database& db, const RegisterSaveContext& ctx, const QDate& day, const std::vector<RegisterDayRow>& rows,
                      const QDate& today);
 

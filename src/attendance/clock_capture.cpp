@@ -1,5 +1,7 @@
 #include "attendance/ClockCapture.h"
 
+#include "attendance/DayHolders.h"
+
 #include "platform/Database.h"
 #include "platform/clock/TimeClockDevice.h"
 #include "shell/TextChecks.h"
@@ -187,7 +189,7 @@ DownloadResult DownloadPunches(TimeClockDevice& device, Database& local, const C
 }
 
 UploadResult UploadPunches(Database& main, Database& local, int machine, const std::vector<BufferedPunch>& punches,
-                           const QDateTime& now)
+                           const QDateTime& now, const ClosedDaysConsent& consent)
 {
     UploadResult result;
     struct Valid {
@@ -231,12 +233,16 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     QSet<std::pair<int, qint64>> stored;
     // The reads and the insert in one transaction: what was found stored is what the insert leaves out.
     Transaction tx(main);
-    if (!valid.empty())
+    if (!valid.empty()) {
+        // As every writer of a day's punches, before anything is read: a night's punches count to the day before.
+        LockClosedDays(main, DateTimeOfSeconds(first).date().addDays(-1), DateTimeOfSeconds(last).date().addDays(1));
         ReadCardsAndStored(main, codes, codeIndex, first, last, cards, stored);
+    }
 
     struct Ready {
         const BufferedPunch* punch;
         const QString* staffNo;
+        qint64 seconds;
     };
     std::vector<Ready> ready;
     ready.reserve(valid.size());
@@ -263,12 +269,21 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
         stamp.push_back(v.punch->id);
         if (!stored.contains({v.code, v.seconds})) {
             stored.insert({v.code, v.seconds});
-            ready.push_back({v.punch, owner});
+            ready.push_back({v.punch, owner, v.seconds});
         } else {
             ++result.alreadyStored;
         }
     }
 
+    // The punches behind a closed sheet's figures change only with the clerk's 是 to those sheets.
+    std::vector<StaffDate> added;
+    added.reserve(ready.size());
+    for (const Ready& r : ready)
+        added.push_back({*r.staffNo, DateTimeOfSeconds(r.seconds).date()});
+    const ClosedSheetHits hits = ClosedSheetsHolding(main, added);
+    const ClosedDays closed{ClosedDaysStaffText(main, hits.staff), hits.first, hits.sheets, hits.approved};
+    RequireClosedDaysAccepted(closed, consent);
+    KeepSheetsChanged(main, closed, hits.staff);
     {
         // The time goes as its text, which is the form every time is written in.
         BulkInsert insert(main, QStringLiteral("考勤机数据"),

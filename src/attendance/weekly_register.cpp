@@ -1,6 +1,7 @@
 #include "attendance/WeeklyRegister.h"
 
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 #include "platform/Database.h"
 
 #include <QSet>
@@ -44,6 +45,28 @@ void requireEntriesAsShown(Database& db, const QDate& day, const std::vector<Reg
         if (!sameEntries(stored, r.shown))
             throw AppError(kRegisterChangedMessage);
     }
+}
+
+// The day's entries as a save stores them: none stands for the one "正常" row.
+std::vector<HandEntry> storedForm(const std::vector<HandEntry>& entries)
+{
+    if (entries.empty())
+        return {HandEntry{0, {}, QStringLiteral("正常"), 1, {}}};
+    std::vector<HandEntry> out;
+    for (const HandEntry& e : entries)
+        out.push_back({0, e.itemCode, e.itemName.isEmpty() ? QStringLiteral("正常") : e.itemName, e.quantity, e.note});
+    return out;
+}
+
+// Whether the save changes what the day holds (ids aside): an employee given what he had, or the "正常" row
+// over a day without entries, changes nothing.
+bool changesDay(const RegisterDayRow& r)
+{
+    const std::vector<HandEntry> stored = storedForm(r.shown);
+    const std::vector<HandEntry> written = storedForm(r.entries);
+    return !std::equal(stored.begin(), stored.end(), written.begin(), written.end(), [](const HandEntry& x, const HandEntry& y) {
+        return x.itemCode == y.itemCode && x.itemName == y.itemName && x.quantity == y.quantity && x.note == y.note;
+    });
 }
 
 std::vector<StaffNameRow> staffRows(const std::vector<SqlRow>& rows)
@@ -141,6 +164,8 @@ void SaveRegisterDay(Database& db, const RegisterSaveContext& ctx, const QDate& 
     if (rows.empty())
         return;
     Transaction t(db);
+    // The counted-days lock before the employees' rows, in the order submissions take them.
+    LockClosedDays(db, day, day);
     if (!ctx.superUser) {
         bool keeps = false;
         for (const AttendanceUnitRow& u : UnitsKeptByPost(db, ctx.clerkDeptCode, ctx.clerkPostCode, today))
@@ -151,6 +176,12 @@ void SaveRegisterDay(Database& db, const RegisterSaveContext& ctx, const QDate& 
     if (RegisterMonthLocked(db, ctx.unitId, ctx.deptCode, day.year(), day.month()))
         throw AppError(kRegisterLockedMessage);
     requireEntriesAsShown(db, day, rows);
+    // Hand entries are the day's attendance: none changes on a day a closed sheet counts.
+    std::vector<StaffDate> changed;
+    for (const RegisterDayRow& r : rows)
+        if (changesDay(r))
+            changed.push_back({r.staffNo, day});
+    RequireDaysOpen(db, changed);
     const QDateTime from(day, QTime(0, 0));
     const QDateTime to(day.addDays(1), QTime(0, 0));
     SqlStatement remove(db, QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo = ? AND 时间 >= ? AND 时间 < ? "

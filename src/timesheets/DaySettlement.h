@@ -166,7 +166,8 @@ struct DayAttachment {
     QString name;
 };
 std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId);
-// Stores the file whole under its base name; an empty file is refused.
+// Stores the file whole under its base name; an empty file is refused. Adding and deleting are day writers:
+// refused while the sheet is not writable or a closed sheet counts the day (RequireDaysOpen).
 qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
                         const QString& fileName, const QByteArray& content, const QDate& today);
 void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,

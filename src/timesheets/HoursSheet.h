@@ -159,7 +159,8 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 // deleted) gets this item in place of its attendance items (00 included; 99, DD, GX and YB stay with their
 // slips, offsets and leave) and is marked 已处理; the line's item columns lose the
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
-// missing item, a quantity not above 0, a sheet no longer writable, or a day whose stored attendance items
+// missing item, a quantity not above 0, a sheet no longer writable, a day a closed sheet counts
+// (RequireDaysOpen), or a day whose stored attendance items
 // differ from those read (kHoursDayChangedMessage), also when another workstation entered the first item
 // of a day that had no row meanwhile.
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
@@ -174,6 +175,7 @@ std::optional<CompSlip> HoursDaySlip(Database& db, const QString& staffNo, const
 // Whether the day is a national holiday (年度假期设置 类型 "国定假日").
 bool IsNationalHoliday(Database& db, const QDate& day);
 // Issues the slip of a day with a first and a last punch: hours the whole hours between them, 双倍 on a
-// national holiday, the reason Null when empty or the prompt.
+// national holiday, the reason Null when empty or the prompt. Refused (AppError) while the sheet is not
+// writable or a closed sheet counts the day (RequireDaysOpen).
 IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, const ClerkUser& clerk, int line, int day,
                           const QString& reason, const QString& issuer, const QDateTime& now);

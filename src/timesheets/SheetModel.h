@@ -393,10 +393,7 @@ void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const Cler
 
 // An employee's day that a writer changes.
 using StaffDay = StaffDate;
-// The guard of every day writer, run inside its transaction: refuses (AppError naming the employees, the
-// first day and the sheets) when a day lies on a sheet submitted and not refused, or approved, by the
-// closed days' one rule (ClosedSheetsHolding), under LockClosedDays.
-void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days);
+// The guard of every day writer is RequireDaysOpen (attendance/ClosedSheets.h).
 // The start of such a writer's transaction: LockClosedDays before any row lock (the order submissions take
 // them in), then RequireSheetWritable.
 void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today);

@@ -599,8 +599,10 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkU
     if (name.isEmpty())
         refuse(QStringLiteral("请选择附件文件"));
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
-    RequireDayResult(db, resultId);
+    RequireDaysWritable(db, sheet, clerk, today);
+    // What the approvers of a closed sheet see with its day stays as they were sent it.
+    const DayResult day = RequireDayResult(db, resultId);
+    RequireDaysOpen(db, {{day.staffNo, day.day}});
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名, 文件) VALUES (?, ?, ?)"),
                                 {resultId, name, content});
     tx.commit();
@@ -611,7 +613,10 @@ void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const Clerk
                          qint64 attachmentId, const QDate& today)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, sheet, clerk, today);
+    // A result deleted since leaves its attachments on no day.
+    if (const auto day = db.row(QStringLiteral("SELECT 工号, 考勤日期 FROM 考勤机数据匹配信息 WHERE ID = ?"), {resultId}))
+        RequireDaysOpen(db, {{day->text(u"工号"), day->date(u"考勤日期")}});
     db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息附件 WHERE ID = ? AND 匹配ID = ?"), {attachmentId, resultId});
     tx.commit();
 }

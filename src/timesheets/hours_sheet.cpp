@@ -136,6 +136,17 @@ void AssignHoursLineDays(Database& db, HoursSheet& s)
     AssignLinesDays(db, lines, s.unitId, s.period, s.number);
 }
 
+// What the day sheet's guards read of a sheet: its unit, number, state and period.
+AttendanceSheet GuardedSheet(const HoursSheet& sheet)
+{
+    AttendanceSheet probe;
+    probe.unitId = sheet.unitId;
+    probe.sheetNumber = sheet.number;
+    probe.state = sheet.state;
+    probe.period = sheet.period;
+    return probe;
+}
+
 } // namespace
 
 const QStringList& HoursFigureTitles()
@@ -277,11 +288,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
 
 void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
-    AttendanceSheet probe;
-    probe.unitId = sheet.unitId;
-    probe.sheetNumber = sheet.number;
-    probe.state = sheet.state;
-    RequireSheetWritable(db, probe, clerk, today);
+    RequireSheetWritable(db, GuardedSheet(sheet), clerk, today);
 }
 
 void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk, const QDate& today)
@@ -636,8 +643,7 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
 
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
-    LockClosedDays(db);
-    RequireHoursSheetWritable(db, sheet, clerk, today);
+    RequireDaysWritable(db, GuardedSheet(sheet), clerk, today);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
     // The employee's row is there for every entry, the day's row not before the first: two first entries
     // of one day meet here, and the later one then reads the other's day instead of inserting a second.
@@ -729,7 +735,9 @@ IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, const ClerkUser
     if (!d.firstPunch().isValid() || !d.lastPunch().isValid())
         throw AppError(QStringLiteral("未有考勤记录，不能生成调休单"));
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet, clerk, now.date());
+    RequireDaysWritable(db, GuardedSheet(sheet), clerk, now.date());
+    // A slip is the day's attendance too: never on a day a closed sheet counts.
+    RequireDaysOpen(db, {{l.staffNo, d.date}});
     if (HoursDaySlip(db, l.staffNo, d.date))
         throw AppError(QStringLiteral("已经生成了调休单！"));
     SlipIssue issue;

@@ -745,23 +745,6 @@ void LineDaysHeld::assignDays(const DayOwnership& owners, const ApprovedSheetDay
         memberTo = e.left;
 }
 
-void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
-{
-    if (days.empty())
-        return;
-    // The closed days' one rule, under the submissions' lock over just these days: a sheet submitted
-    // meanwhile is seen, and a day its line counted at submission stays closed whoever holds it now.
-    const auto [lo, hi] = std::minmax_element(days.begin(), days.end(),
-                                              [](const StaffDay& a, const StaffDay& b) { return a.day < b.day; });
-    LockClosedDays(db, lo->day, hi->day);
-    const ClosedSheetHits hits = ClosedSheetsHolding(db, days);
-    if (hits.held == 0)
-        return;
-    throw AppError(QStringLiteral("员工%1自%2起的考勤属于已提交或已审批的考勤表：%3，不能再修改！")
-                       .arg(ClosedDaysStaffText(db, hits.staff), hits.first.toString(QStringLiteral("yyyy-MM-dd")),
-                            hits.sheets.mid(0, 20).join(QStringLiteral("、"))));
-}
-
 void RequireDaysWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, const QDate& today)
 {
     // The sheet's own days and their neighbours (a night's punches count to the day before), wider than

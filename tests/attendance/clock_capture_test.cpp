@@ -2,7 +2,9 @@
 #include "capture_fixture.h"
 
 #include "attendance/ClockCapture.h"
+#include "attendance/DayHolders.h"
 #include "attendance/Punches.h"
+#include "support/ClosedSheetRows.h"
 #include "platform/clock/SimulatedTimeClock.h"
 
 namespace {
@@ -89,7 +91,7 @@ TEST_F(ClockCaptureTest, AClearFailingAtTheThirdPunchLosesAndDoublesNothing)
     ASSERT_EQ(pending.size(), 6u);
 
     const QDateTime now(today, QTime(9, 0));
-    const UploadResult up = UploadPunches(db(), local(), 3, pending, now);
+    const UploadResult up = UploadPunches(db(), local(), 3, pending, now, {});
     EXPECT_EQ(up.stored, 5);
     EXPECT_EQ(up.alreadyStored, 1);
     EXPECT_TRUE(up.held.empty());
@@ -99,7 +101,7 @@ TEST_F(ClockCaptureTest, AClearFailingAtTheThirdPunchLosesAndDoublesNothing)
 
     // An interruption after the commit leaves the stamps unwritten: the next upload stores nothing twice.
     local().exec(QStringLiteral("UPDATE AttData SET UploadTime = NULL"));
-    const UploadResult again = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now);
+    const UploadResult again = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now, {});
     EXPECT_EQ(again.stored, 0);
     EXPECT_EQ(again.alreadyStored, 6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 5);
@@ -116,12 +118,68 @@ TEST_F(ClockCaptureTest, AnUploadRunsAsManyStatementsOnTheServerForOnePunchAsFor
             clock.addPunch(1, 3, QStringLiteral("0000000A"), QDateTime(QDate(2024, 3, day), QTime(8, i, 0)));
         EXPECT_EQ(DownloadPunches(clock, local(), params, today).failedAt, DownloadStep::Done);
         const qint64 before = db().statementCount();
-        EXPECT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(today, QTime(9, 0))).stored, punches);
+        EXPECT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(today, QTime(9, 0)), {}).stored, punches);
         return db().statementCount() - before;
     };
     const qint64 one = uploadStatements(1, 4);
     EXPECT_EQ(uploadStatements(40, 5), one);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE 考勤机编号 = 3 AND CodeNo = '000001'")), 41);
+}
+
+// Punches new to a day a closed sheet counts are the day's attendance changed: the upload is refused with
+// every punch left pending, and goes on with the clerk's 是 to that sheet, which a submitted sheet then
+// keeps as changed since its submission. A punch stored already, uploaded again, changes nothing. The same
+// whichever of his lines on the other sheet counts the day.
+TEST_F(ClockCaptureTest, PunchesNewToADayAClosedSheetCountsWaitForTheClerksYes)
+{
+    staff("000001", "甲");
+    cardRow("000001", "0000000A", QDate(2024, 1, 1));
+    const QDate today(2024, 3, 10);
+    const QDateTime now(today, QTime(9, 0));
+    const QString sheetName = QStringLiteral("KQ990001（二组 202403）");
+    const qint64 k2 = ClosedSheetRows::InsertUnit(db());
+    int minute = 0;
+    const auto stored = [&] { return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000001'")); };
+    for (const ClosedSheetRows::Holder& holder : ClosedSheetRows::Holders()) {
+        SCOPED_TRACE(holder.name);
+        const QString number = QStringLiteral("KQ990001");
+        ClosedSheetRows::InsertSheetCounting(db(), number, k2, QStringLiteral("202403"), QStringLiteral("000001"), holder,
+                                             QDate(2024, 3, 1), QDate(2024, 3, 31));
+        for (const ClosedSheetRows::State& state : ClosedSheetRows::States()) {
+            SCOPED_TRACE(state.name);
+            ClosedSheetRows::SetState(db(), number, state, today);
+            clock.addPunch(1, 3, QStringLiteral("0000000A"), QDateTime(QDate(2024, 3, 4), QTime(8, minute++)));
+            ASSERT_EQ(DownloadPunches(clock, local(), params, today).failedAt, DownloadStep::Done);
+            const int before = stored();
+            try {
+                EXPECT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now, {}).stored, 1);
+                EXPECT_FALSE(state.closed) << "uploaded unasked";
+            } catch (const ClosedDaysRefused& e) {
+                EXPECT_TRUE(state.closed) << e.message().toStdString();
+                EXPECT_EQ(e.closed().sheets, QStringList{sheetName});
+                EXPECT_EQ(e.closed().from, QDate(2024, 3, 4));
+                EXPECT_EQ(stored(), before);
+                ASSERT_EQ(PendingBufferedPunches(local()).size(), 1u);
+                EXPECT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now, ClosedDaysConsent{{sheetName}}).stored, 1);
+            }
+            EXPECT_EQ(stored(), before + 1);
+            EXPECT_TRUE(PendingBufferedPunches(local()).empty());
+            // Submitted and gone on past, the sheet may not be agreed.
+            const QString atAgree = messageOf([&] { RefuseSheetChangedSinceSubmission(db(), number); });
+            if (!state.submitted) {
+                EXPECT_EQ(atAgree, QString());
+            }
+            if (state.closed && state.passed.isNull()) {
+                EXPECT_NE(atAgree, QString());
+            }
+            // Every punch uploaded again, as after a stamp lost: nothing new, nothing asked.
+            local().exec(QStringLiteral("UPDATE AttData SET UploadTime = NULL"));
+            const UploadResult again = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now, {});
+            EXPECT_EQ(again.stored, 0);
+            EXPECT_EQ(again.alreadyStored, minute);
+        }
+        ClosedSheetRows::RemoveSheet(db(), number, k2);
+    }
 }
 
 TEST_F(ClockCaptureTest, DownloadFailuresStopAtTheirStep)
@@ -171,7 +229,7 @@ TEST_F(ClockCaptureTest, UploadTurnsCardsIntoTheirOwnerOfTheDayAndHoldsTheRest)
     add("000000G1", "2024-03-05 08:00:00");
     add("0000000A", "2024-02-30 08:00:00");
     add("0000000A", "2024-03-12 08:00:00");  // two days after the upload
-    const UploadResult r = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
+    const UploadResult r = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(QDate(2024, 3, 10), QTime(9, 0)), {});
     EXPECT_EQ(r.stored, 3);
     EXPECT_EQ(ReadPunchesOf(db(), "000001", QDate(2024, 3, 1), QDate(2024, 3, 31)).size(), 1u);
     EXPECT_EQ(ReadPunchesOf(db(), "000002", QDate(2024, 3, 1), QDate(2024, 3, 31)).size(), 1u);
@@ -200,14 +258,14 @@ TEST_F(ClockCaptureTest, UploadComparesTimesToTheSecond)
         local().exec(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES (?, ?)"), {QString::fromUtf8(code), QString::fromUtf8(time)});
     };
     add("0000000A", "2024-03-04 08:00:00");
-    ASSERT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now).stored, 1);
+    ASSERT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now, {}).stored, 1);
 
     add("0000000A", "2024-03-04 08:00:00");
     add("0000000A", "2024-03-04 08:00:01");
     add("0000000B", "2024-03-04 08:00:00");
     add("0000000A", "2024-03-11 09:00:00");
     add("0000000A", "2024-03-11 09:00:01");
-    const UploadResult r = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now);
+    const UploadResult r = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now, {});
     EXPECT_EQ(r.stored, 3);
     EXPECT_EQ(r.alreadyStored, 1);
     ASSERT_EQ(r.held.size(), 1u);
@@ -230,7 +288,7 @@ TEST_F(ClockCaptureTest, AFailingInsertRollsTheUploadBackAndKeepsThePunchesPendi
     local().exec(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES ('0000000A', '2024-03-04 08:00:00')"));
     local().exec(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES ('0000000B', '2024-03-04 08:00:00')"));
     refuseInsertsOf(QStringLiteral("000002"));
-    EXPECT_THROW(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(QDate(2024, 3, 10), QTime(9, 0))), AppError);
+    EXPECT_THROW(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(QDate(2024, 3, 10), QTime(9, 0)), {}), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 0);
     EXPECT_EQ(PendingBufferedPunches(local()).size(), 2u);
 }

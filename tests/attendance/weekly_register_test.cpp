@@ -3,6 +3,7 @@
 
 #include "attendance/Punches.h"
 #include "attendance/WeeklyRegister.h"
+#include "support/ClosedSheetRows.h"
 
 namespace {
 
@@ -140,6 +141,58 @@ TEST_F(WeeklyRegisterTest, TheLockTakesTheDaysOwnMonthAndTheClerkIsCheckedAgain)
     notClerk.clerkPostCode = QStringLiteral("P1");
     EXPECT_THROW(SaveRegisterDay(db(), notClerk, QDate(2024, 12, 30), rows, today), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 1);
+}
+
+// Hand entries are the day's attendance: a save that changes 甲's entries of 12 June goes on while unit K2's
+// sheet holding that day is open and is refused, his entries as they were, while that sheet is submitted or
+// approved, whichever of his lines there counts the day. A save of the column that leaves his day as it
+// was (乙 changed beside him) goes on whatever that sheet's state.
+TEST_F(WeeklyRegisterTest, ASaveChangingADayAClosedSheetCountsIsRefused)
+{
+    const QDate day(2024, 6, 12);
+    const auto entriesOf = [&](const char* staffNo) { return ReadHandEntriesOf(db(), QString::fromLatin1(staffNo), day); };
+    double quantity = 0;
+    const auto entry = [&] { return HandEntry{0, "01", QStringLiteral("事假"), ++quantity, {}}; };
+    const struct {
+        const char* what;
+        bool changesHisDay;
+        std::function<void()> save;
+    } saves[] = {
+        {"his entries changed", true, [&] { SaveRegisterDay(db(), ctx, day, {{"000001", {entry()}, entriesOf("000001")}}, today); }},
+        {"his day left as it was", false,
+         [&] {
+             SaveRegisterDay(db(), ctx, day,
+                             {{"000001", entriesOf("000001"), entriesOf("000001")}, {"000002", {entry()}, entriesOf("000002")}}, today);
+         }},
+    };
+    const qint64 k2 = ClosedSheetRows::InsertUnit(db());
+    const QString number = QStringLiteral("KQ990001");
+    for (const ClosedSheetRows::Holder& holder : ClosedSheetRows::Holders()) {
+        SCOPED_TRACE(holder.name);
+        ClosedSheetRows::InsertSheetCounting(db(), number, k2, QStringLiteral("202406"), QStringLiteral("000001"), holder,
+                                             QDate(2024, 6, 1), QDate(2024, 6, 30));
+        for (const ClosedSheetRows::State& state : ClosedSheetRows::States()) {
+            SCOPED_TRACE(state.name);
+            ClosedSheetRows::SetState(db(), number, state, today);
+            for (const auto& s : saves) {
+                const bool refused = state.closed && s.changesHisDay;
+                const auto his = entriesOf("000001");
+                EXPECT_EQ(messageOf(s.save), refused ? ClosedSheetRows::ClosedDayRefusal(QStringLiteral("000001 甲"), day,
+                                                                                         QStringLiteral("KQ990001（二组 202406）"))
+                                                     : QString())
+                    << s.what;
+                if (refused || !s.changesHisDay) {
+                    ASSERT_EQ(entriesOf("000001").size(), his.size()) << s.what;
+                    for (size_t i = 0; i < his.size(); ++i)
+                        EXPECT_DOUBLE_EQ(entriesOf("000001")[i].quantity, his[i].quantity) << s.what;
+                } else {
+                    ASSERT_EQ(entriesOf("000001").size(), 1u) << s.what;
+                    EXPECT_DOUBLE_EQ(entriesOf("000001").front().quantity, quantity) << s.what;
+                }
+            }
+        }
+        ClosedSheetRows::RemoveSheet(db(), number, k2);
+    }
 }
 
 TEST_F(WeeklyRegisterTest, UniformSettingLists)

@@ -6,8 +6,10 @@
 #include "attendance/AttendanceSettings.h"
 #include "attendance/ClosedSheets.h"
 #include "attendance/DayHolders.h"
+#include "attendance/WeeklyRegister.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/ScheduleWriter.h"
+#include "timesheets/DaySettlement.h"
 
 namespace {
 
@@ -165,6 +167,29 @@ TEST_F(CountedDaysLockRace, AWriterWaitsOnlyForTheSheetsWhoseMonthsItReaches)
         AttendanceSheet s = BuildMonthSheet(on, unitId, 2024, 5, false);
         SaveNewAttendanceSheet(on, s, clerk, today);
     };
+    // Writers of a day's attendance: a file attached to E3's day, and the weekly register's entry of it.
+    const auto attachE3 = [&](const QDate& day, const char* sheetNumber) {
+        return [this, day, sheetNumber, clerk](Database& on) {
+            AttendanceSheet scope;
+            scope.unitId = unitId;
+            scope.sheetNumber = QString::fromLatin1(sheetNumber);
+            scope.state = kSheetUnsubmitted;
+            scope.period = AttendancePeriod{QDate(day.year(), day.month(), 1), QDate(day.year(), day.month(), 1).addMonths(1).addDays(-1)};
+            const qint64 result = on.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月) VALUES ('E3', ?, ?)"),
+                                            {day, day.toString(QStringLiteral("yyyyMM"))}, QStringLiteral("ID"));
+            AddDayAttachment(on, scope, clerk, result, QStringLiteral("a.pdf"), "%PDF-1.4", today);
+        };
+    };
+    const auto registerE3 = [&](const QDate& day) {
+        return [this, day](Database& on) {
+            RegisterSaveContext ctx;
+            ctx.unitId = unitId;
+            ctx.deptCode = QStringLiteral("D9");  // no sheet of its own locks the month
+            ctx.superUser = true;
+            SaveRegisterDay(on, ctx, day, {{QStringLiteral("E3"), {HandEntry{0, QStringLiteral("A1"), QStringLiteral("事假"), 1, {}}}, {}}},
+                            today);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(Database&)> holder;
@@ -172,7 +197,15 @@ TEST_F(CountedDaysLockRace, AWriterWaitsOnlyForTheSheetsWhoseMonthsItReaches)
         bool waits;
     };
     const std::vector<Case> cases{
+<<<<<<< HEAD
         // E3 is on no line of March, a member of another unit: the lock is by month, not by employee.
+=======
+        {"an attachment on a day of the submitted month", submitMarch, attachE3(QDate(2024, 3, 20), "00000001"), true},
+        {"an attachment on a day of another month", submitMarch, attachE3(QDate(2024, 6, 4), "00000003"), false},
+        {"a register entry of a day of the submitted month", submitMarch, registerE3(QDate(2024, 3, 20)), true},
+        {"a register entry of a day of another month", submitMarch, registerE3(QDate(2024, 6, 4)), false},
+        // E3 is on no line of March: the lock is by month, not by employee.
+>>>>>>> w-d
         {"an end of another employee in the submitted month", submitMarch, endE3(QDate(2024, 3, 15)), true},
         {"an end dated after the submitted month", submitMarch, endE3(QDate(2024, 4, 30)), false},
         {"a schedule of the submitted month", submitMarch, scheduleE3(QDate(2024, 3, 20), QDate(2024, 3, 21)), true},

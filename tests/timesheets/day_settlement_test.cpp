@@ -3,6 +3,7 @@
 
 #include "attendance/CompSlips.h"
 #include "shell/CurrentUser.h"
+#include "support/ClosedSheetRows.h"
 #include "support/UserSwitch.h"
 
 namespace {
@@ -120,6 +121,8 @@ TEST_F(DaySettlementTest, EveryWriterRefusesADayAnotherSheetCountedAtSubmission)
     const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     item(day, QStringLiteral("A1"));
     db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 5)"));
+    const qint64 attached = db().insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名) VALUES (?, 'a.txt')"), {day},
+                                        QStringLiteral("ID"));
     const qint64 other = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
                                                     "考勤截止日期) VALUES ('K2', '二组', 'D2', 'D2 二车间', 0)"),
                                      {}, QStringLiteral("考勤ID"));
@@ -139,16 +142,59 @@ TEST_F(DaySettlementTest, EveryWriterRefusesADayAnotherSheetCountedAtSubmission)
         {"leave", [&] { TakePublicLeave(db(), scope, CurrentClerkUser(), day, 2024, 1, {}, today()); }},
         {"batch", [&] { WriteBatchItem(db(), scope, CurrentClerkUser(), {QStringLiteral("B2"), 1, {}, {}}, {{day, {}, {}, 0}}, {}, kNow); }},
         {"confirm", [&] { ConfirmDays(db(), scope, CurrentClerkUser(), day, {}, today()); }},
+        {"attachment", [&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("a.pdf"), "%PDF-1.4", today()); }},
+        {"attachment removed", [&] { DeleteDayAttachment(db(), scope, CurrentClerkUser(), day, attached, today()); }},
     };
     for (const auto& [what, write] : writers)
         EXPECT_EQ(messageOf(write), QStringLiteral("员工E1自2024-03-05起的考勤属于已提交或已审批的考勤表：KQ000002（二组 202403），不能再修改！"))
             << what;
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("A1")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件 WHERE ID = ? AND 匹配ID = ?"), {attached, day}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件")), 1);
     // Refused, the sheet holds nothing: the same writers go on.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表编号 = 'KQ000002'"),
               {QDateTime(QDate(2024, 3, 19), QTime(10, 0))});
     writers.front().second();
     EXPECT_EQ(codesOf(day), (QStringList{QStringLiteral("A1"), QStringLiteral("B2")}));
+}
+
+// Attaching a file to a day or removing one writes the day: it goes on while the other unit's sheet holding
+// E1's day is open, and is refused with the attachments as they were while that sheet is submitted or
+// approved, whichever of his lines there counts the day.
+TEST_F(DaySettlementTest, AttachmentsFollowTheClosedDaysRule)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    db().insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名) VALUES (?, 'a.txt')"), {day}, QStringLiteral("ID"));
+    const auto attachments = [&] { return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件 WHERE 匹配ID = ?"), {day}); };
+    const struct {
+        const char* what;
+        int change;
+        std::function<void()> write;
+    } writers[] = {
+        {"added", 1, [&] { AddDayAttachment(db(), scope, CurrentClerkUser(), day, QStringLiteral("b.pdf"), "%PDF-1.4", today()); }},
+        {"removed", -1,
+         [&] { DeleteDayAttachment(db(), scope, CurrentClerkUser(), day, LoadDayAttachments(db(), day).front().id, today()); }},
+    };
+    const qint64 k2 = ClosedSheetRows::InsertUnit(db());
+    const QString number = QStringLiteral("KQ990001");
+    for (const ClosedSheetRows::Holder& holder : ClosedSheetRows::Holders()) {
+        SCOPED_TRACE(holder.name);
+        ClosedSheetRows::InsertSheetCounting(db(), number, k2, QStringLiteral("202403"), QStringLiteral("E1"), holder,
+                                             QDate(2024, 3, 1), QDate(2024, 3, 31));
+        for (const ClosedSheetRows::State& state : ClosedSheetRows::States()) {
+            SCOPED_TRACE(state.name);
+            ClosedSheetRows::SetState(db(), number, state, today());
+            for (const auto& w : writers) {
+                const int before = attachments();
+                EXPECT_EQ(messageOf(w.write), state.closed ? ClosedSheetRows::ClosedDayRefusal(QStringLiteral("E1"), QDate(2024, 3, 5),
+                                                                                               QStringLiteral("KQ990001（二组 202403）"))
+                                                           : QString())
+                    << w.what;
+                EXPECT_EQ(attachments(), before + (state.closed ? 0 : w.change)) << w.what;
+            }
+        }
+        ClosedSheetRows::RemoveSheet(db(), number, k2);
+    }
 }
 
 TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupAndADayWithoutResult)

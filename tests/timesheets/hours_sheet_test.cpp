@@ -1,5 +1,7 @@
 #include "hours_sheet_fixture.h"
 
+#include "support/ClosedSheetRows.h"
+
 #include "timesheets/AttendanceSheets.h"
 #include "timesheets/SheetApproval.h"
 #include "platform/AppError.h"
@@ -725,6 +727,52 @@ TEST_F(HoursSlips, IssuedThroughTheSlipService)
     EXPECT_TRUE(messageOf([&] { IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 8, {}, QStringLiteral("考勤员"), now); }).isEmpty());
     EXPECT_EQ(messageOf([&] { IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 11, {}, QStringLiteral("考勤员"), now); }),
               QStringLiteral("未有考勤记录，不能生成调休单"));
+}
+
+// The hours sheet's writers of a day, an entry and a slip, under the closed days' one rule: S1's 9 March
+// goes on while K2's sheet holding it is open, and is refused with nothing written while that sheet is
+// submitted or approved, whichever of his lines there counts the day (a main post's or a second post's: the
+// day's attendance is his whatever the post).
+TEST_F(HoursSlips, TheDayWritersFollowTheClosedDaysRule)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    standardItems();
+    hoursMember(QStringLiteral("S1"));
+    punch(QStringLiteral("S1"), at(9, 8, 55));
+    punch(QStringLiteral("S1"), at(9, 17, 5));
+    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    const QDateTime now(today, QTime(10, 0));
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"day entry", [&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 8, QStringLiteral("SJ"), 1, {}, today); }},
+        {"slip", [&] { IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 8, QStringLiteral("加班"), QStringLiteral("考勤员"), now); }},
+    };
+    const auto written = [&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")) + count(QStringLiteral("SELECT COUNT(*) FROM 员工调休单"));
+    };
+    const qint64 k2 = ClosedSheetRows::InsertUnit(db());
+    const QString number = QStringLiteral("KQ990001");
+    for (const ClosedSheetRows::Holder& holder : ClosedSheetRows::Holders()) {
+        SCOPED_TRACE(holder.name);
+        ClosedSheetRows::InsertSheetCounting(db(), number, k2, QStringLiteral("202403"), QStringLiteral("S1"), holder,
+                                             QDate(2024, 3, 1), QDate(2024, 3, 31));
+        for (const ClosedSheetRows::State& state : ClosedSheetRows::States()) {
+            SCOPED_TRACE(state.name);
+            ClosedSheetRows::SetState(db(), number, state, today);
+            db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细"));
+            db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+            db().exec(QStringLiteral("DELETE FROM 员工调休单"));
+            ReadHoursPunches(db(), s);
+            for (const auto& [what, write] : writers)
+                EXPECT_EQ(messageOf(write),
+                          state.closed ? ClosedSheetRows::ClosedDayRefusal(QStringLiteral("S1 员工S1"), QDate(2024, 3, 9),
+                                                                           QStringLiteral("KQ990001（二组 202403）"))
+                                       : QString())
+                    << what;
+            EXPECT_EQ(written(), state.closed ? 0 : 2);
+        }
+        ClosedSheetRows::RemoveSheet(db(), number, k2);
+    }
 }
 
 class HoursSubmission : public HoursSheetTest {

@@ -1,6 +1,8 @@
 // frm考勤机设置 (the clock's settings and single commands) and frm考勤机数据处理 (punch download and upload).
 #include "attendance/screens/CaptureScreens.h"
 
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "attendance/screens/capture_parts.h"
 #include "platform/screens/MainConnection.h"
 #include "platform/Database.h"
@@ -444,8 +446,13 @@ void frm考勤机数据处理::Command2_Click()
         punches.push_back({MSFlexGrid1->TextMatrix(r, 3).toLongLong(), MSFlexGrid1->TextMatrix(r, 1), MSFlexGrid1->TextMatrix(r, 2)});
     UploadResult result;
     try {
-        HourglassCursor wait;
-        result = UploadPunches(MainConnection(), DeviceDataConnection(), params_ ? params_->machine : 0, punches, GetServerDate());
+        const bool uploaded = SaveWithClosedDays([&](const ClosedDaysConsent& consent) {
+            HourglassCursor wait;
+            result = UploadPunches(MainConnection(), DeviceDataConnection(), params_ ? params_->machine : 0, punches, GetServerDate(),
+                                   consent);
+        });
+        if (!uploaded)
+            return;  // 否: every punch stays in the list
     } catch (const AppError& e) {
         plainBox(QStringLiteral("出现错误，上传无效"));
         try {

@@ -459,6 +459,41 @@ TEST_F(CaptureScreensTest, AnImportOverASubmittedSheetsDaysSaysSo)
     EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 2u);
 }
 
+// A punch uploaded from the clock for a day of a sheet in approval waits for the clerk's 是 to that sheet:
+// 否 leaves it in the list, unstored.
+TEST_F(CaptureScreensTest, AnUploadOverASubmittedSheetsDaysAsksFirst)
+{
+    SaveClockParameters(DeviceSettingsConnection(), {1, 1});
+    staff("000123", "甲");
+    cardRow("000123", "0000000A", QDate(2024, 1, 1));
+    const qint64 u = unit("A", "D1");
+    member(u, "D1", "P1", "000123");
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24060001', ?, '202406', ?, 1, 0)"),
+              {u, QDateTime(QDate(2024, 6, 10), QTime(9, 0))});
+    db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24060001', '000123', 'P1')"));
+    clock->addPunch(1, 1, QStringLiteral("0000000A"), QDateTime(QDate(2024, 6, 3), QTime(8, 0)));
+    auto* f = open<frm考勤机数据处理>();
+    click(f, "Command1");
+    const QString question = QStringLiteral("员工000123 甲自2024-06-03起的考勤已在已提交或已审批的考勤表中。\n"
+                                            "已提交：24060001（A组 202406）。继续则这些考勤表不能再同意，须审批不同意后重新生成该月的考勤表。"
+                                            "\n\n是否继续？");
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);
+    click(f, "Command2");
+    ASSERT_EQ(dialogs().messages().size(), 2);
+    EXPECT_EQ(dialogs().messages().at(1), question);
+    EXPECT_TRUE(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).empty());
+    EXPECT_EQ(control<QLabel>(f, "Label1_1")->text(), QStringLiteral("待上传数据：1 条"));
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command2");
+    EXPECT_EQ(dialogs().messages().value(1), question);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 1u);
+    EXPECT_EQ(control<QLabel>(f, "Label1_1")->text(), QStringLiteral("待上传数据：0 条"));
+}
+
 // The departments screen, below the sheets, asks their question when a leaver's days lie on a submitted
 // sheet: 否 leaves everything as it was, 是 cancels the department.
 TEST_F(CaptureScreensTest, CancellingADepartmentWhoseLeaverIsOnASubmittedSheetAsksFirst)

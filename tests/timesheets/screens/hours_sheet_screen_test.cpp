@@ -6,10 +6,12 @@
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
+#include "support/ClosedSheetRows.h"
 #include "support/DialogKeys.h"
 #include "platform/screens/MainConnection.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -283,6 +285,46 @@ TEST_F(HoursSheetScreen, DayEntryReopenedWithoutChangingTotals)
     f->Command7->click();
     EXPECT_EQ(g->TextMatrix(3, sj), QStringLiteral("1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 1);
+}
+
+// A day another unit's submitted sheet counts: the entry and the slip of the day panel are refused in the
+// writer, and the screen says so, with nothing stored and the slip's 确定 to be pressed again.
+TEST_F(HoursSheetScreen, ADayAClosedSheetCountsRefusesTheEntryAndTheSlipAndSaysSo)
+{
+    db().exec(QStringLiteral("UPDATE 考勤类别 SET 调休单 = 1 WHERE 考勤类别编号 = 'C1'"));
+    const qint64 k2 = ClosedSheetRows::InsertUnit(db());
+    ClosedSheetRows::InsertSheetCounting(db(), QStringLiteral("KQ990001"), k2, QStringLiteral("202403"), QStringLiteral("S2"),
+                                         ClosedSheetRows::Holders().back(), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    Frm月工时考勤表* f = open();
+    f->Command4->click();
+    dialogs().answer(MsgResult::Yes);
+    f->Command11->click();
+    f->Command2->click();
+    f->Command17->click();
+    f->Command3->click();
+    ClosedSheetRows::SetState(db(), QStringLiteral("KQ990001"), ClosedSheetRows::States()[1], today);
+    const QString refusal = ClosedSheetRows::ClosedDayRefusal(QStringLiteral("S2 员工S2"), QDate(2024, 3, 4),
+                                                              QStringLiteral("KQ990001（二组 202403）"));
+    FlexGrid* lower = f->MSFlexGrid2;
+    ASSERT_EQ(lower->Rows(), 2);
+    click(lower, 1, 5 + 3);  // S2 on the 4th
+    ASSERT_FALSE(f->Picture5->isHidden());
+    f->Combo1->setCurrentIndex(f->Combo1->findText(QStringLiteral("SJ SJ项")));
+    f->Text3->setText(QStringLiteral("1"));
+    dialogs().clear();
+    f->Command7->click();
+    EXPECT_EQ(dialogs().lastMessage(), refusal);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 0);
+
+    f->Check1->setChecked(true);
+    ASSERT_TRUE(f->Command1->isEnabled());
+    f->Command1->click();
+    ASSERT_FALSE(f->Picture4->isHidden());
+    dialogs().clear();
+    f->Command8->click();
+    EXPECT_EQ(dialogs().lastMessage(), refusal);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工调休单")), 0);
+    EXPECT_TRUE(f->Command8->isEnabled());
 }
 
 TEST_F(HoursSheetScreen, StoredSheetReopenedRebuiltHiddenColumnsAndDeleted)
