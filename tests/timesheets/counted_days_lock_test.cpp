@@ -197,15 +197,11 @@ TEST_F(CountedDaysLockRace, AWriterWaitsOnlyForTheSheetsWhoseMonthsItReaches)
         bool waits;
     };
     const std::vector<Case> cases{
-<<<<<<< HEAD
-        // E3 is on no line of March, a member of another unit: the lock is by month, not by employee.
-=======
         {"an attachment on a day of the submitted month", submitMarch, attachE3(QDate(2024, 3, 20), "00000001"), true},
         {"an attachment on a day of another month", submitMarch, attachE3(QDate(2024, 6, 4), "00000003"), false},
         {"a register entry of a day of the submitted month", submitMarch, registerE3(QDate(2024, 3, 20)), true},
         {"a register entry of a day of another month", submitMarch, registerE3(QDate(2024, 6, 4)), false},
-        // E3 is on no line of March: the lock is by month, not by employee.
->>>>>>> w-d
+        // E3 is on no line of March, a member of another unit: the lock is by month, not by employee.
         {"an end of another employee in the submitted month", submitMarch, endE3(QDate(2024, 3, 15)), true},
         {"an end dated after the submitted month", submitMarch, endE3(QDate(2024, 4, 30)), false},
         {"a schedule of the submitted month", submitMarch, scheduleE3(QDate(2024, 3, 20), QDate(2024, 3, 21)), true},
