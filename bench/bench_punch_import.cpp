@@ -221,7 +221,7 @@ void BM_PunchImport(benchmark::State& state)
         t.restart();
         before = db->statementCount();
         tripsBefore = db->roundTripCount();
-        const UploadResult up = UploadPunches(*db, *local, 1, buffered, QDateTime::currentDateTime());
+        const UploadResult up = UploadPunches(*db, *local, 1, buffered, QDateTime::currentDateTime(), {});
         const double upload = seconds(t);
         const qint64 uploadStatements = db->statementCount() - before;
         const qint64 uploadTrips = db->roundTripCount() - tripsBefore;
