@@ -285,6 +285,12 @@ protected:
     qint64 paySetUp(const QString& staffNo, const QString& post, const QString& basic, bool allToCard,
                     const QString& cardAmount, const QString& cardNo, const ClosedDaysConsent& consent = {})
     {
+        return SavePaySetup(db(), paySetupInput(staffNo, post, basic, allToCard, cardAmount, cardNo), today(), consent).membershipId;
+    }
+    // What the set-up screen saves for the employee's post, from setUpFrom.
+    PaySetupInput paySetupInput(const QString& staffNo, const QString& post, const QString& basic, bool allToCard,
+                                const QString& cardAmount, const QString& cardNo)
+    {
         PaySetupInput in;
         in.staffNo = staffNo;
         in.postCode = post;
@@ -301,7 +307,7 @@ protected:
         in.cardAmount = cardAmount;
         in.allToCard = allToCard;
         in.taxed = true;
-        return SavePaySetup(db(), in, today(), consent).membershipId;
+        return in;
     }
 
     // Every working day of March 08:00 to 17:00, through the per-person schedule's save.
