@@ -1,6 +1,7 @@
-// Each writer of who holds a day locks the counted days only from the first day its write can change: one
-// dated after a sheet being submitted goes on beside the submission, one dated into the sheet's month
-// waits for it and, once the sheet is submitted, is refused as before.
+// Each writer of who holds a day locks the counted days only from the first day its write can change: on a
+// server one dated after a sheet being submitted goes on beside the submission, one dated into the sheet's
+// month waits for it; on both engines, once the sheet is submitted, the one reaching it is refused as before
+// and the other goes through.
 #include "small_company_fixture.h"
 
 #include "attendance/ClosedSheets.h"
@@ -19,8 +20,6 @@ protected:
     void SetUp() override
     {
         SmallCompany::SetUp();
-        if (db().engine() != SqlEngine::PostgreSQL)
-            GTEST_SKIP() << "SQLite lets one writer at a time in";
         organisation();
         int serial = 50;
         for (const auto& [post, dept] : {std::pair{"P23", "D2"}, std::pair{"P24", "D2"}, std::pair{"P15", "D1"}})
@@ -237,7 +236,10 @@ TEST_F(WriterLockReach, AWriterWaitsForASubmissionOnlyWhenItsFirstChangedDayReac
     InstallDayHoldersGuard();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(waitsForTheSubmission([&](Database& on) { c.write(on, {}); }), c.reachesMarch);
+        // SQLite lets one writer at a time in.
+        if (db().keyLocksApart()) {
+            EXPECT_EQ(waitsForTheSubmission([&](Database& on) { c.write(on, {}); }), c.reachesMarch);
+        }
         // With the sheet submitted, one reaching it is refused without the clerk's 是, any other goes through.
         Transaction undone(db());
         SubmitAttendanceSheet(db(), marchId, CurrentClerkUser(), now);
@@ -247,6 +249,38 @@ TEST_F(WriterLockReach, AWriterWaitsForASubmissionOnlyWhenItsFirstChangedDayReac
         else
             EXPECT_EQ(refusal, QString());
     }
+}
+
+// Another workstation moves the May membership's start into March after the writer read its first day and
+// before it took the lock: read again under the lock, the earlier day refuses the write, which would
+// otherwise change March's days under a lock that leaves March out.
+TEST_F(WriterLockReach, ADayMovedEarlierBeforeTheLockRefusesTheWrite)
+{
+    if (!db().keyLocksApart())
+        GTEST_SKIP() << "SQLite lets one writer at a time in";
+    InstallDayHoldersGuard();
+    const qint64 row = memberRow("3005");
+    const std::unique_ptr<Database> other = openSecondConnection();
+    const FirstDayRead stored = MemberRowsFirstDay(db(), {row}, QDate(2024, 5, 20));
+    int reads = 0;
+    const FirstDayRead raced{[&](const QString& lockRows) {
+                                 const QDate first = stored.read(lockRows);
+                                 if (reads++ == 0)
+                                     SetMemberStart(*other, row, QDate(2024, 3, 5));
+                                 return first;
+                             },
+                             stored.what};
+    bool written = false;
+    const QString refusal = messageOf([&] {
+        GuardDayHoldersFrom(db(), {QStringLiteral("3005")}, raced, {}, [&] {
+            written = true;
+            SetMemberStart(db(), row, QDate(2024, 5, 20));
+        });
+    });
+    EXPECT_EQ(refusal, kMemberChangedMessage);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(DateOf(value(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE ID = ?"), {row})), QDate(2024, 3, 5));
 }
 
 } // namespace
