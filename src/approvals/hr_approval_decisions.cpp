@@ -9,6 +9,7 @@
 #include "staff/record_catalogue.h"
 #include "staff/record_saves.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace HrApproval {
@@ -270,8 +271,29 @@ AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approve
     // A change applied may move 入职日期 or 离职日期, which bound the days his rows hold.
     const QString staffNo =
         TextOf(db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案Temp WHERE ID = ? AND 类型 = ?"), {step.itemId, StaffRecord::kStagedChangeType}));
+    // From the first day the staged dates move from the record's, read again under the lock with the
+    // record locked; the staged row changes only by its steps.
+    const FirstDayRead first{[&](const QString& lockRows) {
+                                 const std::optional<SqlRow> staged = db.row(
+                                     QStringLiteral("SELECT 入职日期, 离职日期 FROM 员工档案Temp WHERE ID = ? AND 类型 = ?"),
+                                     {step.itemId, StaffRecord::kStagedChangeType});
+                                 const std::optional<SqlRow> live = db.row(
+                                     QStringLiteral("SELECT 入职日期, 离职日期 FROM 员工档案 WHERE 工号 = ?") + lockRows, {staffNo});
+                                 if (!staged || !live)
+                                     return kNoDayChanged;  // nothing to apply: the write refuses
+                                 // A column the change does not apply keeps the record's.
+                                 const std::vector<QString> applied = StaffRecord::StagedChangeColumns();
+                                 const auto after = [&](const QString& column) {
+                                     return std::find(applied.begin(), applied.end(), column) != applied.end() ? staged->date(column)
+                                                                                                                  : live->date(column);
+                                 };
+                                 return FirstDayMoved({live->date(u"入职日期"), live->date(u"离职日期")},
+                                                      {after(QStringLiteral("入职日期")), after(QStringLiteral("离职日期"))});
+                             },
+                             QStringLiteral("员工档案")};
     AgreeResult result;
-    GuardDayHolders(db, {staffNo}, {}, consent, [&] { result = AgreeStepWrites(db, step, approver, opinion, number, passwordHash); });
+    GuardDayHoldersFrom(db, {staffNo}, first, consent,
+                        [&] { result = AgreeStepWrites(db, step, approver, opinion, number, passwordHash); });
     return result;
 }
 

@@ -185,14 +185,17 @@ void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours
 void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent = {});
 inline const QString kMemberChangedMessage = ChangedByOtherMessage(QStringLiteral("员工的考勤设置"));
 // Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
-// when the row was edited since it was listed; returns the row's revision after the change.
-qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change);
+// when the row was edited since it was listed; returns the row's revision after the change. The change's
+// counted-days lock reaches from the row's start as listed, or from `also` when earlier: a day the change
+// names itself (a new start, the day after an end).
+qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change,
+                         const QDate& also = {});
 // "以下员工的考勤设置已被其他用户修改，请重新打开后再保存：" and the rows, at most 20, then a count.
 QString MembersChangedMessage(const std::vector<MemberListRow>& changed);
 // The same for several rows at once (the list's bulk actions): refused whole when any of them was edited
 // or deleted since, naming those (MembersChangedMessage); the rows' revisions after the change, in the order given.
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
-                                       const std::function<void()>& change);
+                                       const std::function<void()>& change, const QDate& also = {});
 void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent = {});
 
 struct AddedMember {

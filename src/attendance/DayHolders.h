@@ -4,6 +4,7 @@
 // what it really does.
 #pragma once
 
+#include "attendance/AttendanceSetup.h"
 #include "attendance/ClosedSheets.h"
 
 #include <QDate>
@@ -23,6 +24,29 @@ class Database;
 // writer's own transaction nests inside; the employee's and the sheets' row locks come after this one.
 void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
                      const std::function<void()>& write);
+
+// The first day a write can change who holds, as the writer reads it from the rows it changes, with
+// `lockRows` (nothing, or the engine's row lock, Database::forUpdate) after its read; an invalid day reaches
+// every day. `what` names those rows in the refusal when another writer moved them earlier meanwhile.
+struct FirstDayRead {
+    std::function<QDate(const QString& lockRows)> read;
+    QString what;
+};
+// A write that moves no day: it reaches no sheet.
+inline const QDate kNoDayChanged(9999, 12, 31);
+
+// GuardDayHolders from the first day `first` reads inside the transaction: before the lock, for its reach,
+// and again under it with the rows locked. A day read earlier the second time (another writer moved the
+// rows meanwhile, outside the lock taken) refuses the write: ChangedByOtherMessage(first.what).
+void GuardDayHoldersFrom(Database& db, const QStringList& staffNos, const FirstDayRead& first, const ClosedDaysConsent& consent,
+                         const std::function<void()>& write);
+// What a change of the membership rows `ids` (员工考勤部门设置.ID) reaches: the earliest of their starts,
+// and `also` (a day the change names, such as a new start) when earlier.
+FirstDayRead MemberRowsFirstDay(Database& db, const std::vector<qint64>& ids, const QDate& also = {});
+// The first day a change of employment dates from `was` to `is` moves: the earlier hire of the two when
+// it moved, the day after the earlier leaving when that moved; kNoDayChanged when neither did.
+QDate FirstDayMoved(const Employment& was, const Employment& is);
+
 // Installs GuardDayHolders as the guard of the writers below the sheets (InstalledDayHoldersGuard).
 void InstallDayHoldersGuard();
 // The staff numbers of the membership rows (员工考勤部门设置.ID).

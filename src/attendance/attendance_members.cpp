@@ -199,7 +199,7 @@ std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId)
 
 void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on, const ClosedDaysConsent& consent)
 {
-    GuardDayHolders(db, StaffOfMemberRows(db, ids), {}, consent, [&] {
+    GuardDayHoldersFrom(db, StaffOfMemberRows(db, ids), MemberRowsFirstDay(db, ids), consent, [&] {
         if (flag == MemberFlag::DayShift)
             execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN (")), {on ? 1 : 0}, ids);
         else if (on)
@@ -211,8 +211,8 @@ void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag
 
 void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours, const ClosedDaysConsent& consent)
 {
-    GuardDayHolders(db, StaffOfMemberRows(db, ids), {}, consent,
-                    [&] { execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN (")), {hours}, ids); });
+    GuardDayHoldersFrom(db, StaffOfMemberRows(db, ids), MemberRowsFirstDay(db, ids), consent,
+                        [&] { execInChunks(db, StateUpdate(QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN (")), {hours}, ids); });
 }
 
 namespace {
@@ -238,7 +238,9 @@ void SetMemberStartWrites(Database& db, qint64 id, const QDate& start)
 
 void SetMemberStart(Database& db, qint64 id, const QDate& start, const ClosedDaysConsent& consent)
 {
-    GuardDayHolders(db, StaffOfMemberRows(db, {id}), {}, consent, [&] { SetMemberStartWrites(db, id, start); });
+    // The days between the old start and the new one change holder.
+    GuardDayHoldersFrom(db, StaffOfMemberRows(db, {id}), MemberRowsFirstDay(db, {id}, start), consent,
+                        [&] { SetMemberStartWrites(db, id, start); });
 }
 
 QString MembersChangedMessage(const std::vector<MemberListRow>& changed)
@@ -250,11 +252,17 @@ QString MembersChangedMessage(const std::vector<MemberListRow>& changed)
 }
 
 std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
-                                       const std::function<void()>& change)
+                                       const std::function<void()>& change, const QDate& also)
 {
     Transaction tx(db);
-    // The change is a writer of members' days: the submissions' lock comes before the rows'.
-    LockClosedDays(db);
+    // The change is a writer of members' days: the submissions' lock comes before the rows', from the
+    // rows' first day as listed (the revisions checked below hold them to it) or the change's own, at
+    // least as wide as the change's guard reaches.
+    QDate first = also;
+    for (const MemberListRow& m : shown)
+        if (!first.isValid() || !m.start.isValid() || m.start < first)
+            first = m.start;
+    LockClosedDays(db, first);
     // The listed rows are locked (in ID order, as every caller takes them) and each must still hold the
     // revision listed: one row listed is refused as a single edit is, a list names every row that
     // changed or went since.
@@ -299,15 +307,15 @@ std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberLis
     return out;
 }
 
-qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change)
+qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change, const QDate& also)
 {
-    return ChangeShownMembers(db, {shown}, change).front();
+    return ChangeShownMembers(db, {shown}, change, also).front();
 }
 
 void DeleteMember(Database& db, qint64 id, const ClosedDaysConsent& consent)
 {
-    GuardDayHolders(db, StaffOfMemberRows(db, {id}), {}, consent,
-                    [&] { db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {id}); });
+    GuardDayHoldersFrom(db, StaffOfMemberRows(db, {id}), MemberRowsFirstDay(db, {id}), consent,
+                        [&] { db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {id}); });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "attendance/ClosedSheets.h"
 
 #include "attendance/AttendanceSetup.h"
+#include "platform/CountedDaysKeys.h"
 #include "platform/Database.h"
 #include "platform/TextList.h"
 
@@ -386,20 +387,9 @@ QString ClosedDaysQuestion(const ClosedDays& closed)
 
 namespace {
 
-// The counted-days lock's keys: 0 stands for the set of sheets, a month for its days.
-constexpr qint32 kClosedDaysSpace = 0x6b716a72;
-constexpr qint32 kSheetSetKey = 0;
-
-qint32 MonthKey(const QDate& d)
-{
-    return d.year() * 12 + d.month();
-}
-
-void AddMonths(std::vector<qint32>& keys, const QDate& first, const QDate& last)
-{
-    for (qint32 k = MonthKey(first); k <= MonthKey(last); ++k)
-        keys.push_back(k);
-}
+constexpr qint32 kClosedDaysSpace = CountedDaysKeys::kSpace;
+constexpr qint32 kSheetSetKey = CountedDaysKeys::kSheetSet;
+using CountedDaysKeys::AddMonths;
 
 // PostgreSQL: the lock over the days from `from` to `to` (on when invalid); whether a closed sheet's
 // month lies within a month of them, as AnyClosedSheetNear, read with the sheets the lock needs.

@@ -1,8 +1,10 @@
 #include "attendance/DayHolders.h"
 
 #include "attendance/AttendanceSetup.h"
+#include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/GuardedWrites.h"
+#include "platform/Revision.h"
 #include "platform/TextList.h"
 
 #include <QHash>
@@ -209,20 +211,17 @@ void RecordChanges(Database& db, const Sheets& sheets, const Reached& reached)
     InsertChanges(db, rows);
 }
 
-} // namespace
-
-void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
-                     const std::function<void()>& write)
+// Under the counted-days lock: the write, and the holders of the staff's days from `from` on compared
+// before and after it.
+void CompareHolders(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
+                    const std::function<void()>& write)
 {
-    Transaction tx(db);
-    LockClosedDays(db, from);
     const GuardedWrites guarded(db);
     QStringList staff = staffNos;
     staff.removeAll(QString());
     staff.removeDuplicates();
     if (staff.isEmpty()) {
         write();
-        tx.commit();
         return;
     }
     const QDate since = from.isValid() ? from : QDate(1900, 1, 1);
@@ -238,10 +237,8 @@ void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& fro
             for (const RowState& r : p.rows)
                 units.insert(r.unitId);
     const Sheets sheets = ReadClosedSheets(db, from, units);
-    if (sheets.all.empty()) {
-        tx.commit();
+    if (sheets.all.empty())
         return;
-    }
     const QDate lo = std::max(since, sheets.first);
     const DayOwnership ownersAfter = LoadDayOwnership(db, staff, since, until);
     Reached reached;
@@ -269,7 +266,70 @@ void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& fro
         RequireClosedDaysAccepted(closed, consent);
         RecordChanges(db, sheets, reached);
     }
+}
+
+} // namespace
+
+void GuardDayHolders(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
+                     const std::function<void()>& write)
+{
+    Transaction tx(db);
+    LockClosedDays(db, from);
+    CompareHolders(db, staffNos, from, consent, write);
     tx.commit();
+}
+
+void GuardDayHoldersFrom(Database& db, const QStringList& staffNos, const FirstDayRead& first, const ClosedDaysConsent& consent,
+                         const std::function<void()>& write)
+{
+    Transaction tx(db);
+    const QDate reach = first.read(QString());
+    LockClosedDays(db, reach);
+    // Read again with the rows locked: another writer may have moved them earlier before the lock.
+    const QDate from = first.read(db.forUpdate());
+    if (reach.isValid() && (!from.isValid() || from < reach))
+        throw AppError(ChangedByOtherMessage(first.what));
+    CompareHolders(db, staffNos, from, consent, write);
+    tx.commit();
+}
+
+FirstDayRead MemberRowsFirstDay(Database& db, const std::vector<qint64>& ids, const QDate& also)
+{
+    return {[&db, ids, also](const QString& lockRows) {
+                QDate first = also;
+                bool undated = false;
+                for (size_t at = 0; at < ids.size(); at += 500) {
+                    const size_t n = std::min<size_t>(500, ids.size() - at);
+                    const SqlParams params(ids.begin() + static_cast<qsizetype>(at), ids.begin() + static_cast<qsizetype>(at + n));
+                    // In ID order, as every writer of the rows locks them.
+                    db.scan(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) +
+                                QStringLiteral(") ORDER BY ID") + lockRows,
+                            params, [&](const SqlRowView& r) {
+                                const QDate start = r.date(0);
+                                undated = undated || !start.isValid();
+                                if (!first.isValid() || start < first)
+                                    first = start;
+                            });
+                }
+                return undated ? QDate() : first;
+            },
+            QStringLiteral("员工的考勤设置")};
+}
+
+QDate FirstDayMoved(const Employment& was, const Employment& is)
+{
+    QDate first = kNoDayChanged;
+    if (was.hired != is.hired) {
+        // Hired on no date: employed on every day before the other.
+        if (!was.hired.isValid() || !is.hired.isValid())
+            return {};
+        first = std::min(was.hired, is.hired);
+    }
+    if (was.left != is.left)
+        for (const QDate& d : {was.left, is.left})
+            if (d.isValid())
+                first = std::min(first, d.addDays(1));
+    return first;
 }
 
 QStringList StaffOfMemberRows(Database& db, const std::vector<qint64>& ids)
@@ -318,5 +378,6 @@ void RefuseSheetChangedSinceSubmission(Database& db, const QString& sheetNumber)
 
 void InstallDayHoldersGuard()
 {
-    InstalledDayHoldersGuard() = DayHoldersGuard{[](Database& db) { LockClosedDays(db); }, &GuardDayHolders};
+    InstalledDayHoldersGuard() =
+        DayHoldersGuard{[](Database& db, const QDate& from) { LockClosedDays(db, from); }, &GuardDayHolders};
 }

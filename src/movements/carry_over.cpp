@@ -368,7 +368,8 @@ void TakePostMembersFlagsWrites(Database& db, const FlagsAgainstPost& f)
 
 void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f, const ClosedDaysConsent& consent)
 {
-    GuardDayHolders(db, StaffOfMemberRows(db, {f.rowId}), {}, consent, [&] { TakePostMembersFlagsWrites(db, f); });
+    GuardDayHoldersFrom(db, StaffOfMemberRows(db, {f.rowId}), MemberRowsFirstDay(db, {f.rowId}), consent,
+                        [&] { TakePostMembersFlagsWrites(db, f); });
 }
 
 

@@ -16,12 +16,12 @@ struct ClosedDaysConsent {
     QStringList sheets;
 };
 
-// The guard the sheets install: their lock, which every writer of members' days takes first in its
-// transaction, and `run`, which runs `write` inside the guard of the staff's days from `from` on and throws
+// The guard the sheets install: their lock over the days from `from` on, which every writer of members'
+// days takes first in its transaction, and `run`, which runs `write` inside the guard of the staff's days from `from` on and throws
 // the guard's refusal (an AppError carrying the question) when the write reaches closed sheets the consent
 // does not name.
 struct DayHoldersGuard {
-    std::function<void(Database& db)> lock;
+    std::function<void(Database& db, const QDate& from)> lock;
     std::function<void(Database& db, const QStringList& staffNos, const QDate& from, const ClosedDaysConsent& consent,
                        const std::function<void()>& write)>
         run;

@@ -76,7 +76,8 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 // The movements are stamped with the clerk and `now`, the server's time the screen read for the action.
 // The leavers' days after the date go through the installed guard of who holds a day (DayHoldersGuard.h):
 // it refuses, carrying its question, for the closed sheets `consent` does not name; with none installed any
-// submitted or approved sheet holding a leaver's month after the date refuses.
+// submitted or approved sheet holding a leaver's month after the date refuses, under the sheets' own month
+// keys (platform/CountedDaysKeys.h) from the day after the date.
 void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
                       const QString& reason, bool staffLeave, const QDateTime& now, const ClosedDaysConsent& consent);
 

@@ -3,6 +3,7 @@
 #include "organisation/DepartmentTree.h"
 #include "organisation/PostHoldings.h"
 #include "platform/AppError.h"
+#include "platform/CountedDaysKeys.h"
 #include "platform/Database.h"
 #include "platform/GuardedWrites.h"
 #include "platform/Revision.h"
@@ -259,6 +260,23 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 
 namespace {
 
+// Without the sheets' guard: the sheets' own month keys from the first day changed to the month of the
+// last sheet not yet decided, so that none of them is submitted or decided meanwhile, and the set of
+// sheets shared, so that no new one comes in.
+void lockSheetMonthsFrom(Database& db, const QDate& from)
+{
+    if (!db.keyLocksApart())
+        return;
+    db.lockKeys(CountedDaysKeys::kSpace, {CountedDaysKeys::kSheetSet}, Database::KeyLock::Shared);
+    const QString last = TextOf(db.scalar(QStringLiteral("SELECT MAX(考勤年月) FROM 考勤表 WHERE 审批日期 IS NULL AND 考勤年月 >= ?"),
+                                          {from.toString(QStringLiteral("yyyyMM"))}));
+    if (last.size() != 6)
+        return;
+    std::vector<qint32> keys;
+    CountedDaysKeys::AddMonths(keys, from, QDate(last.left(4).toInt(), last.mid(4, 2).toInt(), 1));
+    db.lockKeys(CountedDaysKeys::kSpace, std::move(keys));
+}
+
 void refuseLeaversOnClosedSheets(Database& db, const QStringList& leaving, const QDate& day)
 {
     if (leaving.isEmpty())
@@ -288,10 +306,11 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
     // Staff who leave lose the days after the date: the submissions' lock first, as every writer of
     // members' days takes it.
     const DayHoldersGuard& guard = InstalledDayHoldersGuard();
+    const QDate changed = day.addDays(1);
     if (staffLeave && guard.lock)
-        guard.lock(db);
+        guard.lock(db, changed);
     else if (staffLeave)
-        db.lockTable(QStringLiteral("考勤表计入日期"));
+        lockSheetMonthsFrom(db, changed);
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
     if (db.exec(StateUpdate(QStringLiteral("UPDATE 职能部门new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门编号 = ? AND 终止日期 IS NULL")),
@@ -323,7 +342,7 @@ void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code,
         }
     };
     if (guard.run && !leaving.isEmpty()) {
-        guard.run(db, leaving, day, consent, leave);
+        guard.run(db, leaving, changed, consent, leave);
     } else {
         const GuardedWrites leavers(db);
         refuseLeaversOnClosedSheets(db, leaving, day);

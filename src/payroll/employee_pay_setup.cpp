@@ -317,9 +317,10 @@ SavedPaySetup SavePaySetupWrites(Database& db, const PaySetupInput& in, const QD
 SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today, const ClosedDaysConsent& consent)
 {
     CheckPaySetup(in);
-    // The membership it writes from 考勤开始日期 holds days a closed sheet may hold.
+    // The membership it writes from 考勤开始日期 (or the later hire) holds days a closed sheet may hold.
     SavedPaySetup saved;
-    GuardDayHolders(db, {in.staffNo.trimmed()}, {}, consent, [&] { saved = SavePaySetupWrites(db, in, today); });
+    GuardDayHolders(db, {in.staffNo.trimmed()}, *ParseTypedDate(in.attendanceStart), consent,
+                    [&] { saved = SavePaySetupWrites(db, in, today); });
     return saved;
 }
 

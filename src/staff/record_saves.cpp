@@ -333,8 +333,16 @@ void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loade
     if (!UserHasHrRight(db, clerk))
         throw AppError(kNoHrRight);
     Assignments a = pageValues(fields, SaveKind::Edit);
-    // 入职日期 and 离职日期 bound the days his rows hold.
-    GuardDayHolders(db, {loaded.text(u"工号")}, {}, consent, [&] { UpdateStaffRecordWrites(db, clerk, loaded, a, now); });
+    // 入职日期 and 离职日期 bound the days his rows hold: the lock reaches from the first day they move,
+    // as loaded, which the write holds them to.
+    const auto written = [&a](const QString& column, const QDate& loadedDay) {
+        const qsizetype i = a.columns.indexOf(column);
+        return i < 0 ? loadedDay : DateOf(a.params.value(i));
+    };
+    const Employment was{loaded.date(u"入职日期"), loaded.date(u"离职日期")};
+    const Employment is{written(QStringLiteral("入职日期"), was.hired), written(QStringLiteral("离职日期"), was.left)};
+    GuardDayHolders(db, {loaded.text(u"工号")}, FirstDayMoved(was, is), consent,
+                    [&] { UpdateStaffRecordWrites(db, clerk, loaded, a, now); });
 }
 
 

@@ -287,7 +287,7 @@ protected:
     {
         return SavePaySetup(db(), paySetupInput(staffNo, post, basic, allToCard, cardAmount, cardNo), today(), consent).membershipId;
     }
-    // What the set-up screen hands its save.
+    // What the set-up screen saves for the employee's post, from setUpFrom.
     PaySetupInput paySetupInput(const QString& staffNo, const QString& post, const QString& basic, bool allToCard,
                                 const QString& cardAmount, const QString& cardNo)
     {

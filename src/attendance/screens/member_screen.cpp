@@ -444,9 +444,8 @@ void frm员工考勤部门设置::editorEnter()
             if (!consent)
                 return;
             if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
-                    m.revision = ChangeShownMember(MainConnection(), m, [&] {
-                        SetMemberStart(MainConnection(), m.id, *day, accepted);
-                    });
+                    m.revision = ChangeShownMember(
+                        MainConnection(), m, [&] { SetMemberStart(MainConnection(), m.id, *day, accepted); }, *day);
                 }))
                 return;
             m.start = *day;
@@ -744,7 +743,8 @@ void frm员工考勤部门设置::endDeparted(bool all)
             return;
         // Rows another workstation edited since the listing are named, and nothing ends.
         if (!SaveWithConsent(*consent, [&](const ClosedDaysConsent& accepted) {
-                ChangeShownMembers(MainConnection(), shown, [&] { EndMembers(MainConnection(), ids, end, accepted); });
+                ChangeShownMembers(
+                    MainConnection(), shown, [&] { EndMembers(MainConnection(), ids, end, accepted); }, end.addDays(1));
             }))
             return;
         if (all) {
