@@ -644,7 +644,8 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, 
 
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
-    LockClosedDays(db);
+    // The sheet's days and their neighbours, as every day writer locks them, wider than RequireDaysOpen's.
+    LockClosedDays(db, sheet.period.first.addDays(-1), sheet.period.last.addDays(1));
     RequireHoursSheetWritable(db, sheet, clerk, today);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
     // The employee's row is there for every entry, the day's row not before the first: two first entries
