@@ -42,7 +42,7 @@ void GuardDayHoldersFrom(Database& db, const QStringList& staffNos, const FirstD
                          const std::function<void()>& write);
 // What a change of the membership rows `ids` (员工考勤部门设置.ID) reaches: the earliest of their starts,
 // and `also` (a day the change names, such as a new start) when earlier.
-FirstDayRead MemberRowsFirstDay(Database& db, const std::vector<qint64>& ids, const QDate& also = {});
+FirstDayRead MemberRowsFirstDay(Database& db, std::vector<qint64> ids, const QDate& also = {});
 // The first day a change of employment dates from `was` to `is` moves: the earlier hire of the two when
 // it moved, the day after the earlier leaving when that moved; kNoDayChanged when neither did.
 QDate FirstDayMoved(const Employment& was, const Employment& is);

@@ -293,15 +293,16 @@ void GuardDayHoldersFrom(Database& db, const QStringList& staffNos, const FirstD
     tx.commit();
 }
 
-FirstDayRead MemberRowsFirstDay(Database& db, const std::vector<qint64>& ids, const QDate& also)
+FirstDayRead MemberRowsFirstDay(Database& db, std::vector<qint64> ids, const QDate& also)
 {
+    // In ID order across the chunks too, as every writer of the rows locks them.
+    std::sort(ids.begin(), ids.end());
     return {[&db, ids, also](const QString& lockRows) {
                 QDate first = also;
                 bool undated = false;
                 for (size_t at = 0; at < ids.size(); at += 500) {
                     const size_t n = std::min<size_t>(500, ids.size() - at);
                     const SqlParams params(ids.begin() + static_cast<qsizetype>(at), ids.begin() + static_cast<qsizetype>(at + n));
-                    // In ID order, as every writer of the rows locks them.
                     db.scan(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) +
                                 QStringLiteral(") ORDER BY ID") + lockRows,
                             params, [&](const SqlRowView& r) {

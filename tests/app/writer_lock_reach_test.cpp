@@ -109,27 +109,11 @@ protected:
         CancelDepartment(on, CurrentClerkUser(), QStringLiteral("D2"), QDateTime(day, QTime(15, 0)), QStringLiteral("合并"), true, now, c);
     }
 
-    // Whether `waiter` on the test's connection had to wait while the March sheet's submission stood,
-    // unfinished, on another: true when the server gave up on a lock for it. Both are rolled back.
+    // Whether `waiter` had to wait while the March sheet's submission stood, unfinished, on another
+    // connection. Both are rolled back.
     bool waitsForTheSubmission(const std::function<void(Database&)>& waiter)
     {
-        const std::unique_ptr<Database> other = openSecondConnection();
-        Transaction held(*other);
-        SubmitAttendanceSheet(*other, marchId, CurrentClerkUser(), now);
-        db().exec(QStringLiteral("SET lock_timeout = '300ms'"));
-        bool waited = false;
-        try {
-            Transaction t(db());
-            waiter(db());
-        } catch (const DbError& e) {
-            waited = e.nativeCode() == QStringLiteral("55P03");
-            if (!waited)
-                ADD_FAILURE() << e.message().toStdString();
-        } catch (const AppError& e) {
-            ADD_FAILURE() << "refused beside an unfinished submission: " << e.message().toStdString();
-        }
-        db().exec(QStringLiteral("RESET lock_timeout"));
-        return waited;
+        return waitsWhile([&](Database& on) { SubmitAttendanceSheet(on, marchId, CurrentClerkUser(), now); }, waiter);
     }
 
     qint64 marchId = 0;

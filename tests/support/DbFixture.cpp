@@ -227,6 +227,26 @@ void UiTest::TearDown()
     recorder_ = nullptr;
 }
 
+bool DbTest::waitsWhile(const std::function<void(Database&)>& holder, const std::function<void(Database&)>& waiter)
+{
+    const std::unique_ptr<Database> other = openSecondConnection();
+    Transaction held(*other);
+    holder(*other);
+    // A wait is one on the holder, given up with "55P03".
+    db().exec(QStringLiteral("SET lock_timeout = '300ms'"));
+    bool waited = false;
+    try {
+        Transaction t(db());
+        waiter(db());
+    } catch (const DbError& e) {
+        waited = e.nativeCode() == QStringLiteral("55P03");
+        if (!waited)
+            ADD_FAILURE() << e.message().toStdString();
+    }
+    db().exec(QStringLiteral("RESET lock_timeout"));
+    return waited;
+}
+
 std::array<QString, 2> DbTest::onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work)
 {
     const ConnectionSettings s = settings();

@@ -50,6 +50,10 @@ protected:
     // Runs the work at once on two connections of their own, as two workstations; each one's refusal
     // message, empty when it went through.
     std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
+    // On a server: whether `waiter` on the test's connection had to wait while `holder` stood, unfinished,
+    // on a second connection: true when the server gave up on a lock for it (after 300 ms), false when it
+    // went through. Nothing else may hold a lock it takes. Both are rolled back.
+    bool waitsWhile(const std::function<void(Database&)>& holder, const std::function<void(Database&)>& waiter);
 
     // A save a screen opened: what it runs on a workstation's connection, and what each of the two
     // workstations' saves leaves stored (as `stored` reads it).

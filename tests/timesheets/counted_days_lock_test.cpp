@@ -123,28 +123,6 @@ protected:
             if (d.dayOfWeek() >= 6)
                 db().exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (202405, ?, '双休日')"), {d.day()});
     }
-    // Whether `waiter` on the test's connection had to wait while `holder` stood, unfinished, on another:
-    // true when the server gave up on a lock for it, false when it went through. Both are rolled back.
-    bool waits(const std::function<void(Database&)>& holder, const std::function<void(Database&)>& waiter)
-    {
-        const std::unique_ptr<Database> other = openSecondConnection();
-        Transaction held(*other);
-        holder(*other);
-        // Nothing else holds a lock it takes: a wait is one on the holder, given up with "55P03".
-        db().exec(QStringLiteral("SET lock_timeout = '300ms'"));
-        bool waited = false;
-        try {
-            Transaction t(db());
-            waiter(db());
-        } catch (const DbError& e) {
-            waited = e.nativeCode() == QStringLiteral("55P03");
-            if (!waited)
-                ADD_FAILURE() << e.message().toStdString();
-        }
-        db().exec(QStringLiteral("RESET lock_timeout"));
-        return waited;
-    }
-
     qint64 june = 0;
 };
 
@@ -221,7 +199,7 @@ TEST_F(CountedDaysLockRace, AWriterWaitsOnlyForTheSheetsWhoseMonthsItReaches)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(waits(c.holder, c.waiter), c.waits);
+        EXPECT_EQ(waitsWhile(c.holder, c.waiter), c.waits);
         EXPECT_EQ(sheetState(), "未提交") << "both rolled back";
     }
 }

@@ -1,5 +1,6 @@
 #include "hours_sheet_fixture.h"
 
+#include "attendance/ClosedSheets.h"
 #include "support/ClosedSheetRows.h"
 
 #include "timesheets/AttendanceSheets.h"
@@ -484,7 +485,20 @@ TEST_F(HoursPunches, TwoLinesTakeTheDaysOfTheirMembership)
     EXPECT_TRUE(hoursLine(s, "S1", "P2")->days[19].punches.empty());
 }
 
-using HoursDayEntry = HoursSheetTest;
+class HoursDayEntry : public HoursSheetTest {
+protected:
+    // S1's March sheet on hours, saved, its punches read.
+    HoursSheet savedSheet()
+    {
+        hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+        standardItems();
+        hoursMember(QStringLiteral("S1"));
+        HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+        SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+        ReadHoursPunches(db(), s);
+        return s;
+    }
+};
 
 TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
 {
@@ -531,6 +545,23 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     EXPECT_FALSE(s.lines[0].days[4].processed);
     EXPECT_EQ(s.lines[0].days[4].quantity, 8);
     EXPECT_TRUE(s.lines[0].days[6].processed);
+}
+
+// On a server the entry locks its sheet's months only: a submission of another month's sheet, not yet
+// decided, does not hold it up, one of March's does.
+TEST_F(HoursDayEntry, WaitsOnlyForASubmissionOfItsSheetsMonths)
+{
+    if (!db().keyLocksApart())
+        GTEST_SKIP() << "SQLite lets one writer at a time in";
+    HoursSheet s = savedSheet();
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24060001', ?, '202406', ?, 1, 1)"),
+              {unitId, QDateTime(QDate(2024, 7, 1), QTime(9, 0))});
+    const auto submissionOf = [](const QDate& first, const QDate& last) {
+        return [first, last](Database& on) { LockSheetDays(on, first, last); };
+    };
+    const auto entry = [&](Database& on) { SaveHoursDayEntry(on, s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 4, QString(), today); };
+    EXPECT_FALSE(waitsWhile(submissionOf(QDate(2024, 6, 1), QDate(2024, 6, 30)), entry));
+    EXPECT_TRUE(waitsWhile(submissionOf(QDate(2024, 3, 1), QDate(2024, 3, 31)), entry));
 }
 
 TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)
@@ -677,12 +708,7 @@ TEST_F(HoursDayEntry, FirstEntriesOfAnEmptyDayFromTwoWorkstationsKeepOne)
 
 TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
 {
-    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
-    standardItems();
-    hoursMember(QStringLiteral("S1"));
-    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
-    ReadHoursPunches(db(), s);
+    HoursSheet s = savedSheet();
     EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 0, {}, today); }).isEmpty());
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
     EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 1, {}, today); }).isEmpty());
