@@ -68,6 +68,11 @@ QString OneLine(QString text);
 // employee (e): the columns ReadMemberCells reads and any `moreColumns`, then the WHERE up to the month's
 // condition, so that more conditions follow with AND. Appends the unit and the month to params.
 QString MemberRowsSelect(const QString& moreColumns, qint64 unitId, int year, int month, QVariantList& params);
+// The membership rows a sheet of the unit's month is built from, one line each (before the lines holding no
+// day are left out): those of MemberRowsSelect in no hours-based pair for a day sheet, in one in force for
+// an hours sheet, and on no sheet of the other kind. More conditions follow with AND.
+QString SheetMemberRowsSelect(bool hoursSheet, const QString& moreColumns, qint64 unitId, int year, int month,
+                              QVariantList& params);
 // The schedules of the lines' employees who work to one (not on day-shift hours), in one read.
 template <class Line, class DayShift>
 PeriodSchedule LoadLinesSchedule(Database& db, const std::vector<Line>& lines, DayShift dayShift,

@@ -64,7 +64,9 @@ struct SheetSubmission {
 };
 // Submits the saved sheet held by its id, in one transaction: refuses (AppError) when a day of a day sheet is
 // left unprocessed and abnormal, when the sheet was submitted already, when the clerk's post may not keep the
-// sheet's group, when no head post is held (group with 部门主管审批) or the group has no path; otherwise
+// sheet's group, when no head post is held (group with 部门主管审批) or the group has no path, when its
+// lines' figures count other days than they hold now or a member holding days of its period has no line
+// (under the counted-days lock); otherwise
 // writes the first step (the submitting department's head post as step 0, else the path's first step),
 // stamps 提交日期 and marks 员工工作时间表.审批 = 1 for the sheet lines' staff over the period.
 SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkUser& clerk,
@@ -83,7 +85,8 @@ struct SheetStepDecision {
 };
 // One decision in one transaction. The step must still be open, belong to the sheet and name the post
 // (else kSheetStepDecidedMessage). A refusal needs a non-blank opinion (kSheetOpinionMessage). An agreement
-// opens the next path step or approves the sheet and its staff's slips of the period; a refusal ends the
+// opens the next path step or approves the sheet and its staff's slips of the period, refused as a
+// submission is when its days changed since or a member holding them has no line; a refusal ends the
 // sheet refused and releases the period's schedule marks and hand-entered records of its staff.
 SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDecision& d);
 

@@ -440,6 +440,22 @@ QString MemberRowsSelect(const QString& moreColumns, qint64 unitId, int year, in
            MembershipInForceCondition(year, month, params, QStringLiteral("m"));
 }
 
+QString SheetMemberRowsSelect(bool hoursSheet, const QString& moreColumns, qint64 unitId, int year, int month,
+                              QVariantList& params)
+{
+    const QString members = MemberRowsSelect(moreColumns, unitId, year, month, params);
+    if (!hoursSheet)
+        return members + NotOnOtherKindOfSheet(false, year, month, params) +
+               // Members of an hours-based pair are on the hours sheet only.
+               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
+                              "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL)");
+    const QString pairs = MembershipInForceCondition(year, month, params, QStringLiteral("h"));
+    // A day sheet of the unit's month holding the member already has his days.
+    return members + QStringLiteral(" AND EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
+                                    "AND h.岗位类别编号 = p.岗位类别代号 AND ") +
+           pairs + QStringLiteral(")") + NotOnOtherKindOfSheet(true, year, month, params);
+}
+
 MembersOfLines::MembersOfLines(Database& db, qint64 unitId, int year, int month)
 {
     for (const AttendanceMember& m : MembersInForce(db, unitId, year, month)) {
@@ -663,16 +679,10 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     const std::set<QDate> publicDays = PublicDaysOf(s);
 
     QVariantList params;
-    const QString members = MemberRowsSelect(kDayMemberColumns, unitId, year, month, params);
-    const QString elsewhere = NotOnOtherKindOfSheet(false, year, month, params);
+    const QString members = SheetMemberRowsSelect(false, kDayMemberColumns, unitId, year, month, params);
     const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(e.工号), e.工号");
-    std::vector<SqlRead> reads{
-        {members + elsewhere +
-             // Members of an hours-based pair are on the hours sheet only.
-             QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
-                            "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
-             order + QStringLiteral(", m.ID"),
-         params, [&](const SqlRowView& r) { s.lines.push_back(DayLineOf(r)); }}};
+    std::vector<SqlRead> reads{{members + QStringLiteral(" ORDER BY d.职能部门编号, ") + order + QStringLiteral(", m.ID"), params,
+                                [&](const SqlRowView& r) { s.lines.push_back(DayLineOf(r)); }}};
 
     // The reads of the lines' days name their staff by the unit's memberships in force for the month, as
     // the lines' own read does: every line's employee and perhaps a few more (whose lines it leaves out,

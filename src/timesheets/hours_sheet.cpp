@@ -72,17 +72,9 @@ void LoadCalendar(Database& db, HoursSheet& s)
 std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
 {
     QVariantList params;
-    const QString members = MemberRowsSelect(QStringLiteral("m.ID, m.岗位情况"), s.unitId, s.year, s.month, params);
-    const QString pairs = MembershipInForceCondition(s.year, s.month, params, QStringLiteral("h"));
-    // A day sheet of the unit's month holding the member already has his days.
-    const QString elsewhere = NotOnOtherKindOfSheet(true, s.year, s.month, params);
+    const QString members = SheetMemberRowsSelect(true, QStringLiteral("m.ID, m.岗位情况"), s.unitId, s.year, s.month, params);
     std::vector<HoursLine> out;
-    for (const SqlRow& r :
-         db.rows(members +
-                     QStringLiteral(" AND EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
-                                    "AND h.岗位类别编号 = p.岗位类别代号 AND ") +
-                     pairs + QStringLiteral(")") + elsewhere + QStringLiteral(" ORDER BY m.部门编号, m.岗位编号, m.员工编号, m.ID"),
-                 params)) {
+    for (const SqlRow& r : db.rows(members + QStringLiteral(" ORDER BY m.部门编号, m.岗位编号, m.员工编号, m.ID"), params)) {
         HoursLine l;
         ReadMemberCells(r, l);
         l.dayShift = r.integer(u"常日班") != 0;

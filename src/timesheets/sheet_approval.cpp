@@ -259,6 +259,55 @@ QString DaysText(Database& db, const std::map<QString, std::set<QDate>>& days)
     return lines.join(u'\n');
 }
 
+// Refuses when a membership row that a build of the sheet's month gives a line (the build's own choice of
+// members, and a day by LineDays) has none on the sheet: a member added while the sheet was only saved,
+// whose days no sheet would count. A line stored without its row stands for its employee's rows of its post.
+// A few reads: the rows without a line are found by the server.
+void RefuseMembersWithoutLine(Database& db, const StoredSheet& sheet, const QString& action, const QString& advice)
+{
+    const int year = sheet.month.left(4).toInt();
+    const int month = sheet.month.mid(4, 2).toInt();
+    if (!sheet.period.first.isValid() || !sheet.period.last.isValid())
+        return;
+    QVariantList params;
+    QString sql = SheetMemberRowsSelect(sheet.hoursSheet, QStringLiteral("m.ID"), sheet.unitId, year, month, params);
+    // Each a list read once, whatever the number of members: a lookup per member would scan the sheet's lines.
+    sql += QStringLiteral(" AND m.ID NOT IN (SELECT 成员ID FROM 考勤表详细 WHERE 考勤表编号 = ? AND 成员ID IS NOT NULL) "
+                          "AND (m.员工编号, m.岗位编号) NOT IN (SELECT 员工编号, 岗位编号 FROM 考勤表详细 WHERE 考勤表编号 = ? "
+                          "AND 成员ID IS NULL AND 员工编号 IS NOT NULL AND 岗位编号 IS NOT NULL)");
+    params << sheet.number << sheet.number;
+    struct Row {
+        qint64 id = 0;
+        QString staffNo;
+        QString postCode;
+    };
+    std::vector<Row> rows;
+    QStringList staff;
+    db.scan(sql, params, [&](const SqlRowView& r) {
+        rows.push_back({r.integer(10), r.text(2), r.text(1)});
+        staff << r.text(2);
+    });
+    if (rows.empty())
+        return;
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
+    const ApprovedSheetDays approved = LoadApprovedSheetDays(db, staff, sheet.period.first, sheet.period.last, sheet.number);
+    std::vector<QDate> days;
+    for (QDate d = sheet.period.first; d <= sheet.period.last; d = d.addDays(1))
+        days.push_back(d);
+    std::map<QString, std::set<QDate>> missing;
+    for (const Row& r : rows) {
+        const DaySet held = LineDays(owners, approved, r.id, sheet.unitId, r.staffNo, r.postCode, days);
+        for (const QDate& d : days)
+            if (held.count(d))
+                missing[r.staffNo].insert(d);
+    }
+    if (!missing.empty())
+        throw AppError(QStringLiteral("以下员工的考勤日期属于考勤表%1，但表中没有他们的行，不能%2：\n%3\n")
+                           .arg(sheet.number, action, DaysText(db, missing)) +
+                       advice);
+}
+
 // The refusal naming days that approved sheets already count.
 QString ApprovedDaysRefusal(Database& db, const QStringList& sheets, const QString& number,
                             const std::map<QString, std::set<QDate>>& days,
@@ -490,6 +539,8 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkU
                            .arg(sheet->number, DaysText(db, changed)) +
                        resubmit + kRebuildAdvice);
     }
+    // Neither save adds a line: only a new build gives a member added since one.
+    RefuseMembersWithoutLine(db, *sheet, QStringLiteral("提交"), kRebuildAdvice);
     InsertApprovalStep(db, flow, sheet->number, first);
     if (db.exec(StateUpdate(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL")), {now, sheetId}) != 1)
         throw AppError(kSheetSubmittedMessage);
@@ -553,6 +604,8 @@ SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDeci
         // A change the clerk went on past after the submission (是 to its question), whatever it changed: as
         // the question said.
         RefuseSheetChangedSinceSubmission(db, sheet->number);
+        // A member the sheet went in without (submitted before members without a line were refused).
+        RefuseMembersWithoutLine(db, *sheet, QStringLiteral("同意"), kDisagreeAdvice);
         // Submitted before its days were kept by line: they are from now on.
         if (!recorded)
             RecordCountedDays(db, *sheet, counted);

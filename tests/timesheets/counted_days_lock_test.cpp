@@ -112,12 +112,11 @@ protected:
         if (db().engine() != SqlEngine::PostgreSQL)
             GTEST_SKIP() << "SQLite lets one writer at a time in";
         // A June sheet of the unit, not yet decided, which a writer from later on could change.
-        june = saveSheet(QStringLiteral("00000003"), QStringLiteral("202406"), {QStringLiteral("E3")});
+        june = saveSheet(QStringLiteral("00000003"), QStringLiteral("202406"), {QStringLiteral("E1"), QStringLiteral("E2")});
         for (QDate d(2024, 6, 1); d.month() == 6; d = d.addDays(1))
             scheduleDay("E3", d);
         recordSavedDays(june);
-        // What a May sheet's build needs: its members' post and the month's rest days.
-        post("P9", "D1", "", 0);
+        // What a May sheet's build needs: the month's rest days.
         for (QDate d(2024, 5, 1); d.month() == 5; d = d.addDays(1))
             if (d.dayOfWeek() >= 6)
                 db().exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (202405, ?, '双休日')"), {d.day()});
@@ -173,7 +172,7 @@ TEST_F(CountedDaysLockRace, AWriterWaitsOnlyForTheSheetsWhoseMonthsItReaches)
         bool waits;
     };
     const std::vector<Case> cases{
-        // E3 is on no line of March: the lock is by month, not by employee.
+        // E3 is on no line of March, a member of another unit: the lock is by month, not by employee.
         {"an end of another employee in the submitted month", submitMarch, endE3(QDate(2024, 3, 15)), true},
         {"an end dated after the submitted month", submitMarch, endE3(QDate(2024, 4, 30)), false},
         {"a schedule of the submitted month", submitMarch, scheduleE3(QDate(2024, 3, 20), QDate(2024, 3, 21)), true},

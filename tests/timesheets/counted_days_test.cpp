@@ -4,6 +4,8 @@
 #include "sheet_approval_fixture.h"
 
 #include "attendance/ApprovedDays.h"
+#include "attendance/AttendanceSettings.h"
+#include "attendance/ClosedSheets.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ int WorkingDays(int from, int to)
     return n;
 }
 
-// K1 (of the fixture, its stored sheet gone) and K2, both with A1 of D2 as their only approver; March's
-// weekends are rest days; posts P9 and P8 of D1.
+// K1 (of the fixture, its stored sheet and its members gone) and K2, both with A1 of D2 as their only
+// approver; March's weekends are rest days; posts P9 and P8 of D1.
 class CountedDays : public SheetApprovalTest {
 protected:
     void SetUp() override
@@ -30,7 +32,6 @@ protected:
         db().exec(QStringLiteral("DELETE FROM 考勤表详细"));
         db().exec(QStringLiteral("DELETE FROM 考勤表"));
         db().exec(QStringLiteral("DELETE FROM 员工考勤部门设置"));
-        post("P9", "D1", "", 0);
         post("P8", "D1", "", 0);
         for (int d = 1; d <= 31; ++d)
             if (Mar(d).dayOfWeek() >= 6)
@@ -76,13 +77,30 @@ protected:
         return out;
     }
     QString refusalOf(const std::function<void()>& f) { return messageOf(f); }
+    // E4, holding post P9, added to K1 from `from` by the members' writer.
+    std::vector<AddedMember> addE4(const QDate& from, const ClosedDaysConsent& consent = {})
+    {
+        if (count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = 'E4'")) == 0) {
+            staff(QStringLiteral("E4"));
+            db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES ('P9', 'E4', 1, ?)"),
+                      {QDate(2024, 1, 1)});
+        }
+        CandidateRow e4;
+        e4.deptCode = QStringLiteral("D1");
+        e4.postCode = QStringLiteral("P9");
+        e4.staffNo = QStringLiteral("E4");
+        e4.name = QStringLiteral("员工E4");
+        e4.mainPost = true;
+        return AddMembers(db(), unitId, {e4}, from, consent);
+    }
 
     qint64 unit2 = 0;
 };
 
 // Sheets nothing changed after their save go in and are agreed whatever their lines: two lines of one post
 // (away and back), a second post's line of a unit of second posts closed before the main post's unit, a
-// main and a second post of one unit, a leaver. Each line counts exactly the days its figures count.
+// main and a second post of one unit, a leaver, members left without a line by the build. Each line counts
+// exactly the days its figures count.
 TEST_F(CountedDays, UnchangedSheetsOfEveryKindGoInCountingTheirOwnDays)
 {
     struct Case {
@@ -126,6 +144,25 @@ TEST_F(CountedDays, UnchangedSheetsOfEveryKindGoInCountingTheirOwnDays)
          {unitId},
          {{"K1", {"E2 P9 1-15"}}},
          {{"K1", {double(WorkingDays(1, 15))}}}},
+        // Members in force for the month that hold no day of it have no line, and none is missing.
+        {"a member who left the month before",
+         [&] {
+             row(unitId, "E1", "P9", QDate(2023, 1, 1));
+             row(unitId, "E2", "P9", QDate(2023, 1, 1));
+             db().exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E2'"), {QDate(2024, 2, 20)});
+         },
+         {unitId},
+         {{"K1", {"E1 P9 1-31"}}},
+         {{"K1", {21}}}},
+        {"a member whose days another unit's approved sheet counts",
+         [&] {
+             row(unitId, "E1", "P9", QDate(2023, 1, 1));
+             row(unit2, "E2", "P8", QDate(2023, 1, 1));
+             row(unitId, "E2", "P9", QDate(2023, 1, 1));
+         },
+         {unit2, unitId},
+         {{"K2", {"E2 P8 1-31"}}, {"K1", {"E1 P9 1-31"}}},
+         {{"K2", {21}}, {"K1", {21}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,6 +242,93 @@ TEST_F(CountedDays, FiguresSavedBeforeAMoveGoInOnlyComputedAgain)
                             .toDouble();
     EXPECT_DOUBLE_EQ(paid, WorkingDays(1, 31));
     EXPECT_TRUE(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")).empty());
+}
+
+// K1's sheet was saved with E1's line; E4 then joined K1 from the 11th (nothing is asked of a sheet only
+// saved). Its submission is refused naming him and his days, answered 否 or 是 (no save adds a line);
+// the month built again goes in with his line and is agreed, each of his days counted once.
+TEST_F(CountedDays, AMemberAddedAfterTheSaveStopsTheSubmissionUntilTheMonthIsBuiltAgain)
+{
+    row(unitId, "E1", "P9", QDate(2023, 1, 1));
+    for (int d = 1; d <= 31; ++d)
+        scheduleDay("E4", Mar(d));
+    AttendanceSheet k1 = buildAndSave(unitId);
+    ASSERT_EQ(k1.lines.size(), 1u);
+    ASSERT_EQ(addE4(Mar(11)).size(), 1u) << "asked nothing";
+
+    const QString refused = QStringLiteral("以下员工的考勤日期属于考勤表%1，但表中没有他们的行，不能提交：\n"
+                                           "E4 员工E4：2024-03-11至2024-03-31\n请重新生成该月的考勤表。")
+                                .arg(k1.sheetNumber);
+    EXPECT_EQ(refusalOf([&] { SubmitAttendanceSheet(db(), k1.sheetId, CurrentClerkUser(), now()); }), refused) << "否";
+    AttendanceSheet again = OpenAttendanceSheet(db(), k1.sheetId, false);
+    RecountSheetLines(db(), again);
+    SaveOpenAttendanceSheet(db(), again, CurrentClerkUser(), today);
+    EXPECT_EQ(refusalOf([&] { SubmitAttendanceSheet(db(), k1.sheetId, CurrentClerkUser(), now()); }), refused) << "是";
+    EXPECT_EQ(sheetState(k1.sheetId), kSheetUnsubmitted);
+    EXPECT_TRUE(steps(k1.sheetNumber).empty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 审批 = 1")), 0);
+
+    AttendanceSheet rebuilt = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    rebuilt.replacesSheetId = k1.sheetId;
+    SaveNewAttendanceSheet(db(), rebuilt, CurrentClerkUser(), today);
+    EXPECT_EQ(refusalOf([&] { SubmitAttendanceSheet(db(), rebuilt.sheetId, CurrentClerkUser(), now()); }), QString());
+    EXPECT_EQ(countedRuns(rebuilt.sheetNumber), (QStringList{"E1 P9 1-31", "E4 P9 11-31"}));
+    EXPECT_EQ(agree(rebuilt), SheetDecisionOutcome::Approved);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E4' AND 审批 = 1")), 21);
+    const double paid = db().scalar(QStringLiteral("SELECT SUM(l.出勤天数) FROM 考勤表详细 l JOIN 考勤表 s ON s.考勤表编号 = l.考勤表编号 "
+                                                   "WHERE s.审批通过 = 1 AND l.员工编号 = 'E4'"))
+                            .toDouble();
+    EXPECT_DOUBLE_EQ(paid, 21) << "his scheduled days from the 11th, once";
+    EXPECT_TRUE(ApprovedDaysCountedTwice(db(), QStringLiteral("202403")).empty());
+}
+
+// A sheet in approval without a line for a member holding its days (submitted before such a sheet was
+// refused) cannot be agreed; one that a member joined after its submission cannot either, once the clerk
+// went on past the question the join asked.
+TEST_F(CountedDays, ASheetWithoutAMembersLineIsNotAgreed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const AttendanceSheet&)> afterSubmission;
+        QString refusal;  // %1: the sheet's number
+    };
+    const std::vector<Case> cases{
+        {"his line gone since the submission",
+         [&](const AttendanceSheet& s) {
+             const SqlParams line{s.sheetNumber};
+             db().exec(QStringLiteral("DELETE FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 员工编号 = 'E2'"), line);
+             db().exec(QStringLiteral("DELETE FROM 考勤表保存日期 WHERE 详细ID IN "
+                                      "(SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ? AND 员工编号 = 'E2')"),
+                       line);
+             db().exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN "
+                                      "(SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ? AND 员工编号 = 'E2')"),
+                       line);
+             db().exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ? AND 员工编号 = 'E2'"), line);
+         },
+         QStringLiteral("以下员工的考勤日期属于考勤表%1，但表中没有他们的行，不能同意：\n"
+                        "E2 员工E2：2024-03-01至2024-03-31\n请审批不同意，然后重新生成该月的考勤表。")},
+        {"joined after the submission, answered 是",
+         [&](const AttendanceSheet& s) {
+             const QString closed = QStringLiteral("%1（一组 202403）").arg(s.sheetNumber);
+             EXPECT_TRUE(refusalOf([&] { addE4(Mar(11)); }).contains(closed));
+             ClosedDaysConsent yes;
+             yes.sheets << closed;
+             ASSERT_EQ(addE4(Mar(11), yes).size(), 1u);
+         },
+         QStringLiteral("考勤表%1提交后，员工E4 员工E4自2024-03-11起的考勤已被修改，不能同意。\n请审批不同意，然后重新生成该月的考勤表。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        row(unitId, "E1", "P9", QDate(2023, 1, 1));
+        row(unitId, "E2", "P9", QDate(2023, 1, 1));
+        AttendanceSheet s = buildAndSave(unitId);
+        ASSERT_EQ(refusalOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), now()); }), QString());
+        c.afterSubmission(s);
+        EXPECT_EQ(refusalOf([&] { agree(s); }), c.refusal.arg(s.sheetNumber));
+        EXPECT_EQ(sheetState(s.sheetId), kSheetInApproval);
+    }
 }
 
 // A worker away and back to one post, on lines stored without their membership rows (as the previous

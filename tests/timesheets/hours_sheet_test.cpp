@@ -727,7 +727,20 @@ TEST_F(HoursSlips, IssuedThroughTheSlipService)
               QStringLiteral("未有考勤记录，不能生成调休单"));
 }
 
-using HoursSubmission = HoursSheetTest;
+class HoursSubmission : public HoursSheetTest {
+protected:
+    // The unit's March sheet saved with S1 of the pair D1/C1; A1 of D2 the path's one step.
+    HoursSheet savedSheetOfS1()
+    {
+        hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+        hoursMember(QStringLiteral("S1"));
+        org(QStringLiteral("D2"), QStringLiteral("A1"));
+        db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
+        HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+        SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+        return s;
+    }
+};
 
 TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
 {
@@ -768,18 +781,55 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
 // only a new sheet of the month is advised.
 TEST_F(HoursSubmission, DaysChangedSinceTheSaveRefuseTheSheet)
 {
-    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
-    hoursMember(QStringLiteral("S1"));
-    org(QStringLiteral("D2"), QStringLiteral("A1"));
-    db().exec(QStringLiteral("INSERT INTO 考勤表审批路径设置 (考勤ID, 序号, 部门编号, 岗位编号) VALUES (?, 1, 'D2', 'A1')"), {unitId});
-    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, CurrentClerkUser(), today);
+    const HoursSheet s = savedSheetOfS1();
     db().exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE 员工编号 = 'S1'"), {QDate(2024, 3, 10)});
     EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), QDateTime(today, QTime(11, 0))); }),
               QStringLiteral("考勤表%1保存后，以下员工的考勤日期已不是表中数字所计的日期，不能提交：\n"
                              "S1 员工S1：2024-03-01至2024-03-09\n请重新生成该月的考勤表。")
                   .arg(s.number));
     EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetUnsubmitted);
+}
+
+// A unit with a day member and a member of an hours-based pair: each kind of sheet goes in with its own
+// members' lines, the other kind's members not missed.
+TEST_F(HoursSubmission, EachKindOfSheetGoesInWithoutTheOtherKindsMembers)
+{
+    const HoursSheet hours = savedSheetOfS1();
+    person(QStringLiteral("S3"), QStringLiteral("员工S3"));
+    member(unitId, QStringLiteral("S3"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    holiday(202403, 2);
+    AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    ASSERT_EQ(day.lines.size(), 1u);
+    EXPECT_EQ(day.lines[0].staffNo, QStringLiteral("S3"));
+    SaveNewAttendanceSheet(db(), day, CurrentClerkUser(), today);
+    const QDateTime now(today, QTime(11, 0));
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), day.sheetId, CurrentClerkUser(), now); }), QString());
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), hours.sheetId, CurrentClerkUser(), now); }), QString());
+}
+
+// A member of the pair who joined after the hours sheet was saved has no line on it: its submission is
+// refused naming him and his days; the sheet rebuilt goes in, his days counted once.
+TEST_F(HoursSubmission, AMemberAddedAfterTheSaveStopsTheSheetUntilItIsRebuilt)
+{
+    const HoursSheet s = savedSheetOfS1();
+    Member joined;
+    joined.start = QDate(2024, 3, 21);
+    hoursMember(QStringLiteral("S2"), QStringLiteral("P2"), joined);
+    const QDateTime now(today, QTime(11, 0));
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), now); }),
+              QStringLiteral("以下员工的考勤日期属于考勤表%1，但表中没有他们的行，不能提交：\n"
+                             "S2 员工S2：2024-03-21至2024-03-31\n请重新生成该月的考勤表。")
+                  .arg(s.number));
+    EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetUnsubmitted);
+
+    const HoursSheet rebuilt = RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser(), today);
+    ASSERT_EQ(rebuilt.lines.size(), 2u);
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), now); }), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 考勤表编号 = ? AND 员工编号 = 'S2' AND 起始日期 = ? "
+                                   "AND 终止日期 = ?"),
+                    {s.number, QDate(2024, 3, 21), QDate(2024, 3, 31)}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表计入日期 WHERE 员工编号 = 'S2'")), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// A saved day sheet of March 2024 for group K1 (clerk post P1 of department D1) with the lines of E1 and
-// E2; E3 is a member not on the sheet. Approver posts: H1 heads D1 (held by E9), A1 and A3 of D2.
+// A saved day sheet of March 2024 for group K1 (clerk post P1 of department D1) with the lines of its
+// members E1 and E2 on post P9; E3 is not on the sheet, a member of group K3, which keeps no sheet.
+// Approver posts: H1 heads D1 (held by E9), A1 and A3 of D2.
 #pragma once
 
 #include "matching_fixture.h"
@@ -22,11 +23,16 @@ protected:
         post("H1", "D1", "E9", 1);
         post("A1", "D2", "E8", 0);
         post("A3", "D2", "", 0);
+        post("P9", "D1", "", 0);
         for (const char* no : {"E1", "E2", "E3", "E8", "E9", "K001"})
             staff(no);
         unitId = unit();
-        for (const char* no : {"E1", "E2", "E3"})
+        for (const char* no : {"E1", "E2"})
             member(no);
+        const qint64 k3 = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, "
+                                                     "考勤截止日期) VALUES ('K3', '三组', 'D1', '一部', ?, 0)"),
+                                      {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+        member("E3", QDate(2023, 1, 1), {}, k3);
         sheetId = saveSheet("00000001", "202403", {"E1", "E2"});
     }
 
@@ -45,11 +51,12 @@ protected:
         db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别) VALUES (?, ?, '正式')"),
                   {no, QStringLiteral("员工") + no});
     }
-    void member(const QString& no, const QDate& start = QDate(2023, 1, 1), const QVariant& end = {})
+    // A main post P9 of D1 in the unit (K1 unless given).
+    void member(const QString& no, const QDate& start = QDate(2023, 1, 1), const QVariant& end = {}, qint64 unit = 0)
     {
         db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 终止日期) "
                                  "VALUES (?, 'D1', 'P9', ?, '主要岗位', ?, ?)"),
-                  {unitId, no, start, end});
+                  {unit ? unit : unitId, no, start, end});
     }
     void pathStep(int no, const QString& deptCode, const QString& postCode)
     {

@@ -166,12 +166,56 @@ TEST_F(SheetApprovalTest, OnlyTheDaysTheSheetsLinesHoldStopTheSubmission)
 TEST_F(SheetApprovalTest, AnHoursSheetGoesInWhateverItsStaffsDayResultsAndMarksTheirSchedule)
 {
     pathStep(1, "D2", "A1");
+    // E3 joins K1, on its hours sheet: the day sheet is not his.
+    db().exec("UPDATE 员工考勤部门设置 SET 考勤ID = ? WHERE 员工编号 = 'E3'", {unitId});
     const qint64 hours = saveSheet("00000002", "202403", {"E3"}, 1);
     db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 夜班, 已处理) VALUES ('E3', ?, 3, 0, 0)", {QDate(2024, 3, 4)});
     scheduleDay(QStringLiteral("E3"), QDate(2024, 3, 4));
     EXPECT_EQ(messageOf([&] { submit(hours); }), QString());
     EXPECT_EQ(sheetState(hours), kSheetInApproval);
     EXPECT_EQ(marked(QStringLiteral("E3"), QDate(2024, 3, 4)), 1);
+}
+
+// The fixture's lines were stored without their membership rows, as an earlier release stored them: each
+// stands for its employee's rows of its post in the unit, and only a row none stands for stops the sheet.
+TEST_F(SheetApprovalTest, LinesStoredWithoutTheirRowsStandForTheirPostsRows)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString refused;  // the employees and days named, empty when it goes in
+    };
+    const std::vector<Case> cases{
+        {"away and back to the line's post",
+         [&] {
+             db().exec("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'E1'", {QDate(2024, 3, 10)});
+             member("E1", QDate(2024, 3, 20));
+         },
+         {}},
+        {"a member joined", [&] { member("E4", QDate(2024, 3, 5)); }, "E4 员工E4：2024-03-05至2024-03-31"},
+        {"a second post of a line's employee",
+         [&] {
+             post("P8", "D1", "", 0);
+             db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                       "VALUES (?, 'D1', 'P8', 'E2', '兼职岗位', ?)",
+                       {unitId, QDate(2024, 3, 30)});
+         },
+         "E2 员工E2：2024-03-30至2024-03-31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        pathStep(1, "D2", "A1");
+        staff("E4");
+        c.prepare();
+        EXPECT_EQ(messageOf([&] { submit(); }),
+                  c.refused.isEmpty() ? QString()
+                                      : QStringLiteral("以下员工的考勤日期属于考勤表00000001，但表中没有他们的行，不能提交：\n%1\n"
+                                                       "请重新生成该月的考勤表。")
+                                            .arg(c.refused));
+        EXPECT_EQ(sheetState(), c.refused.isEmpty() ? kSheetInApproval : kSheetUnsubmitted);
+    }
 }
 
 TEST_F(SheetApprovalTest, ASheetIsSubmittedOnceAlsoFromTwoWorkstations)
@@ -313,9 +357,9 @@ TEST_F(SheetApprovalTest, AnApproverSeesWaitingAndDecidedSheetsOfTheYearOncePerR
 {
     pathStep(1, "D2", "A1");
     pathStep(2, "D2", "A1");  // the same post twice on the path
-    const qint64 jan = saveSheet("00000002", "202401", {"E1"});
-    const qint64 feb = saveSheet("00000003", "202402", {"E1"});
-    const qint64 lastYear = saveSheet("00000004", "202312", {"E1"});
+    const qint64 jan = saveSheet("00000002", "202401", {"E1", "E2"});
+    const qint64 feb = saveSheet("00000003", "202402", {"E1", "E2"});
+    const qint64 lastYear = saveSheet("00000004", "202312", {"E1", "E2"});
     for (qint64 id : {sheetId, jan, feb, lastYear})
         submit(id);
     SheetStepDecision d = decision("D2", "A1", true);
