@@ -169,18 +169,21 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
 
 namespace {
 
+// `guardedLeft`: the leaving date the guard of the days given back starts after.
 void RevokeResignationWrites(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
-                             const StaffRowRef* shown, const QDate& today)
+                             const StaffRowRef* shown, const QDate& today, const QDate& guardedLeft)
 {
-    const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ? AND 离职日期 IS NOT NULL "
-                                                      "AND 离职类别 IS NOT NULL") +
-                                           db.forUpdate(),
-                                       {recordId});
-    if (staffNo.isNull())
+    const std::optional<SqlRow> record = db.row(QStringLiteral("SELECT 工号, 离职日期 FROM 员工档案 WHERE ID = ? AND 离职日期 IS NOT NULL "
+                                                               "AND 离职类别 IS NOT NULL") +
+                                                    db.forUpdate(),
+                                                {recordId});
+    if (!record)
         throw AppError(QStringLiteral("【%1】还没有离职不能撤销！").arg(shownName));
-    if (shown && !readsAsShown(db, *shown, today))
+    // Another workstation moved the leaving date after it was read for the guard: the days between would
+    // come back unchecked, outside the days locked.
+    if (record->date(u"离职日期") != guardedLeft || (shown && !readsAsShown(db, *shown, today)))
         throw AppError(kStaffRecordChangedMessage);
-    if (actor.rights == BrowserRights::Department && !actor.ownsDepartment(lastMainPostDepartment(db, TextOf(staffNo))))
+    if (actor.rights == BrowserRights::Department && !actor.ownsDepartment(lastMainPostDepartment(db, record->text(u"工号"))))
         throw AppError(kNotYourStaffMessage);
     const int n = db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = NULL, 离职类别 = NULL, 离职原因 = NULL "
                                          "WHERE ID = ? AND 离职日期 IS NOT NULL AND 离职类别 IS NOT NULL"),
@@ -194,10 +197,11 @@ void RevokeResignationWrites(Database& db, qint64 recordId, const QString& shown
 void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
                        const StaffRowRef* shown, const QDate& today, const ClosedDaysConsent& consent)
 {
-    // His days after the leaving date come back to the rows that cover them.
+    // His days after the leaving date come back to the rows that cover them; the write holds the record to
+    // the date read here.
     const std::optional<SqlRow> was = db.row(QStringLiteral("SELECT 工号, 离职日期 FROM 员工档案 WHERE ID = ?"), {recordId});
     const QDate left = was ? was->date(u"离职日期") : QDate();
     GuardDayHolders(db, {was ? was->text(u"工号") : QString()}, left.isValid() ? left.addDays(1) : QDate(), consent,
-                    [&] { RevokeResignationWrites(db, recordId, shownName, actor, shown, today); });
+                    [&] { RevokeResignationWrites(db, recordId, shownName, actor, shown, today, left); });
 }
 

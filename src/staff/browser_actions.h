@@ -75,6 +75,8 @@ ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const Res
 // refused with kStaffRecordChangedMessage, nothing written, when the record reads otherwise now (another
 // workstation revoked and recorded another resignation, or changed the record, since).
 // The days it gives back (after 离职日期, where his rows still cover them) are checked as the resignation's:
-// refused (ClosedDaysRefused) when a closed sheet the consent does not name holds any.
+// refused (ClosedDaysRefused) when a closed sheet the consent does not name holds any; refused with
+// kStaffRecordChangedMessage when 离职日期, read again under the record's lock, is no longer the one those
+// days were checked from.
 void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor,
                        const StaffRowRef* shown = nullptr, const QDate& today = {}, const ClosedDaysConsent& consent = {});

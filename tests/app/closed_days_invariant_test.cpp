@@ -146,8 +146,8 @@ protected:
     }
 
     // March carried as far as the program lets a clerk: a sheet built when the unit has none standing,
-    // submitted and agreed; one that cannot be agreed is refused and built again, once. Returns the
-    // refusals met; the sheets approved on the way go into approvedNow.
+    // submitted and agreed; one that cannot be agreed is refused, one that cannot be submitted deleted, and
+    // either built again, once. Returns the refusals met; the sheets approved on the way go into approvedNow.
     // officeOnHours: the office keeps an hours sheet.
     QStringList carryToApproval(std::set<QString>& approvedNow, bool officeOnHours)
     {
@@ -182,9 +182,14 @@ protected:
                     break;
                 refusals << unit + QStringLiteral("：") + m;
                 s = liveSheet(unit, hours);
-                if (!s || !s->submitted)
-                    break;  // a sheet that cannot go in stays with the clerk
-                decide(*s, false);
+                if (!s)
+                    break;
+                if (s->submitted)
+                    decide(*s, false);
+                else if (hours)
+                    DeleteHoursSheet(db(), s->id, CurrentClerkUser(), GetServerDate().date());
+                else
+                    DeleteAttendanceSheet(db(), s->id);
             }
         return refusals;
     }
@@ -720,17 +725,21 @@ TEST_F(SubmissionAgainstMove, EveryWriterOfEmploymentDatesOrTheSubmissionIsRefus
 
 // Writers that ask before they change a submitted sheet's days, started while the submission holds the
 // counted-days lock, or holding it while the submission starts. After the submission the writer is refused
-// without the clerk's 是 and writes nothing; with it, it writes and the sheet cannot be agreed. Carried to
-// approval, no day is counted twice and every day a member holds is on an approved sheet.
+// without the clerk's 是 and writes nothing; with it, it writes and the sheet cannot be agreed. Before it, a
+// writer giving a newcomer days of the sheet has the submission refused naming him, the sheet left unsubmitted.
+// Carried to approval, no day is counted twice and every day a member holds is on an approved sheet.
 TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithTheClerksYesTheSheetIsNotAgreed)
 {
     if (db().engine() != SqlEngine::PostgreSQL)
         GTEST_SKIP() << "two workstations at once need the server";
     company();
-    // Workshop hands holding posts of the unit without a membership.
+    // Workshop hands holding posts of the unit without a membership: one for each round of the two writers
+    // that give one, in both orders.
+    constexpr int kRoundsEach = 2;
+    constexpr int kNewcomers = 2 * 2 * kRoundsEach;
     const auto newcomer = [](int n) { return QStringLiteral("500%1").arg(n); };
     const auto newcomersPost = [](int n) { return QStringLiteral("N0%1").arg(n); };
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < kNewcomers; ++n) {
         exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
                             "VALUES (?, ?, ?, 'D2', 'C1', ?)"),
              {newcomersPost(n), 200 + n, QStringLiteral("岗位") + newcomersPost(n), QDate(2020, 1, 1)});
@@ -751,12 +760,13 @@ TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithT
         std::vector<First> orders;
         std::function<Write(int)> prepare;  // the write of round n, as its screen holds it before saving
         std::function<bool(int)> written;
+        bool givesANewLine;  // gone first, the submission is refused naming the round's newcomer
     };
     const auto isMember = [&](int n) {
         return value(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ?"), {newcomer(n)}).toInt() > 0;
     };
     const std::vector<Writer> writers{
-        {"a member added from the 10th", {First::Submission},
+        {"a member added from the 10th", {First::Submission, First::Writer},
          [&](int n) -> Write {
              std::vector<CandidateRow> chosen;
              for (const CandidateRow& r : LoadNewCandidates(db(), workshop, CandidateOrder::StaffNo))
@@ -765,14 +775,14 @@ TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithT
              EXPECT_EQ(chosen.size(), 1u);
              return [=](Database& on, const ClosedDaysConsent& c) { AddMembers(on, workshop, chosen, d10, c); };
          },
-         isMember},
-        {"a pay set-up giving a membership from the 10th", {First::Submission},
+         isMember, true},
+        {"a pay set-up giving a membership from the 10th", {First::Submission, First::Writer},
          [&](int n) -> Write {
              const PaySetupInput in = paySetupInput(newcomer(n), newcomersPost(n), QStringLiteral("5000"), false, QString(), QString());
              const QDate day = today();
              return [=](Database& on, const ClosedDaysConsent& c) { SavePaySetup(on, in, day, c); };
          },
-         isMember},
+         isMember, true},
         {"a clock import of the 5th", {First::Submission, First::Writer},
          [&](int n) -> Write {
              ClockRecords records;
@@ -781,9 +791,9 @@ TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithT
                  records.punches.push_back({0, QDateTime(d5, t)});
              return [=](Database& on, const ClosedDaysConsent& c) { ImportClockRecords(on, records, d5, d5, std::nullopt, c); };
          },
-         [&](int n) { return value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = ?"), {worker(n)}).toInt() > 0; }},
+         [&](int n) { return value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = ?"), {worker(n)}).toInt() > 0; },
+         false},
     };
-    constexpr int kRoundsEach = 2;
     int n = 0;  // the round's worker or newcomer
     for (const Writer& w : writers)
         for (const First first : w.orders)
@@ -839,7 +849,14 @@ TEST_F(SubmissionAgainstMove, AWriterThatAsksIsRefusedAfterTheSubmissionAndWithT
                     held.commit();
                 });
                 EXPECT_TRUE(met) << "the two never met at the lock";
-                EXPECT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+                if (first == First::Writer && w.givesANewLine) {
+                    EXPECT_TRUE(answers[0].contains(QStringLiteral("表中没有他们的行，不能提交")) &&
+                                answers[0].contains(newcomer(n) + QStringLiteral(" 孙工：2024-03-10至2024-03-31")))
+                        << answers[0].toStdString();
+                    EXPECT_FALSE(liveSheet(QStringLiteral("K2"))->submitted);
+                } else {
+                    EXPECT_TRUE(answers[0].isEmpty()) << answers[0].toStdString();
+                }
                 if (first == First::Submission) {
                     ASSERT_TRUE(asked.has_value()) << answers[1].toStdString();
                     EXPECT_TRUE(answers[1].contains(QStringLiteral("已在已提交或已审批的考勤表中"))) << answers[1].toStdString();

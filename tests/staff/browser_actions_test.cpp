@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class BrowserActionsTest : public BrowserFixture {
@@ -223,6 +227,72 @@ TEST_F(BrowserActionsTest, RevocationGivingBackDaysOfASubmittedSheetWaitsForTheC
     EXPECT_EQ(DateOf(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {employee})), QDate(2024, 3, 15)) << "nothing written";
     RevokeResignation(db(), employee, QStringLiteral("张三"), hr(), nullptr, {}, ClosedDaysConsent{named});
     EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {employee}).isNull());
+}
+
+// Resigned on 04-05, revoked while another workstation revokes and resigns him again on 03-15 (its clerk
+// answering 是 for the submitted March sheet): the revocation read 04-05 for the days it gives back and
+// waits on his record; read again under the lock it leaves on another day, so it is refused and writes
+// nothing. Gone on, it would give back 03-16..03-31 of the submitted sheet unasked.
+TEST_F(BrowserActionsTest, RevocationWhoseLeavingDateMovedEarlierMeanwhileIsRefused)
+{
+    if (!db().keyLocksApart())
+        GTEST_SKIP() << "two workstations at once need the server";
+    memberships();
+    RecordResignation(db(), request(QDate(2024, 4, 5)), hr(), now());
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 1, '202403', ?, 1, 0)",
+              {QDateTime(QDate(2024, 4, 2), QTime(9, 0))});
+    const ResignationRequest again = request(QDate(2024, 3, 15));
+    // The other clerk's question, asked on a trial undone.
+    ClosedDaysConsent yes;
+    {
+        Transaction trial(db());
+        RevokeResignation(db(), employee, QStringLiteral("张三"), hr());
+        try {
+            RecordResignation(db(), again, hr(), now());
+        } catch (const ClosedDaysRefused& e) {
+            yes.sheets = e.closed().sheets;
+        }
+    }
+    ASSERT_EQ(yes.sheets.size(), 1);
+    std::atomic<bool> holding{false};
+    bool met = false;
+    const auto answers = onTwoWorkstations([&](Database& on, int ws) {
+        if (ws == 1) {
+            while (!holding)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RevokeResignation(on, employee, QStringLiteral("张三"), hr());
+            return;
+        }
+        Transaction held(on);
+        try {
+            RevokeResignation(on, employee, QStringLiteral("张三"), hr());
+            RecordResignation(on, again, hr(), now(), yes);
+        } catch (...) {
+            holding = true;
+            throw;
+        }
+        holding = true;
+        // Committed once the revocation waits on the record this one holds.
+        for (int tries = 0; tries < 2000 && !met; ++tries) {
+            met = on.scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'")
+                      .toInt() > 0;
+            if (!met)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        held.commit();
+    });
+    EXPECT_TRUE(met) << "the revocation never waited on the record";
+    EXPECT_EQ(answers[0], QString());
+    EXPECT_EQ(answers[1], kStaffRecordChangedMessage);
+    EXPECT_EQ(DateOf(value("SELECT 离职日期 FROM 员工档案 WHERE ID = ?", {employee})), QDate(2024, 3, 15)) << "nothing written";
+    // Asked again, it names the sheet whose days it gives back.
+    try {
+        RevokeResignation(db(), employee, QStringLiteral("张三"), hr());
+        ADD_FAILURE() << "days of the submitted sheet given back unasked";
+    } catch (const ClosedDaysRefused& e) {
+        EXPECT_EQ(e.closed().sheets, yes.sheets);
+        EXPECT_EQ(e.closed().from, QDate(2024, 3, 16));
+    }
 }
 
 // A revocation chosen on the resigned list is refused, nothing written, when another workstation changed
