@@ -9,6 +9,10 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
+#include <latch>
+#include <thread>
+
 namespace {
 
 TEST(IncomeTaxFunction, ThresholdBracketsFloorAndRounding)
@@ -581,9 +585,8 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
         int writer;  // 0 none, 1 this connection, 2 another
         bool checked;
     };
-    const bool lite = db().engine() == SqlEngine::SQLite;
     const Case cases[] = {
-        {"nothing written", 0, !lite},
+        {"nothing written", 0, false},
         {"this connection wrote elsewhere", 1, true},
         {"another connection wrote elsewhere", 2, true},
     };
@@ -616,6 +619,81 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
         EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 340);
         EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 2 * n);
         EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+    }
+}
+
+// On a server others write while the save runs: a settlement of another workstation that stamps one of
+// the untaxed rows and ends while this save waits for that row is found after the save's last statement;
+// the save is undone and made again with the check, which refuses it when the other committed and saves
+// when it rolled back.
+TEST_F(PayoutTest, ASettlementEndingWhileTheSaveRunsIsCheckedAfterAll)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer in at a time";
+    struct Case {
+        const char* what;
+        bool otherCommits;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the other committed", true, QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税")},
+        {"the other rolled back", false, QString()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "工资单类型对应员工", "员工个人所得税"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
+        const qint64 r1 = roster("E1", "P1", true);
+        approvedSlip(earlier, "202404");
+        line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
+        approvedSlip(slip);
+        line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        const PayoutTaxRun run = ComputePayoutTax(db(), slip);
+        const qint64 saver = IntegerOf(db().scalar(QStringLiteral("SELECT pg_backend_pid()")));
+        std::latch holding(1);
+        std::string failure;
+        std::thread other([&] {
+            bool held = false;
+            try {
+                auto on = openSecondConnection();
+                Transaction t(*on);
+                on->exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ?"), {QDate(2024, 5, 2), earlier});
+                held = true;
+                holding.count_down();
+                // Ends once the save waits for the row it holds.
+                const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted");
+                for (int k = 0; k < 1000 && IntegerOf(on->scalar(waiting, {saver})) == 0; ++k)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (c.otherCommits)
+                    t.commit();
+            } catch (const std::exception& e) {
+                failure = e.what();
+                if (!held)
+                    holding.count_down();
+            }
+        });
+        holding.wait();
+        QStringList stamps;
+        const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+            if (sql.startsWith(QStringLiteral("UPDATE 工资单项目明细")) || sql.startsWith(QStringLiteral("WITH u AS (UPDATE 工资单项目明细")))
+                stamps << sql;
+        });
+        const QString refusal = messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); });
+        SetStatementTrace(previous);
+        other.join();
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(refusal.toStdString(), c.message.toStdString());
+        // First stamped unchecked, then again with the check.
+        ASSERT_EQ(stamps.size(), 2);
+        EXPECT_FALSE(stamps[0].contains(QStringLiteral("RETURNING")));
+        EXPECT_TRUE(stamps[1].contains(QStringLiteral("RETURNING")));
+        EXPECT_EQ(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = ?", {slip}).isNull(), c.otherCommits);
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), c.otherCommits ? 0 : 1);
+        if (!c.otherCommits) {  // 9000 + 1000: 5000 above the threshold at 10 % less 210 = 290.
+            EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 290);
+        }
     }
 }
 
