@@ -17,8 +17,11 @@
 // same for the baseline: BEGIN, three loads of two each, five statements, COMMIT). x_work adds to that
 // baseline the engine's own read of the statements the payout read, on PostgreSQL with the same memory
 // for sums and sorts the payout gives its own.
-// On SQLite the save reads the untaxed income again only when something was written to the database since
-// the computation began (Database::unchangedSince); on PostgreSQL the stamp sums what it stamps. On
+// The save reads the untaxed income again only when something was written to the database since the
+// computation began (Database::unchangedSince; on PostgreSQL, a transaction ended before the save's last
+// statement): then on PostgreSQL the stamp sums what it stamps. checked_payout_s and x_load_checked are
+// the payout with such a write between the computation and the save (one row of another month, not
+// timed), best of the rounds. On
 // PostgreSQL the computation's read, the save and the confirmation's read of the cost rows run with memory
 // for their sums and sorts (Database::allowLargeJoins, for their own transaction): with the server's 4 MB
 // they wrote to disk and read back 20 MB (the items summed per line), 14 + 3.5 MB (the rows the stamp
@@ -422,7 +425,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         PrintPlans(db, w);
     for (auto _ : state) {
         std::optional<ProgramRun> best;
-        double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0;
+        double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0, bestChecked = 0;
         std::vector<RunStatement> reads;
         struct TaxRow {
             QString staff;
@@ -438,7 +441,9 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         };
         std::vector<LineRow> lineRows;
         std::vector<SqlRow> costRows;
-        auto program = [&] {
+        // With `checked`, a write elsewhere between the computation and the save (not timed), so that the
+        // save checks what it stamps against the computation, as after another workstation's write.
+        auto program = [&](bool checked) {
             ProgramRun r;
             // Read once per action, as the screen does, before what is measured.
             const QDateTime now = GetServerDate(db);
@@ -450,10 +455,17 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             capture.emplace();
             const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
             r.tax = t.nsecsElapsed() / 1e9;
+            qint64 untimed = 0;
+            if (checked) {
+                QElapsedTimer write;
+                write.start();
+                db.exec(QStringLiteral("UPDATE 工资单 SET 说明 = 说明 WHERE 工资单编号 = 'GZ20240301'"));
+                untimed = write.nsecsElapsed();
+            }
             SavePayoutTax(db, run, w.stats.typeCode, w.clerk, now);
-            r.save = t.nsecsElapsed() / 1e9;
+            r.save = (t.nsecsElapsed() - untimed) / 1e9;
             r.costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk, now);
-            r.payout = t.nsecsElapsed() / 1e9;
+            r.payout = (t.nsecsElapsed() - untimed) / 1e9;
             reads = capture->reads();
             capture.reset();
             // A read of the save's own scratch table (gone with its transaction) is part of the write.
@@ -472,6 +484,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                                         l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
             if (costRows.empty())
                 costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
+            if (checked) {
+                bestChecked = bestChecked == 0 ? r.payout : std::min(bestChecked, r.payout);
+                return;
+            }
             if (!best || r.payout < best->payout)
                 best = r;
             worstPayout = std::max(worstPayout, r.payout);
@@ -567,13 +583,16 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 Reset(db, w.stats.slipNo);
                 Settle(db);
                 if ((side == 0) == programFirst)
-                    program();
+                    program(false);
                 else
                     baseline();
             }
             Reset(db, w.stats.slipNo);
             Settle(db);
             engineRead();
+            Reset(db, w.stats.slipNo);
+            Settle(db);
+            program(true);
         }
         const ProgramRun& r = *best;
         state.counters["rounds"] = rounds;
@@ -591,6 +610,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["baseline_worst_s"] = worstBase;
         state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 13;
         state.counters["x_load"] = r.payout / bestBase;
+        state.counters["checked_payout_s"] = bestChecked;
+        state.counters["x_load_checked"] = bestChecked / bestBase;
         state.counters["engine_read_s"] = bestRead;
         state.counters["x_work"] = r.payout / (bestBase + bestRead);
     }

@@ -563,11 +563,14 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
         }
     }
     // Stamps and amounts in one pass on PostgreSQL, the stamp and then the amounts by their keys on SQLite,
-    // which reads no sums again when nothing was written since the computation.
-    if (db().engine() == SqlEngine::SQLite)
+    // which reads no sums again when nothing was written since the computation. On a server the save is
+    // made again, with the check, when another's transaction (any on the server) ended meanwhile.
+    if (db().engine() == SqlEngine::SQLite) {
         EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "write", "mark"}));
-    else
-        EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "mark"}));
+    } else {
+        const QStringList once{"lines", "write", "mark"};
+        EXPECT_TRUE(itemStatements == once || itemStatements == once + once) << itemStatements.join(u' ').toStdString();
+    }
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
@@ -593,32 +596,38 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Each case its own payslips, the earlier cases' settled.
-        for (const char* table : {"工资单类型对应员工", "奖金单详细", "员工个人所得税"})
-            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
-        const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
-        const qint64 r1 = roster("E1", "P1", true);
-        approvedSlip(earlier, "202404");
-        line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
-        approvedSlip(slip);
-        line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
-        bonus("E1", 500, QDate(2024, 5, 3));
-        const PayoutTaxRun run = ComputePayoutTax(db(), slip);
-        const QString elsewhere = QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'");
-        if (c.writer == 1)
-            db().exec(elsewhere, {QString::fromUtf8(c.what)});
-        if (c.writer == 2)
-            openSecondConnection()->exec(elsewhere, {QString::fromUtf8(c.what)});
-        QStringList seen;
-        const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
-        SavePayoutTax(db(), run, "T", clerk, fixedNow());
-        SetStatementTrace(previous);
-        const bool settledRead = seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
-        EXPECT_EQ(settledRead, c.checked);
-        // 9000 + 1000 + 500 = 10500: 5500 above the threshold at 10 % less 210 = 340.
-        EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 340);
-        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 2 * n);
-        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+        // Each try its own payslips, the earlier ones' settled; whether the save checked.
+        auto settle = [&] {
+            for (const char* table : {"工资单类型对应员工", "奖金单详细", "员工个人所得税"})
+                db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+            const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
+            const qint64 r1 = roster("E1", "P1", true);
+            approvedSlip(earlier, "202404");
+            line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
+            approvedSlip(slip);
+            line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+            bonus("E1", 500, QDate(2024, 5, 3));
+            const PayoutTaxRun run = ComputePayoutTax(db(), slip);
+            const QString elsewhere = QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'");
+            if (c.writer == 1)
+                db().exec(elsewhere, {QString::fromUtf8(c.what)});
+            if (c.writer == 2)
+                openSecondConnection()->exec(elsewhere, {QString::fromUtf8(c.what)});
+            QStringList seen;
+            const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
+            SavePayoutTax(db(), run, "T", clerk, fixedNow());
+            SetStatementTrace(previous);
+            // 9000 + 1000 + 500 = 10500: 5500 above the threshold at 10 % less 210 = 340.
+            EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 340);
+            EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 2 * n);
+            EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+            return seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
+        };
+        bool checked = settle();
+        // On a server any transaction that ends meanwhile, other tests' too, costs the check: a few tries.
+        for (int again = 0; checked && !c.checked && db().engine() == SqlEngine::PostgreSQL && again < 5; ++again)
+            checked = settle();
+        EXPECT_EQ(checked, c.checked);
     }
 }
 
@@ -642,58 +651,66 @@ TEST_F(PayoutTest, ASettlementEndingWhileTheSaveRunsIsCheckedAfterAll)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "工资单类型对应员工", "员工个人所得税"})
-            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
-        const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
-        const qint64 r1 = roster("E1", "P1", true);
-        approvedSlip(earlier, "202404");
-        line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
-        approvedSlip(slip);
-        line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
-        const PayoutTaxRun run = ComputePayoutTax(db(), slip);
-        const qint64 saver = IntegerOf(db().scalar(QStringLiteral("SELECT pg_backend_pid()")));
-        std::latch holding(1);
-        std::string failure;
-        std::thread other([&] {
-            bool held = false;
-            try {
-                auto on = openSecondConnection();
-                Transaction t(*on);
-                on->exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ?"), {QDate(2024, 5, 2), earlier});
-                held = true;
-                holding.count_down();
-                // Ends once the save waits for the row it holds.
-                const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted");
-                for (int k = 0; k < 1000 && IntegerOf(on->scalar(waiting, {saver})) == 0; ++k)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (c.otherCommits)
-                    t.commit();
-            } catch (const std::exception& e) {
-                failure = e.what();
-                if (!held)
+        // One try on payslips of its own: the stamps the save ran.
+        auto race = [&] {
+            for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "工资单类型对应员工", "员工个人所得税"})
+                db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+            const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
+            const qint64 r1 = roster("E1", "P1", true);
+            approvedSlip(earlier, "202404");
+            line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
+            approvedSlip(slip);
+            line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+            const PayoutTaxRun run = ComputePayoutTax(db(), slip);
+            const qint64 saver = IntegerOf(db().scalar(QStringLiteral("SELECT pg_backend_pid()")));
+            std::latch holding(1);
+            std::string failure;
+            std::thread other([&] {
+                bool held = false;
+                try {
+                    auto on = openSecondConnection();
+                    Transaction t(*on);
+                    on->exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ?"), {QDate(2024, 5, 2), earlier});
+                    held = true;
                     holding.count_down();
+                    // Ends once the save waits for the row it holds.
+                    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted");
+                    for (int k = 0; k < 1000 && IntegerOf(on->scalar(waiting, {saver})) == 0; ++k)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (c.otherCommits)
+                        t.commit();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                    if (!held)
+                        holding.count_down();
+                }
+            });
+            holding.wait();
+            QStringList stamps;
+            const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("UPDATE 工资单项目明细")) || sql.startsWith(QStringLiteral("WITH u AS (UPDATE 工资单项目明细")))
+                    stamps << sql;
+            });
+            const QString refusal = messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); });
+            SetStatementTrace(previous);
+            other.join();
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(refusal.toStdString(), c.message.toStdString());
+            EXPECT_EQ(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = ?", {slip}).isNull(), c.otherCommits);
+            EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), c.otherCommits ? 0 : 1);
+            if (!c.otherCommits) {  // 9000 + 1000: 5000 above the threshold at 10 % less 210 = 290.
+                EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 290);
             }
-        });
-        holding.wait();
-        QStringList stamps;
-        const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
-            if (sql.startsWith(QStringLiteral("UPDATE 工资单项目明细")) || sql.startsWith(QStringLiteral("WITH u AS (UPDATE 工资单项目明细")))
-                stamps << sql;
-        });
-        const QString refusal = messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); });
-        SetStatementTrace(previous);
-        other.join();
-        ASSERT_EQ(failure, "");
-        EXPECT_EQ(refusal.toStdString(), c.message.toStdString());
-        // First stamped unchecked, then again with the check.
+            return stamps;
+        };
+        // First stamped unchecked, then again with the check; checked at once when any transaction on the
+        // server (other tests' too) ended between the computation and the save: a few tries.
+        QStringList stamps = race();
+        for (int again = 0; stamps.size() == 1 && again < 5; ++again)
+            stamps = race();
         ASSERT_EQ(stamps.size(), 2);
         EXPECT_FALSE(stamps[0].contains(QStringLiteral("RETURNING")));
         EXPECT_TRUE(stamps[1].contains(QStringLiteral("RETURNING")));
-        EXPECT_EQ(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = ?", {slip}).isNull(), c.otherCommits);
-        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), c.otherCommits ? 0 : 1);
-        if (!c.otherCommits) {  // 9000 + 1000: 5000 above the threshold at 10 % less 210 = 290.
-            EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 290);
-        }
     }
 }
 
