@@ -175,6 +175,25 @@
 // settled table; in psql 0.53-0.55 s against 0.44-0.50 s): the first read after the stamp prunes the
 // pages it wrote; without its order PostgreSQL reads it in one process (0.67-0.94 s), and through the
 // item key by the lines' ids 0.65 s. The computation's read 1.9-2.2 s against its replay's 1.35-3.1 s.
+// The save then trusted the computation on PostgreSQL too while no transaction ended on the server since
+// it began (its snapshot the same when the save starts and after its last statement, so that no
+// statement of the save waited for another's row either): the stamp a plain UPDATE joined to the lines
+// to stamp, no rows returned, no sums, the bonus stamp returning nothing and the month's settlements not
+// read again; else the save is undone and made again with the check (x_load_checked). In the server's log
+// at 2,000 staff and 2 months the stamp 314 ms against 418-425 ms returning its sums, and the baseline's
+// two UPDATEs 323 + 27 ms. What the payout adds to the baseline's writes there: the computation's read
+// (180-193 ms), the confirmation's read of the cost rows (90-105 ms; its sort is 10-20 ms of it, through
+// the item key by the lines' ids 70-80 ms unsorted against 80 ms, within the spread), the scratch
+// tables of the save (about 40 ms) and some 30 small statements (under 1 ms each). The computation's read
+// in psql: the pass over the 62,000 item rows and their grouping about 80 ms, each kind of sum 45-75 ms
+// more (the counts as FILTERs no cheaper beyond the spread); unfenced 380-400 ms. Each run on two cores of
+// its own (the benchmark and its server, taskset -c 11,12), the machine shared (load average 4.8-12.4
+// before and after), 3 rounds: 2,000 staff x_load 1.65, 1.69, 1.66 and 1.85 with 1, 2, 6 and 12 months
+// taxed (payout 0.89-1.19 s against 0.48-0.70 s; the baseline's best and worst 0.48 and 0.76 s in one
+// run), x_load_checked 1.63, 1.16, 1.78 and 1.77; 20,000 staff with 2 months 1.49 (payout 9.6 s against
+// 6.4 s), x_load_checked 1.40. Before, in the same state of the machine: 2,000 staff 2.42, 1.85, 1.66 and
+// 2.21, 20,000 staff 1.84; 43 statements (52 round trips at 2,000 staff, 60 at 20,000) against 41 (50, 58):
+// the state read when the save starts and after its last statement.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
