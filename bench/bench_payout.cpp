@@ -191,9 +191,15 @@
 // before and after), 3 rounds: 2,000 staff x_load 1.65, 1.69, 1.66 and 1.85 with 1, 2, 6 and 12 months
 // taxed (payout 0.89-1.19 s against 0.48-0.70 s; the baseline's best and worst 0.48 and 0.76 s in one
 // run), x_load_checked 1.63, 1.16, 1.78 and 1.77; 20,000 staff with 2 months 1.49 (payout 9.6 s against
-// 6.4 s), x_load_checked 1.40. Before, in the same state of the machine: 2,000 staff 2.42, 1.85, 1.66 and
-// 2.21, 20,000 staff 1.84; 43 statements (52 round trips at 2,000 staff, 60 at 20,000) against 41 (50, 58):
-// the state read when the save starts and after its last statement.
+// 6.4 s), x_load_checked 1.40. A second series (load 7.4-12.2, its 12 months and 20,000 staff beside SQLite
+// runs on two other cores): 1.88, 1.84, 1.43 and 1.93 (payout 0.71-0.87 s against 0.40-0.50 s),
+// x_load_checked 1.82, 2.11, 1.57 and 2.29; 20,000 staff 1.44 (8.8 s against 6.1 s), x_load_checked 1.41.
+// At 2,000 staff the checked save is as often quicker as slower: the stamp's returned sums cost less
+// there than the spread of the baseline's best. SQLite (taskset -c 13,14, load 8-12): 2,000 staff 1.93
+// and 1.92 with 2 months, 1.71 with 12; 20,000 staff 1.84 with 2. Before, in the same state of the
+// machine: PostgreSQL 2,000 staff 2.42, 1.85, 1.66 and 2.21, 20,000 staff 1.84; 43 statements (52 round
+// trips at 2,000 staff, 60 at 20,000) against 41 (50, 58): the state read when the save starts and after
+// its last statement.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
