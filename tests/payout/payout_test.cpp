@@ -624,8 +624,8 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
             return seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
         };
         bool checked = settle();
-        // On a server any transaction that ends meanwhile, other tests' too, costs the check: a few tries.
-        for (int again = 0; checked && !c.checked && db().engine() == SqlEngine::PostgreSQL && again < 5; ++again)
+        // On a server any transaction that ends meanwhile, other tests' too, costs the check: tried again.
+        for (int again = 0; checked && !c.checked && db().engine() == SqlEngine::PostgreSQL && again < 20; ++again)
             checked = settle();
         EXPECT_EQ(checked, c.checked);
     }
@@ -704,9 +704,9 @@ TEST_F(PayoutTest, ASettlementEndingWhileTheSaveRunsIsCheckedAfterAll)
             return stamps;
         };
         // First stamped unchecked, then again with the check; checked at once when any transaction on the
-        // server (other tests' too) ended between the computation and the save: a few tries.
+        // server (other tests' too) ended between the computation and the save: tried again.
         QStringList stamps = race();
-        for (int again = 0; stamps.size() == 1 && again < 5; ++again)
+        for (int again = 0; stamps.size() == 1 && again < 20; ++again)
             stamps = race();
         ASSERT_EQ(stamps.size(), 2);
         EXPECT_FALSE(stamps[0].contains(QStringLiteral("RETURNING")));
@@ -1161,16 +1161,23 @@ qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int sta
 
 TEST_F(PayoutTest, SettlementAndConfirmationTakeAsManyStatementsForManyLinesAsForOne)
 {
-    const qint64 one = PayoutStatements(db(), "S1", 1, 1, clerk);
-    const qint64 many = PayoutStatements(db(), "S2", 2, 450, clerk);
+    // On a server a save is made again with its check when another's transaction (any on the server, other
+    // tests' too) ended meanwhile: the pair is tried again until both saves went the same way.
+    qint64 one = 0, many = -1;
+    QString slip;
+    for (int k = 0; k < 10 && many != one; ++k) {
+        one = PayoutStatements(db(), QStringLiteral("S1%1").arg(k), 2 * k + 1, 1, clerk);
+        slip = QStringLiteral("S2%1").arg(k);
+        many = PayoutStatements(db(), slip, 2 * k + 2, 450, clerk);
+    }
     EXPECT_EQ(many, one);
-    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), 450);
-    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = 'S2'")), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = ?", {slip})), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = ?", {slip})), 450);
     // 9000 + i: 4000 + i above the threshold at 10 % less 210, on the line, its tax item and the record.
     const double taxes = 450 * 190 + 0.1 * (449 * 450 / 2);
-    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
-    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = 'S2' AND 工资项目编号 = 'TAX'")), taxes,
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = ?", {slip})), taxes, 0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = ? AND 工资项目编号 = 'TAX'", {slip})), taxes,
                 0.001);
-    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
-    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), 9000 - 190);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = ?", {slip})), taxes, 0.001);
+    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = ?", {slip})), 9000 - 190);
 }

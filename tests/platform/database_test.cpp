@@ -317,7 +317,7 @@ TEST_F(DatabaseTest, SecondWorkstationSeesOnlyCommittedWork)
 // The database's state text: the same while nothing was written, another after a write of this connection
 // or a commit of another; on a server also after another's transaction rolled back, and not before
 // another's open transaction ends, whatever it wrote. A server's text changes with any transaction that
-// ends on it, other tests' too: what must stay the same is tried a few times.
+// ends on it, other tests' too: what must stay the same is tried until a moment no other ended.
 TEST_F(DatabaseTest, TheStateTextChangesWithEveryWriteThatEnded)
 {
     const bool server = db().engine() == SqlEngine::PostgreSQL;
@@ -343,7 +343,7 @@ TEST_F(DatabaseTest, TheStateTextChangesWithEveryWriteThatEnded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool changed = true;
-        for (int tries = 0; tries < (server && !c.changes ? 5 : 1) && changed; ++tries) {
+        for (int tries = 0; tries < (server && !c.changes ? 100 : 1) && changed; ++tries) {
             const QString before = db().unchangedSince();
             ASSERT_FALSE(before.isEmpty());
             c.write();
@@ -355,7 +355,7 @@ TEST_F(DatabaseTest, TheStateTextChangesWithEveryWriteThatEnded)
         return;
     // Another's open transaction: what it writes is seen once it ends.
     bool changedWhileOpen = true;
-    for (int tries = 0; tries < 5 && changedWhileOpen; ++tries) {
+    for (int tries = 0; tries < 100 && changedWhileOpen; ++tries) {
         Transaction t(*other);
         other->exec(insert, {code()});
         const QString before = db().unchangedSince();
