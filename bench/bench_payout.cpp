@@ -17,8 +17,11 @@
 // same for the baseline: BEGIN, three loads of two each, five statements, COMMIT). x_work adds to that
 // baseline the engine's own read of the statements the payout read, on PostgreSQL with the same memory
 // for sums and sorts the payout gives its own.
-// On SQLite the save reads the untaxed income again only when something was written to the database since
-// the computation began (Database::unchangedSince); on PostgreSQL the stamp sums what it stamps. On
+// The save reads the untaxed income again only when something was written to the database since the
+// computation began (Database::unchangedSince; on PostgreSQL, a transaction ended before the save's last
+// statement): then on PostgreSQL the stamp sums what it stamps. checked_payout_s and x_load_checked are
+// the payout with such a write between the computation and the save (one row of another month, not
+// timed), best of the rounds. On
 // PostgreSQL the computation's read, the save and the confirmation's read of the cost rows run with memory
 // for their sums and sorts (Database::allowLargeJoins, for their own transaction): with the server's 4 MB
 // they wrote to disk and read back 20 MB (the items summed per line), 14 + 3.5 MB (the rows the stamp
@@ -172,6 +175,31 @@
 // settled table; in psql 0.53-0.55 s against 0.44-0.50 s): the first read after the stamp prunes the
 // pages it wrote; without its order PostgreSQL reads it in one process (0.67-0.94 s), and through the
 // item key by the lines' ids 0.65 s. The computation's read 1.9-2.2 s against its replay's 1.35-3.1 s.
+// The save then trusted the computation on PostgreSQL too while no transaction ended on the server since
+// it began (its snapshot the same when the save starts and after its last statement, so that no
+// statement of the save waited for another's row either): the stamp a plain UPDATE joined to the lines
+// to stamp, no rows returned, no sums, the bonus stamp returning nothing and the month's settlements not
+// read again; else the save is undone and made again with the check (x_load_checked). In the server's log
+// at 2,000 staff and 2 months the stamp 314 ms against 418-425 ms returning its sums, and the baseline's
+// two UPDATEs 323 + 27 ms. What the payout adds to the baseline's writes there: the computation's read
+// (180-193 ms), the confirmation's read of the cost rows (90-105 ms; its sort is 10-20 ms of it, through
+// the item key by the lines' ids 70-80 ms unsorted against 80 ms, within the spread), the scratch
+// tables of the save (about 40 ms) and some 30 small statements (under 1 ms each). The computation's read
+// in psql: the pass over the 62,000 item rows and their grouping about 80 ms, each kind of sum 45-75 ms
+// more (the counts as FILTERs no cheaper beyond the spread); unfenced 380-400 ms. Each run on two cores of
+// its own (the benchmark and its server, taskset -c 11,12), the machine shared (load average 4.8-12.4
+// before and after), 3 rounds: 2,000 staff x_load 1.65, 1.69, 1.66 and 1.85 with 1, 2, 6 and 12 months
+// taxed (payout 0.89-1.19 s against 0.48-0.70 s; the baseline's best and worst 0.48 and 0.76 s in one
+// run), x_load_checked 1.63, 1.16, 1.78 and 1.77; 20,000 staff with 2 months 1.49 (payout 9.6 s against
+// 6.4 s), x_load_checked 1.40. A second series (load 7.4-12.2, its 12 months and 20,000 staff beside SQLite
+// runs on two other cores): 1.88, 1.84, 1.43 and 1.93 (payout 0.71-0.87 s against 0.40-0.50 s),
+// x_load_checked 1.82, 2.11, 1.57 and 2.29; 20,000 staff 1.44 (8.8 s against 6.1 s), x_load_checked 1.41.
+// At 2,000 staff the checked save is as often quicker as slower: the stamp's returned sums cost less
+// there than the spread of the baseline's best. SQLite (taskset -c 13,14, load 8-12): 2,000 staff 1.93
+// and 1.92 with 2 months, 1.71 with 12; 20,000 staff 1.84 with 2. Before, in the same state of the
+// machine: PostgreSQL 2,000 staff 2.42, 1.85, 1.66 and 2.21, 20,000 staff 1.84; 43 statements (52 round
+// trips at 2,000 staff, 60 at 20,000) against 41 (50, 58): the state read when the save starts and after
+// its last statement.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -422,7 +450,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         PrintPlans(db, w);
     for (auto _ : state) {
         std::optional<ProgramRun> best;
-        double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0;
+        double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0, bestChecked = 0;
         std::vector<RunStatement> reads;
         struct TaxRow {
             QString staff;
@@ -438,7 +466,9 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         };
         std::vector<LineRow> lineRows;
         std::vector<SqlRow> costRows;
-        auto program = [&] {
+        // With `checked`, a write elsewhere between the computation and the save (not timed), so that the
+        // save checks what it stamps against the computation, as after another workstation's write.
+        auto program = [&](bool checked) {
             ProgramRun r;
             // Read once per action, as the screen does, before what is measured.
             const QDateTime now = GetServerDate(db);
@@ -450,10 +480,17 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             capture.emplace();
             const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
             r.tax = t.nsecsElapsed() / 1e9;
+            qint64 untimed = 0;
+            if (checked) {
+                QElapsedTimer write;
+                write.start();
+                db.exec(QStringLiteral("UPDATE 工资单 SET 说明 = 说明 WHERE 工资单编号 = 'GZ20240301'"));
+                untimed = write.nsecsElapsed();
+            }
             SavePayoutTax(db, run, w.stats.typeCode, w.clerk, now);
-            r.save = t.nsecsElapsed() / 1e9;
+            r.save = (t.nsecsElapsed() - untimed) / 1e9;
             r.costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk, now);
-            r.payout = t.nsecsElapsed() / 1e9;
+            r.payout = (t.nsecsElapsed() - untimed) / 1e9;
             reads = capture->reads();
             capture.reset();
             // A read of the save's own scratch table (gone with its transaction) is part of the write.
@@ -472,6 +509,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                                         l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
             if (costRows.empty())
                 costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
+            if (checked) {
+                bestChecked = bestChecked == 0 ? r.payout : std::min(bestChecked, r.payout);
+                return;
+            }
             if (!best || r.payout < best->payout)
                 best = r;
             worstPayout = std::max(worstPayout, r.payout);
@@ -567,13 +608,16 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 Reset(db, w.stats.slipNo);
                 Settle(db);
                 if ((side == 0) == programFirst)
-                    program();
+                    program(false);
                 else
                     baseline();
             }
             Reset(db, w.stats.slipNo);
             Settle(db);
             engineRead();
+            Reset(db, w.stats.slipNo);
+            Settle(db);
+            program(true);
         }
         const ProgramRun& r = *best;
         state.counters["rounds"] = rounds;
@@ -591,6 +635,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["baseline_worst_s"] = worstBase;
         state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 13;
         state.counters["x_load"] = r.payout / bestBase;
+        state.counters["checked_payout_s"] = bestChecked;
+        state.counters["x_load_checked"] = bestChecked / bestBase;
         state.counters["engine_read_s"] = bestRead;
         state.counters["x_work"] = r.payout / (bestBase + bestRead);
     }

@@ -64,8 +64,9 @@ struct PayoutTaxRun {
     // per month (YYYYMM, in order) the number of employees, and the employees in all.
     std::vector<std::pair<QString, int>> earlierMonths;
     int earlierStaff = 0;
-    // SQLite: the database's state when the computation began (Database::unchangedSince); a save that
-    // finds it the same knows its untaxed income unchanged without reading it again.
+    // The database's state when the computation began (Database::unchangedSince); a save that finds it the
+    // same (on PostgreSQL also once it has written) knows its untaxed income unchanged without reading it
+    // again.
     QString unchanged;
     // The codes, as stored, of the tax item's rows among those read (its code compared trimmed and
     // regardless of case); complete unless a line held two such rows. The save's check leaves the rows
@@ -89,7 +90,8 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
 // untaxed income changed since the computation (nothing written, a new computation is asked for): what
 // its stamp takes is checked against what the computation counted, unless nothing at all was written to
-// the database since (SQLite). `now` is the server's time the screen read for the action.
+// the database since (on PostgreSQL, until the save's own last statement: else the save is undone and made
+// again with the check). `now` is the server's time the screen read for the action.
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
                    const QDateTime& now);
 

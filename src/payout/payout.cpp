@@ -456,8 +456,8 @@ std::optional<QString> NotOfTaxItemCodes(const PayoutTaxRun& run, const QString&
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
 // from one stamped now. PostgreSQL writes both in one pass over the lines' item rows and sums the rows on
 // the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before, then
-// stamps and writes the amounts. Without `stamped` (SQLite, nothing written since the computation) only
-// the writes.
+// stamps and writes the amounts. Without `stamped` (nothing written since the computation) only the
+// writes.
 void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, UntaxedIncome* stamped)
 {
     const MonthTaxableIncome none(run.taxItem);
@@ -484,7 +484,12 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
         // DISTINCT, onto every returned row), a second pass.
         const QString signedAmount =
             QStringLiteral("COALESCE(CASE WHEN 工资单项目明细.扣项 = 1 THEN -工资单项目明细.金额 ELSE 工资单项目明细.金额 END, 0)");
-        QString returning = QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细)) RETURNING s.员工编号 AS staff, ");
+        const QString byIds = QStringLiteral(" AND 工资单项目明细.明细ID = ANY(ARRAY(SELECT 明细ID FROM 计税盖章明细))");
+        if (!stamped) {
+            db.exec(update + byIds, {today});
+            return;
+        }
+        QString returning = byIds + QStringLiteral(" RETURNING s.员工编号 AS staff, ");
         SqlParams params{today};
         if (const std::optional<QString> notTax = NotOfTaxItemCodes(run, QStringLiteral("工资单项目明细.工资项目编号"), params)) {
             returning += QStringLiteral("CASE WHEN ") + *notTax + QStringLiteral(" THEN ") + signedAmount +
@@ -532,15 +537,21 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
 
 } // namespace
 
-void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
-                   const QDateTime& now)
+namespace {
+
+// The save in one transaction. Trusting the computation's reads (nothing written since they began), it
+// writes without checking what it stamps: false, having written nothing, when something was written
+// since after all (on PostgreSQL also while it wrote).
+bool WritePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
+                    const QDateTime& now, bool trusting)
 {
     const QDate today = now.date();
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk, today);
-    // Nothing written since the computation began, by this connection or another (which cannot write
-    // until this transaction ends): the untaxed income is what it counted, and needs no check.
-    const bool unchanged = !run.unchanged.isEmpty() && db.unchangedSince() == run.unchanged;
+    // Nothing written since the computation began, by this connection or another (on SQLite another cannot
+    // write until this transaction ends): the untaxed income is what it counted, and needs no check.
+    if (trusting && db.unchangedSince() != run.unchanged)
+        return false;
     // Holds off other settlements of the payslip until this one ends.
     if (db.exec(StateUpdate(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
                                            "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL")),
@@ -615,7 +626,7 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     const QString stampBonus = QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
                                QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
     const SqlParams bonusParams{today, MonthEnd(run.month), run.slipNo};
-    if (unchanged) {
+    if (trusting) {
         StampPayItems(db, run, today, nullptr);
         db.exec(stampBonus, bonusParams);
     } else {
@@ -644,7 +655,23 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                                "WHERE d.工资单编号 = 工资单.工资单编号 AND i.计税项 = 1 AND i.计税日期 IS NULL "
                                "AND NOT EXISTS (SELECT 1 FROM 计税盖章明细 c WHERE c.明细ID = d.明细ID AND c.盖章 = 1))"),
             {run.month});
+    // On PostgreSQL others wrote on meanwhile: a transaction that ended since the computation began (one
+    // whose row lock a statement here waited for among them) may have changed what it counted. Undone,
+    // the save is made again with the check.
+    if (trusting && !db.writesAlone() && db.unchangedSince() != run.unchanged)
+        return false;
     tx.commit();
+    return true;
+}
+
+} // namespace
+
+void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk,
+                   const QDateTime& now)
+{
+    if (!run.unchanged.isEmpty() && WritePayoutTax(db, run, typeCode, clerk, now, true))
+        return;
+    WritePayoutTax(db, run, typeCode, clerk, now, false);
 }
 
 CardCells::CardCells() : texts_(PayslipEditableFields().size()) {}

@@ -272,9 +272,12 @@ public:
     // inside a transaction, in one statement on PostgreSQL (two when another session took numbers at the
     // same time) and at most three on SQLite whatever n is.
     std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
-    // On SQLite, a text that stays the same while nothing changed the database (a commit of another
-    // connection, a change of this one): a read taken under an equal text needs no repeating. Empty on
-    // PostgreSQL, which has nothing as cheap: there a read is repeated.
+    // A text that stays the same while nothing changed the database: on SQLite while no connection
+    // committed and this one changed nothing, so that a read taken under an equal text needs no repeating
+    // once this connection's writing transaction holds the file. On PostgreSQL while no transaction ended
+    // (committed or rolled back); other writers go on meanwhile, so a write that trusts an earlier read
+    // compares the text again after its last statement, before its COMMIT: equal, it waited for no one and
+    // saw nothing committed since the read.
     QString unchangedSince();
     // An empty temporary table of this connection for rows that one UPDATE ... FROM joins (updates of many
     // rows); inside a transaction, dropped at its end.

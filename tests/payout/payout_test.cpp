@@ -9,6 +9,10 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
+#include <latch>
+#include <thread>
+
 namespace {
 
 TEST(IncomeTaxFunction, ThresholdBracketsFloorAndRounding)
@@ -559,11 +563,14 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
         }
     }
     // Stamps and amounts in one pass on PostgreSQL, the stamp and then the amounts by their keys on SQLite,
-    // which reads no sums again when nothing was written since the computation.
-    if (db().engine() == SqlEngine::SQLite)
+    // which reads no sums again when nothing was written since the computation. On a server the save is
+    // made again, with the check, when another's transaction (any on the server) ended meanwhile.
+    if (db().engine() == SqlEngine::SQLite) {
         EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "write", "mark"}));
-    else
-        EXPECT_EQ(itemStatements, (QStringList{"lines", "write", "mark"}));
+    } else {
+        const QStringList once{"lines", "write", "mark"};
+        EXPECT_TRUE(itemStatements == once || itemStatements == once + once) << itemStatements.join(u' ').toStdString();
+    }
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
@@ -581,41 +588,129 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
         int writer;  // 0 none, 1 this connection, 2 another
         bool checked;
     };
-    const bool lite = db().engine() == SqlEngine::SQLite;
     const Case cases[] = {
-        {"nothing written", 0, !lite},
+        {"nothing written", 0, false},
         {"this connection wrote elsewhere", 1, true},
         {"another connection wrote elsewhere", 2, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Each case its own payslips, the earlier cases' settled.
-        for (const char* table : {"工资单类型对应员工", "奖金单详细", "员工个人所得税"})
-            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
-        const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
-        const qint64 r1 = roster("E1", "P1", true);
-        approvedSlip(earlier, "202404");
-        line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
-        approvedSlip(slip);
-        line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
-        bonus("E1", 500, QDate(2024, 5, 3));
-        const PayoutTaxRun run = ComputePayoutTax(db(), slip);
-        const QString elsewhere = QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'");
-        if (c.writer == 1)
-            db().exec(elsewhere, {QString::fromUtf8(c.what)});
-        if (c.writer == 2)
-            openSecondConnection()->exec(elsewhere, {QString::fromUtf8(c.what)});
-        QStringList seen;
-        const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
-        SavePayoutTax(db(), run, "T", clerk, fixedNow());
-        SetStatementTrace(previous);
-        const bool settledRead = seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
-        EXPECT_EQ(settledRead, c.checked);
-        // 9000 + 1000 + 500 = 10500: 5500 above the threshold at 10 % less 210 = 340.
-        EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 340);
-        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 2 * n);
-        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+        // Each try its own payslips, the earlier ones' settled; whether the save checked.
+        auto settle = [&] {
+            for (const char* table : {"工资单类型对应员工", "奖金单详细", "员工个人所得税"})
+                db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+            const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
+            const qint64 r1 = roster("E1", "P1", true);
+            approvedSlip(earlier, "202404");
+            line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
+            approvedSlip(slip);
+            line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+            bonus("E1", 500, QDate(2024, 5, 3));
+            const PayoutTaxRun run = ComputePayoutTax(db(), slip);
+            const QString elsewhere = QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'");
+            if (c.writer == 1)
+                db().exec(elsewhere, {QString::fromUtf8(c.what)});
+            if (c.writer == 2)
+                openSecondConnection()->exec(elsewhere, {QString::fromUtf8(c.what)});
+            QStringList seen;
+            const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
+            SavePayoutTax(db(), run, "T", clerk, fixedNow());
+            SetStatementTrace(previous);
+            // 9000 + 1000 + 500 = 10500: 5500 above the threshold at 10 % less 210 = 340.
+            EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 340);
+            EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 2 * n);
+            EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+            return seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
+        };
+        bool checked = settle();
+        // On a server any transaction that ends meanwhile, other tests' too, costs the check: tried again.
+        for (int again = 0; checked && !c.checked && db().engine() == SqlEngine::PostgreSQL && again < 20; ++again)
+            checked = settle();
+        EXPECT_EQ(checked, c.checked);
+    }
+}
+
+// On a server others write while the save runs: a settlement of another workstation that stamps one of
+// the untaxed rows and ends while this save waits for that row is found after the save's last statement;
+// the save is undone and made again with the check, which refuses it when the other committed and saves
+// when it rolled back.
+TEST_F(PayoutTest, ASettlementEndingWhileTheSaveRunsIsCheckedAfterAll)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer in at a time";
+    struct Case {
+        const char* what;
+        bool otherCommits;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the other committed", true, QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税")},
+        {"the other rolled back", false, QString()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One try on payslips of its own: the stamps the save ran.
+        auto race = [&] {
+            for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "工资单类型对应员工", "员工个人所得税"})
+                db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+            const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
+            const qint64 r1 = roster("E1", "P1", true);
+            approvedSlip(earlier, "202404");
+            line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
+            approvedSlip(slip);
+            line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+            const PayoutTaxRun run = ComputePayoutTax(db(), slip);
+            const qint64 saver = IntegerOf(db().scalar(QStringLiteral("SELECT pg_backend_pid()")));
+            std::latch holding(1);
+            std::string failure;
+            std::thread other([&] {
+                bool held = false;
+                try {
+                    auto on = openSecondConnection();
+                    Transaction t(*on);
+                    on->exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ?"), {QDate(2024, 5, 2), earlier});
+                    held = true;
+                    holding.count_down();
+                    // Ends once the save waits for the row it holds.
+                    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE pid = ? AND NOT granted");
+                    for (int k = 0; k < 1000 && IntegerOf(on->scalar(waiting, {saver})) == 0; ++k)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (c.otherCommits)
+                        t.commit();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                    if (!held)
+                        holding.count_down();
+                }
+            });
+            holding.wait();
+            QStringList stamps;
+            const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+                if (sql.startsWith(QStringLiteral("UPDATE 工资单项目明细")) || sql.startsWith(QStringLiteral("WITH u AS (UPDATE 工资单项目明细")))
+                    stamps << sql;
+            });
+            const QString refusal = messageOf([&] { SavePayoutTax(db(), run, "T", clerk, fixedNow()); });
+            SetStatementTrace(previous);
+            other.join();
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(refusal.toStdString(), c.message.toStdString());
+            EXPECT_EQ(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = ?", {slip}).isNull(), c.otherCommits);
+            EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), c.otherCommits ? 0 : 1);
+            if (!c.otherCommits) {  // 9000 + 1000: 5000 above the threshold at 10 % less 210 = 290.
+                EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 290);
+            }
+            return stamps;
+        };
+        // First stamped unchecked, then again with the check; checked at once when any transaction on the
+        // server (other tests' too) ended between the computation and the save: tried again.
+        QStringList stamps = race();
+        for (int again = 0; stamps.size() == 1 && again < 20; ++again)
+            stamps = race();
+        ASSERT_EQ(stamps.size(), 2);
+        EXPECT_FALSE(stamps[0].contains(QStringLiteral("RETURNING")));
+        EXPECT_TRUE(stamps[1].contains(QStringLiteral("RETURNING")));
     }
 }
 
@@ -1066,16 +1161,23 @@ qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int sta
 
 TEST_F(PayoutTest, SettlementAndConfirmationTakeAsManyStatementsForManyLinesAsForOne)
 {
-    const qint64 one = PayoutStatements(db(), "S1", 1, 1, clerk);
-    const qint64 many = PayoutStatements(db(), "S2", 2, 450, clerk);
+    // On a server a save is made again with its check when another's transaction (any on the server, other
+    // tests' too) ended meanwhile: the pair is tried again until both saves went the same way.
+    qint64 one = 0, many = -1;
+    QString slip;
+    for (int k = 0; k < 10 && many != one; ++k) {
+        one = PayoutStatements(db(), QStringLiteral("S1%1").arg(k), 2 * k + 1, 1, clerk);
+        slip = QStringLiteral("S2%1").arg(k);
+        many = PayoutStatements(db(), slip, 2 * k + 2, 450, clerk);
+    }
     EXPECT_EQ(many, one);
-    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), 450);
-    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = 'S2'")), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = ?", {slip})), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = ?", {slip})), 450);
     // 9000 + i: 4000 + i above the threshold at 10 % less 210, on the line, its tax item and the record.
     const double taxes = 450 * 190 + 0.1 * (449 * 450 / 2);
-    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
-    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = 'S2' AND 工资项目编号 = 'TAX'")), taxes,
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = ?", {slip})), taxes, 0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = ? AND 工资项目编号 = 'TAX'", {slip})), taxes,
                 0.001);
-    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
-    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), 9000 - 190);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = ?", {slip})), taxes, 0.001);
+    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = ?", {slip})), 9000 - 190);
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -311,6 +312,60 @@ TEST_F(DatabaseTest, SecondWorkstationSeesOnlyCommittedWork)
     EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表")).toInt(), 1);
     // A clash between the two is refused by the unique index, whoever comes second.
     EXPECT_THROW(other->exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("w1")}), DbError);
+}
+
+// The database's state text: the same while nothing was written, another after a write of this connection
+// or a commit of another; on a server also after another's transaction rolled back, and not before
+// another's open transaction ends, whatever it wrote. A server's text changes with any transaction that
+// ends on it, other tests' too: what must stay the same is tried until a moment no other ended.
+TEST_F(DatabaseTest, TheStateTextChangesWithEveryWriteThatEnded)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    auto other = openSecondConnection();
+    const QString insert = QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)");
+    int n = 0;
+    auto code = [&] { return QStringLiteral("c%1").arg(++n); };
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nothing written", [] {}, false},
+        {"a read of either", [&] { count(); other->scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表")); }, false},
+        {"this connection's insert", [&] { db().exec(insert, {code()}); }, true},
+        {"another's commit", [&] { other->exec(insert, {code()}); }, true},
+        {"another's rollback", [&] {
+             Transaction t(*other);
+             other->exec(insert, {code()});
+         }, server},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool changed = true;
+        for (int tries = 0; tries < (server && !c.changes ? 100 : 1) && changed; ++tries) {
+            const QString before = db().unchangedSince();
+            ASSERT_FALSE(before.isEmpty());
+            c.write();
+            changed = db().unchangedSince() != before;
+        }
+        EXPECT_EQ(changed, c.changes);
+    }
+    if (!server)
+        return;
+    // Another's open transaction: what it writes is seen once it ends.
+    bool changedWhileOpen = true;
+    for (int tries = 0; tries < 100 && changedWhileOpen; ++tries) {
+        Transaction t(*other);
+        other->exec(insert, {code()});
+        const QString before = db().unchangedSince();
+        other->exec(insert, {code()});
+        const QString open = db().unchangedSince();
+        changedWhileOpen = open != before;
+        t.commit();
+        EXPECT_NE(db().unchangedSince(), open);
+    }
+    EXPECT_FALSE(changedWhileOpen);
 }
 
 TEST_F(DatabaseTest, PreparedStatementRunsManyTimes)

@@ -163,6 +163,11 @@ void Database::scanSqlite(const QString& sql, const SqlParams& params, const std
 
 QString Database::unchangedSince()
 {
+    if (settings_.engine == SqlEngine::PostgreSQL) {
+        // The server's snapshot: the same bounds and running transactions while no transaction has ended.
+        return QStringLiteral("%1/%2/").arg(name_).arg(generation_) +
+               TextOf(scalar(QStringLiteral("SELECT CAST(txid_current_snapshot() AS TEXT)")));
+    }
     sqlite3* h = settings_.engine == SqlEngine::SQLite ? sqliteHandleOf(handle()) : nullptr;
     if (!h)
         return {};
