@@ -264,7 +264,9 @@ TEST_F(CarryOverTest, ACarriedRowKeepsEveryColumnOfTheRow)
         ASSERT_TRUE(entry) << column.toStdString() << " is not in the roster row's column list";
         const RosterValue kind = entry->kind;
         ++n;
-        const QVariant held = value(QStringLiteral("SELECT %1 FROM 工资单类型对应员工 WHERE 对应ID = ?").arg(KnownColumn(db(), QStringLiteral("工资单类型对应员工"), entry->column.toString())), {old});
+        const std::optional<SqlRow> heldRow = db().row(QStringLiteral("SELECT * FROM 工资单类型对应员工 WHERE 对应ID = ?"), {old});
+        ASSERT_TRUE(heldRow);
+        const QVariant held = heldRow->value(entry->column.toString());
         if (!held.isNull() && !held.toString().isEmpty())
             continue;
         const QVariant stored = kind == RosterValue::Flag ? QVariant(1) : kind == RosterValue::Amount ? QVariant(n + 0.25)

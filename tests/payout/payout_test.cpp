@@ -598,8 +598,9 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
         SCOPED_TRACE(c.what);
         // Each try its own payslips, the earlier ones' settled; whether the save checked.
         auto settle = [&] {
-            for (const char* table : {"工资单类型对应员工", "奖金单详细", "员工个人所得税"})
-                db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+            db().exec(QStringLiteral("DELETE FROM 工资单类型对应员工"));
+            db().exec(QStringLiteral("DELETE FROM 奖金单详细"));
+            db().exec(QStringLiteral("DELETE FROM 员工个人所得税"));
             const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
             const qint64 r1 = roster("E1", "P1", true);
             approvedSlip(earlier, "202404");
@@ -657,8 +658,11 @@ TEST_F(PayoutTest, ASettlementEndingWhileTheSaveRunsIsCheckedAfterAll)
         SCOPED_TRACE(c.what);
         // One try on payslips of its own: the stamps the save ran.
         auto race = [&] {
-            for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "工资单类型对应员工", "员工个人所得税"})
-                db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+            db().exec(QStringLiteral("DELETE FROM 工资单项目明细"));
+            db().exec(QStringLiteral("DELETE FROM 工资单明细"));
+            db().exec(QStringLiteral("DELETE FROM 工资单"));
+            db().exec(QStringLiteral("DELETE FROM 工资单类型对应员工"));
+            db().exec(QStringLiteral("DELETE FROM 员工个人所得税"));
             const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
             const qint64 r1 = roster("E1", "P1", true);
             approvedSlip(earlier, "202404");

@@ -377,8 +377,9 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
     n = 10;
     for (const PayslipLineField* f : PayslipEditableFields()) {
         const QString value = typed(*f, ++n);
-        const QVariant kept = db().scalar(
-            QStringLiteral("SELECT %1 FROM 工资入卡划账信息修改").arg(KnownColumn(db(), QStringLiteral("工资入卡划账信息修改"), f->Column())));
+        const std::optional<SqlRow> keptRow = db().row(QStringLiteral("SELECT * FROM 工资入卡划账信息修改"));
+        ASSERT_TRUE(keptRow);
+        const QVariant kept = keptRow->value(f->Column());
         if (f->format == PayslipCellFormat::Amount)
             EXPECT_EQ(NumberOf(kept), value.toDouble()) << f->Column().toStdString();
         else

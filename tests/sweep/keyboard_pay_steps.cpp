@@ -7,7 +7,6 @@
 #include "platform/Database.h"
 #include "platform/screens/Printer.h"
 #include "shell/Login.h"
-#include "support/SqlNames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -86,8 +85,9 @@ private:
 
     QVariant slipValue(const QString& column)
     {
-        return db_->scalar(QStringLiteral("SELECT %1 FROM 工资单 WHERE 工资单编号 = ?").arg(KnownColumn(*db_, QStringLiteral("工资单"), column)),
-                           {slipNo_});
+        // The whole row, the column picked by name: an unknown name throws.
+        const std::optional<SqlRow> row = db_->row(QStringLiteral("SELECT * FROM 工资单 WHERE 工资单编号 = ?"), {slipNo_});
+        return row ? row->value(column) : QVariant();
     }
 
     // 工资单: day 10 (the structures' pay day), the type, the month's node, 新建工资单, 保存工资单, 提交审批.
@@ -251,8 +251,8 @@ bool PayOutByKeys(KeyboardWalk& walk, const QString& typeCode, const QString& sl
 {
     const std::unique_ptr<Database> db = Database::open(walk.connection());
     const auto slipValue = [&db, slipNo](const QString& column) {
-        return db->scalar(QStringLiteral("SELECT %1 FROM 工资单 WHERE 工资单编号 = ?").arg(KnownColumn(*db, QStringLiteral("工资单"), column)),
-                          {slipNo});
+        const std::optional<SqlRow> row = db->row(QStringLiteral("SELECT * FROM 工资单 WHERE 工资单编号 = ?"), {slipNo});
+        return row ? row->value(column) : QVariant();
     };
     const QString step = QStringLiteral("step 13: 发放确认");
     if (!(OpenScreen(walk, step, QStringLiteral("工资管理"), QStringLiteral("工资发放"), QStringLiteral("工资发放")) &&
