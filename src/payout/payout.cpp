@@ -75,15 +75,26 @@ QString TaxItemMark(const Database& db, const QString& code)
 // subselect into the sums. PostgreSQL works it out in a fenced subselect (OFFSET 0): the pass stays in
 // one server process, a sixth cheaper there than the mark in the condition of a join to the one tax item,
 // which the planner split over three processes that took half as long again on a server's two cores.
-// SQLite compares in that join's condition. Binds the tax item, then what the condition binds.
+// There a row whose code the item catalogue holds takes the mark of the catalogue's code, its two lists
+// hashed once (equal texts fold alike), and only a code the catalogue lacks is folded: folding every
+// row's code was a third of the pass. SQLite, which would work the lists out at each use, compares in
+// that join's condition. Binds the tax item (on PostgreSQL twice: MarkedItemsParams), then what the
+// condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
     if (db.fencesSubselects())
-        return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
-               QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(" OFFSET 0)");
+        return QStringLiteral("(SELECT ") + columns + QStringLiteral(", CASE WHEN 工资项目编号 IN (SELECT 项目编号 FROM 工资项目 WHERE ") +
+               db.trimmedNoCaseEquals(QStringLiteral("项目编号")) +
+               QStringLiteral(") THEN 1 WHEN 工资项目编号 IN (SELECT 项目编号 FROM 工资项目) THEN 0 ELSE ") +
+               TaxItemMark(db, QStringLiteral("工资项目编号")) + QStringLiteral(" END AS t FROM 工资单项目明细 WHERE ") + condition +
+               QStringLiteral(" OFFSET 0)");
     return QStringLiteral("(SELECT ") + columns +
            QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
            db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
+}
+SqlParams MarkedItemsParams(const Database& db, const QString& sqlTaxItem)
+{
+    return db.fencesSubselects() ? SqlParams{sqlTaxItem, sqlTaxItem} : SqlParams{sqlTaxItem};
 }
 
 QDate MonthEnd(const QString& month)
@@ -142,8 +153,8 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     std::vector<SettlementLine> lines;
     QSet<QString> taxedStaff;  // those on a taxed line of the payslip
     const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
-    SqlParams params{run.slipNo, run.month, none.SqlTaxItem()};
-    params << QVariantList(slips.begin(), slips.end()) << run.slipNo;
+    SqlParams params{run.slipNo, run.month};
+    params << MarkedItemsParams(db, none.SqlTaxItem()) << QVariantList(slips.begin(), slips.end()) << run.slipNo;
     params << QVariantList(slips.begin(), slips.end()) << run.slipNo << run.month << run.slipNo;
     db.scanWhole(QStringLiteral(
                      "SELECT L.明细ID, CASE WHEN L.工资单编号 = ? THEN 1 ELSE 0 END, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, "
@@ -455,9 +466,9 @@ std::optional<QString> NotOfTaxItemCodes(const PayoutTaxRun& run, const QString&
 // employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
 // from one stamped now. PostgreSQL writes both in one pass over the lines' item rows and sums the rows on
-// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before, then
-// stamps and writes the amounts. Without `stamped` (nothing written since the computation) only the
-// writes.
+// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them in the stamp's own
+// pass (Database::execTallying), then writes the amounts. Without `stamped` (nothing written since the
+// computation) only the writes.
 void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, UntaxedIncome* stamped)
 {
     const MonthTaxableIncome none(run.taxItem);
@@ -505,12 +516,10 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
                 [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
-    // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
-    // between a read of their sums and the write: a plain read, cheaper there than an UPDATE returning
-    // every row. The sums per line, in the order of its index; the lines' employees read once from the
-    // scratch table.
+    // SQLite: the stamp hands each row it writes to the tally with the amount it counts (the tax item's rows
+    // none), in the pass that writes it; the lines' employees are read once from the scratch table. The
+    // lines' ids lead SQLite to their item rows.
     const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
-    std::unordered_map<qint64, std::pair<double, int>> byLine;
     if (stamped) {
         SqlParams params;
         std::optional<QString> notTax = NotOfTaxItemCodes(run, QStringLiteral("工资项目编号"), params);
@@ -518,18 +527,24 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
             notTax = TaxItemMark(db, QStringLiteral("工资项目编号")) + QStringLiteral(" = 0");
             params << none.SqlTaxItem();
         }
-        db.scan(QStringLiteral("SELECT 明细ID, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM 工资单项目明细 WHERE ") +
-                    stampedRows + QStringLiteral(" AND ") + *notTax + QStringLiteral(" GROUP BY 明细ID"),
-                params, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
+        params << today;
+        const auto byLine = db.execTallying(
+            QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ") +
+                Database::tallyCall(QStringLiteral("明细ID"),
+                                    QStringLiteral("CASE WHEN ") + *notTax +
+                                        QStringLiteral(" THEN COALESCE(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END, 0) END"),
+                                    QStringLiteral("?")) +
+                QStringLiteral(" WHERE ") + stampedRows,
+            params);
         db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
             if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
-                add(r.text(1), it->second.first, it->second.second);
+                add(r.text(1), it->second.sum, int(it->second.count));
         });
+    } else {
+        db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
     }
-    // The stamp as a plain UPDATE, the lines' ids leading SQLite to their item rows, then the tax items'
-    // amounts sought by their key: SQLite stages every row an UPDATE with a join changes before it
-    // writes them, which cost a quarter more than the two statements.
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
+    // Then the tax items' amounts sought by their key: SQLite stages every row an UPDATE with a join changes
+    // before it writes them, which cost a quarter more than the two statements.
     db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s "
                            "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号 "
                            "AND 工资单项目明细.明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 工资项目编号 IS NOT NULL)"));

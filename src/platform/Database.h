@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QSqlRecord;
@@ -272,6 +273,16 @@ public:
     // inside a transaction, in one statement on PostgreSQL (two when another session took numbers at the
     // same time) and at most three on SQLite whatever n is.
     std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
+    // One writing statement on SQLite (writesAlone()) that hands, for each row it writes, a key and an amount
+    // to the call tallyCall(key, amount, value) in its text, which gives back value: per key the number of
+    // non-Null amounts and their sum, so that a write and the sums of what it wrote take one pass over the
+    // rows. A server's write returns its rows instead (RETURNING); other engines refuse.
+    struct Tally {
+        double sum = 0;
+        qint64 count = 0;
+    };
+    std::unordered_map<qint64, Tally> execTallying(const QString& sql, const SqlParams& params);
+    static QString tallyCall(const QString& key, const QString& amount, const QString& value);
     // A text that stays the same while nothing changed the database: on SQLite while no connection
     // committed and this one changed nothing, so that a read taken under an equal text needs no repeating
     // once this connection's writing transaction holds the file. On PostgreSQL while no transaction ended
@@ -381,6 +392,8 @@ private:
     QList<QByteArray> cursorsToClose_;
 
     std::unique_ptr<SqliteStatements> sqliteStatements_;
+    // What the SQLite function of execTallying adds to while one of its statements runs; none otherwise.
+    std::unordered_map<qint64, Tally>* tally_ = nullptr;
 
     ConnectionSettings settings_;
     QString name_;

@@ -368,6 +368,47 @@ TEST_F(DatabaseTest, TheStateTextChangesWithEveryWriteThatEnded)
     EXPECT_FALSE(changedWhileOpen);
 }
 
+// The sums of what a write wrote, in the write's own pass: per key, Null amounts not counted, the value
+// given back stored; a write that fails leaves nothing counted for the next.
+TEST_F(DatabaseTest, AWriteTalliesTheRowsItWrites)
+{
+    if (db().engine() != SqlEngine::SQLite) {
+        EXPECT_THROW(db().execTallying(QStringLiteral("UPDATE 测试表 SET 名称 = 名称"), {}), std::logic_error);
+        return;
+    }
+    const struct {
+        const char* code;
+        QVariant amount;
+    } rows[] = {{"a1", 10.5}, {"a2", -2}, {"a3", QVariant()}, {"b1", 7}, {"c1", 99}};
+    for (const auto& r : rows)
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 金额) VALUES (?, ?)"), {QString::fromLatin1(r.code), r.amount});
+    const QString update = QStringLiteral("UPDATE 测试表 SET 名称 = ") +
+                           Database::tallyCall(QStringLiteral("CASE WHEN 代号 LIKE 'a%' THEN 1 ELSE 2 END"), QStringLiteral("金额"),
+                                               QStringLiteral("?")) +
+                           QStringLiteral(" WHERE 代号 <> ?");
+    const auto tally = db().execTallying(update, {QStringLiteral("写过"), QStringLiteral("c1")});
+    ASSERT_EQ(tally.size(), 2u);
+    EXPECT_DOUBLE_EQ(tally.at(1).sum, 8.5);
+    EXPECT_EQ(tally.at(1).count, 2);  // a3's Null not counted, though written
+    EXPECT_DOUBLE_EQ(tally.at(2).sum, 7);
+    EXPECT_EQ(tally.at(2).count, 1);
+    EXPECT_EQ(IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = '写过'"))), 4);
+
+    // Refused by the unique code half way: nothing written, and nothing of it counted in the next.
+    EXPECT_THROW(db().execTallying(QStringLiteral("UPDATE 测试表 SET 代号 = ") +
+                                       Database::tallyCall(QStringLiteral("1"), QStringLiteral("金额"), QStringLiteral("'x'")),
+                                   {}),
+                 DbError);
+    EXPECT_EQ(IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 代号 = 'x'"))), 0);
+    EXPECT_TRUE(db().execTallying(QStringLiteral("UPDATE 测试表 SET 名称 = ") +
+                                      Database::tallyCall(QStringLiteral("1"), QStringLiteral("NULL"), QStringLiteral("名称")),
+                                  {})
+                    .empty());
+    // Outside such a write the call only gives its value back.
+    db().exec(QStringLiteral("UPDATE 测试表 SET 名称 = ") + Database::tallyCall(QStringLiteral("1"), QStringLiteral("金额"), QStringLiteral("'外'")));
+    EXPECT_EQ(count(), IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = '外'"))));
+}
+
 TEST_F(DatabaseTest, PreparedStatementRunsManyTimes)
 {
     Transaction t(db());

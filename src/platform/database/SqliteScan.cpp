@@ -5,6 +5,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <new>
+#include <stdexcept>
+
 using namespace dbinternal;
 
 namespace dbinternal {
@@ -83,7 +86,56 @@ int bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v)
     }
 }
 
+namespace {
+
+const char* const kTallyFunction = "hr_tally";
+
+void TallyRow(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* tally = *static_cast<std::unordered_map<qint64, Database::Tally>**>(sqlite3_user_data(ctx));
+    if (tally && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        try {
+            Database::Tally& t = (*tally)[sqlite3_value_int64(argv[0])];
+            t.sum += sqlite3_value_double(argv[1]);
+            ++t.count;
+        } catch (const std::bad_alloc&) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    sqlite3_result_value(ctx, argv[2]);
+}
+
+} // namespace
+
+void registerTally(sqlite3* h, std::unordered_map<qint64, Database::Tally>** slot)
+{
+    // Not deterministic: called for every row, never folded into a constant; only in statement text.
+    if (!h || sqlite3_create_function_v2(h, kTallyFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, slot, &TallyRow, nullptr,
+                                         nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+}
+
 } // namespace dbinternal
+
+QString Database::tallyCall(const QString& key, const QString& amount, const QString& value)
+{
+    return QString::fromLatin1(kTallyFunction) + u'(' + key + QStringLiteral(", ") + amount + QStringLiteral(", ") + value + u')';
+}
+
+std::unordered_map<qint64, Database::Tally> Database::execTallying(const QString& sql, const SqlParams& params)
+{
+    if (settings_.engine != SqlEngine::SQLite)
+        throw std::logic_error("execTallying runs on SQLite only");
+    std::unordered_map<qint64, Tally> tally;
+    struct Slot {
+        std::unordered_map<qint64, Tally>*& slot;
+        ~Slot() { slot = nullptr; }
+    } held{tally_};
+    tally_ = &tally;
+    exec(sql, params);
+    return tally;
+}
 
 void Database::scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
 {
