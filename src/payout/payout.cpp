@@ -152,69 +152,183 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     QHash<std::pair<QString, QString>, size_t> countedAt;
     std::vector<SettlementLine> lines;
     QSet<QString> taxedStaff;  // those on a taxed line of the payslip
+    // One line as read, with its items' sums (summed: it has item rows among those read).
+    struct LineRead {
+        qint64 id = 0;
+        bool own = false, counting = false;  // of this payslip; of a payslip whose untaxed pay counts here
+        QString staff, name, month;
+        bool taxed = false, allToCard = false;
+        std::optional<double> card;
+        double transfer = 0;
+        bool summed = false;
+        double net = 0, amount = 0;
+        QString taxCode;
+        int taxSign = 0;
+        qint64 rows = 0, earlier = 0, marks = 0;
+    };
+    auto take = [&](const LineRead& l) {
+        if (l.marks > 1) {
+            run.taxItemCodesComplete = false;
+        } else if (l.marks == 1 && !run.taxItemCodes.contains(l.taxCode)) {
+            run.taxItemCodes << l.taxCode;  // mostly one code: a list is searched quicker than hashed
+        }
+        if (l.summed && l.counting) {
+            const std::pair<QString, QString> key{l.staff, l.month};
+            size_t k = counted.size();
+            if (const auto at = countedAt.constFind(key); at != countedAt.cend()) {
+                k = *at;
+            } else {
+                countedAt.insert(key, k);
+                counted.push_back({key.first, key.second});
+            }
+            Counted& c = counted[k];
+            c.amount += l.amount;
+            c.rows += l.rows;
+            c.earlier += l.earlier;
+        }
+        if (!l.own)
+            return;  // another payslip's line with untaxed pay of an employee taxed here
+        SettlementLine line;
+        line.detailId = l.id;
+        line.staffNo = l.staff;
+        line.name = l.name;
+        line.taxed = l.taxed;
+        line.allToCard = l.allToCard;
+        line.card = l.card;
+        line.transfer = l.transfer;
+        line.netBesideTax = l.net;
+        line.taxItemCode = l.taxCode;
+        line.taxSign = l.taxSign;
+        if (line.taxed)
+            taxedStaff.insert(line.staffNo);
+        lines.push_back(std::move(line));
+    };
+    auto lineOf = [](const SqlRowView& r) {
+        LineRead l;
+        l.id = r.integer(0);
+        l.own = r.integer(1) != 0;
+        l.staff = r.text(2);
+        l.name = r.text(3);
+        l.taxed = r.integer(4) != 0;  // Null when the roster entry is gone: not taxed here
+        l.allToCard = r.integer(5) != 0;
+        if (!r.isNull(6))
+            l.card = r.number(6);
+        l.transfer = r.number(7);
+        l.month = r.text(8);
+        l.counting = r.integer(9) != 0;
+        return l;
+    };
+    const QString lineColumns = QStringLiteral(
+        "SELECT L.明细ID, CASE WHEN L.工资单编号 = ? THEN 1 ELSE 0 END, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, "
+        "L.划账金额, s.年月, CASE WHEN s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? THEN 1 ELSE 0 END");
+    const QString lineJoins = QStringLiteral(" LEFT JOIN 工资单 s ON s.工资单编号 = L.工资单编号 LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID");
+    const QString itemRows = QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u");
     const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
-    SqlParams params{run.slipNo, run.month};
-    params << MarkedItemsParams(db, none.SqlTaxItem()) << QVariantList(slips.begin(), slips.end()) << run.slipNo;
-    params << QVariantList(slips.begin(), slips.end()) << run.slipNo << run.month << run.slipNo;
-    db.scanWhole(QStringLiteral(
-                     "SELECT L.明细ID, CASE WHEN L.工资单编号 = ? THEN 1 ELSE 0 END, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, "
-                     "L.划账金额, s.年月, CASE WHEN s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? THEN 1 ELSE 0 END, "
-                     "n.net, n.taxcode, n.taxsign, n.amount, n.counted, n.earlier, n.marks FROM 工资单明细 L "
-                     "LEFT JOIN (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
-                     "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
-                     "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
-                     "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
-                     "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
-                     "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier, SUM(t) AS marks FROM ") +
-                     MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
-                                 OfSlipsInQuestion(db, QStringLiteral("工资单项目明细"), slips) +
-                                     QStringLiteral(" AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))")) +
-                     QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
-                                    "LEFT JOIN 工资单 s ON s.工资单编号 = L.工资单编号 LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
-                                    "WHERE ") + OfSlipsInQuestion(db, QStringLiteral("L"), slips) + QStringLiteral(" AND (L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
-                                    "AND s.年月 <= ? AND L.员工编号 IN (") +
-                     kTaxedStaffOfSlip + QStringLiteral("))) ORDER BY L.明细ID"),
-                 params,
-                 [&](const SqlRowView& r) {
-                     const bool summed = !r.isNull(14);
-                     if (const qint64 marks = r.integer(16); marks > 1) {
-                         run.taxItemCodesComplete = false;
-                     } else if (marks == 1) {
-                         if (const QString code = r.text(11); !run.taxItemCodes.contains(code))
-                             run.taxItemCodes << code;  // mostly one code: a list is searched quicker than hashed
-                     }
-                     if (summed && r.integer(9) != 0) {
-                         const std::pair<QString, QString> key{r.text(2), r.text(8)};
-                         size_t k = counted.size();
-                         if (const auto at = countedAt.constFind(key); at != countedAt.cend()) {
-                             k = *at;
-                         } else {
-                             countedAt.insert(key, k);
-                             counted.push_back({key.first, key.second});
-                         }
-                         Counted& c = counted[k];
-                         c.amount += r.number(13);
-                         c.rows += r.integer(14);
-                         c.earlier += r.integer(15);
-                     }
-                     if (r.integer(1) == 0)
-                         return;  // another payslip's line with untaxed pay of an employee taxed here
-                     SettlementLine l;
-                     l.detailId = r.integer(0);
-                     l.staffNo = r.text(2);
-                     l.name = r.text(3);
-                     l.taxed = r.integer(4) != 0;  // Null when the roster entry is gone: not taxed here
-                     l.allToCard = r.integer(5) != 0;
-                     if (!r.isNull(6))
-                         l.card = r.number(6);
-                     l.transfer = r.number(7);
-                     l.netBesideTax = r.number(10);
-                     l.taxItemCode = r.text(11);
-                     l.taxSign = int(r.integer(12));
-                     if (l.taxed)
-                         taxedStaff.insert(l.staffNo);
-                     lines.push_back(std::move(l));
-                 });
+    const QString itemCondition = OfSlipsInQuestion(db, QStringLiteral("工资单项目明细"), slips) +
+                                  QStringLiteral(" AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))");
+    SqlParams itemParams = MarkedItemsParams(db, none.SqlTaxItem());
+    itemParams << QVariantList(slips.begin(), slips.end()) << run.slipNo;
+    if (db.writesAlone()) {
+        // SQLite: the item rows handed to the client in the engine's pass over them and summed here, where
+        // the engine's seven sums of each row cost twice the pass; then the lines, each with its sums.
+        struct Sums {
+            double net = 0, amount = 0;
+            QByteArray taxCode;  // the least of the line's tax item codes, compared as the engine does
+            int taxSign = 0;
+            bool signSet = false;
+            qint64 rows = 0, earlier = 0, marks = 0;
+        };
+        std::unordered_map<qint64, Sums> sums;
+        qint64 lastId = 0;
+        Sums* last = nullptr;
+        db.execCalling(QStringLiteral("SELECT COUNT(") +
+                           Database::callRow(QStringLiteral("明细ID t u 金额 扣项 参数项 工资项目编号 1").split(u' ')) +
+                           QStringLiteral(") FROM ") + MarkedItems(db, itemRows, itemCondition) + QStringLiteral(" x"),
+                       itemParams, [&](const SqlCallValues& v) {
+                           const qint64 id = v.integer(0);
+                           if (!last || id != lastId) {
+                               last = &sums[id];
+                               lastId = id;
+                           }
+                           Sums& n = *last;
+                           const bool t = v.integer(1) == 1, u = v.integer(2) == 1, known = !v.isNull(3);
+                           const double amount = v.number(3);
+                           const bool deduction = v.integer(4) == 1, parameter = v.integer(5) == 1;
+                           const double signedAmount = deduction ? -amount : amount;
+                           if (t) {
+                               ++n.marks;
+                               const QByteArrayView code = v.utf8(6);
+                               if (n.marks == 1 || code < QByteArrayView(n.taxCode))
+                                   n.taxCode = code.toByteArray();
+                               const int sign = parameter ? 0 : (deduction ? -1 : 1);
+                               if (!n.signSet || sign < n.taxSign)
+                                   n.taxSign = sign;
+                               n.signSet = true;
+                               return;
+                           }
+                           if (known && !parameter)
+                               n.net += signedAmount;
+                           if (u) {
+                               if (known)
+                                   n.amount += signedAmount;
+                               ++n.rows;
+                               if (known && amount != 0)
+                                   ++n.earlier;
+                           }
+                       });
+        SqlParams params{run.slipNo, run.month};
+        params << QVariantList(slips.begin(), slips.end()) << run.slipNo << run.month << run.slipNo;
+        db.scan(lineColumns + QStringLiteral(" FROM 工资单明细 L") + lineJoins + QStringLiteral(" WHERE ") +
+                    OfSlipsInQuestion(db, QStringLiteral("L"), slips) +
+                    QStringLiteral(" AND (L.工资单编号 = ? OR (s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND L.员工编号 IN (") +
+                    kTaxedStaffOfSlip + QStringLiteral("))) ORDER BY L.明细ID"),
+                params, [&](const SqlRowView& r) {
+                    LineRead l = lineOf(r);
+                    if (const auto it = sums.find(l.id); it != sums.end()) {
+                        const Sums& n = it->second;
+                        l.summed = true;
+                        l.net = n.net;
+                        l.amount = n.amount;
+                        l.taxCode = QString::fromUtf8(n.taxCode);
+                        l.taxSign = n.taxSign;
+                        l.rows = n.rows;
+                        l.earlier = n.earlier;
+                        l.marks = n.marks;
+                    } else if (!l.own) {
+                        return;  // another payslip's line without untaxed pay
+                    }
+                    take(l);
+                });
+    } else {
+        SqlParams params{run.slipNo, run.month};
+        params << itemParams;
+        params << QVariantList(slips.begin(), slips.end()) << run.slipNo << run.month << run.slipNo;
+        db.scanWhole(lineColumns + QStringLiteral(
+                         ", n.net, n.taxcode, n.taxsign, n.amount, n.counted, n.earlier, n.marks FROM 工资单明细 L "
+                         "LEFT JOIN (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
+                         "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
+                         "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
+                         "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
+                         "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
+                         "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier, SUM(t) AS marks FROM ") +
+                         MarkedItems(db, itemRows, itemCondition) + QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID") + lineJoins +
+                         QStringLiteral(" WHERE ") + OfSlipsInQuestion(db, QStringLiteral("L"), slips) +
+                         QStringLiteral(" AND (L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                                        "AND s.年月 <= ? AND L.员工编号 IN (") +
+                         kTaxedStaffOfSlip + QStringLiteral("))) ORDER BY L.明细ID"),
+                     params, [&](const SqlRowView& r) {
+                         LineRead l = lineOf(r);
+                         l.summed = !r.isNull(14);
+                         l.net = r.number(10);
+                         l.taxCode = r.text(11);
+                         l.taxSign = int(r.integer(12));
+                         l.amount = r.number(13);
+                         l.rows = r.integer(14);
+                         l.earlier = r.integer(15);
+                         l.marks = r.integer(16);
+                         take(l);
+                     });
+    }
     std::map<QString, int> earlier;  // month: employees
     QSet<QString> earlierStaff;
     for (const Counted& c : counted) {
@@ -467,7 +581,7 @@ std::optional<QString> NotOfTaxItemCodes(const PayoutTaxRun& run, const QString&
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
 // from one stamped now. PostgreSQL writes both in one pass over the lines' item rows and sums the rows on
 // the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them in the stamp's own
-// pass (Database::execTallying), then writes the amounts. Without `stamped` (nothing written since the
+// pass (Database::execCalling), then writes the amounts. Without `stamped` (nothing written since the
 // computation) only the writes.
 void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, UntaxedIncome* stamped)
 {
@@ -528,17 +642,23 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
             params << none.SqlTaxItem();
         }
         params << today;
-        const auto byLine = db.execTallying(
-            QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ") +
-                Database::tallyCall(QStringLiteral("明细ID"),
-                                    QStringLiteral("CASE WHEN ") + *notTax +
-                                        QStringLiteral(" THEN COALESCE(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END, 0) END"),
-                                    QStringLiteral("?")) +
-                QStringLiteral(" WHERE ") + stampedRows,
-            params);
+        std::unordered_map<qint64, std::pair<double, int>> byLine;  // per line: the sum and number counted
+        db.execCalling(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ") +
+                           Database::callRow({QStringLiteral("明细ID"),
+                                              QStringLiteral("CASE WHEN ") + *notTax +
+                                                  QStringLiteral(" THEN COALESCE(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END, 0) END"),
+                                              QStringLiteral("?")}) +
+                           QStringLiteral(" WHERE ") + stampedRows,
+                       params, [&](const SqlCallValues& v) {
+                           if (v.isNull(1))
+                               return;  // a row of the tax item
+                           auto& [sum, rows] = byLine[v.integer(0)];
+                           sum += v.number(1);
+                           ++rows;
+                       });
         db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
             if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
-                add(r.text(1), it->second.sum, int(it->second.count));
+                add(r.text(1), it->second.first, it->second.second);
         });
     } else {
         db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});

@@ -16,11 +16,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class QSqlRecord;
 struct sqlite3_stmt;
+struct sqlite3_value;
 struct pg_conn;
 struct pg_result;
 
@@ -130,6 +130,21 @@ private:
     QSqlQuery* query_ = nullptr;    // a forward-only query on its current row
     pg_result* pg_ = nullptr;       // PostgreSQL: a result holding the current row
     int pgRow_ = 0;                 // PostgreSQL: the current row's number in pg_
+    int count_ = 0;
+};
+
+// The values of one call of the function execCalling's statements make (SQLite), valid during the call.
+class SqlCallValues {
+public:
+    int count() const { return count_; }
+    bool isNull(int i) const;
+    qint64 integer(int i) const;       // 0 for Null
+    double number(int i) const;        // 0 for Null
+    QByteArrayView utf8(int i) const;  // the value as text, in UTF-8; empty for Null
+
+private:
+    friend struct SqlCallAccess;
+    sqlite3_value** values_ = nullptr;
     int count_ = 0;
 };
 
@@ -273,16 +288,13 @@ public:
     // inside a transaction, in one statement on PostgreSQL (two when another session took numbers at the
     // same time) and at most three on SQLite whatever n is.
     std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
-    // One writing statement on SQLite (writesAlone()) that hands, for each row it writes, a key and an amount
-    // to the call tallyCall(key, amount, value) in its text, which gives back value: per key the number of
-    // non-Null amounts and their sum, so that a write and the sums of what it wrote take one pass over the
-    // rows. A server's write returns its rows instead (RETURNING); other engines refuse.
-    struct Tally {
-        double sum = 0;
-        qint64 count = 0;
-    };
-    std::unordered_map<qint64, Tally> execTallying(const QString& sql, const SqlParams& params);
-    static QString tallyCall(const QString& key, const QString& amount, const QString& value);
+    // SQLite (writesAlone()): runs a statement in whose text callRow(values) stands for a call the engine
+    // makes for each row it writes or passes over, handing fn that row's values: a write and the sums of
+    // what it wrote, or a read summed by the client, in the engine's one pass with no row returned per row
+    // (such a read returns one row, an aggregate over the calls). The call gives back its last value. A
+    // server's write returns its rows instead (RETURNING); other engines refuse. The rows changed.
+    int execCalling(const QString& sql, const SqlParams& params, const std::function<void(const SqlCallValues&)>& fn);
+    static QString callRow(const QStringList& values);
     // A text that stays the same while nothing changed the database: on SQLite while no connection
     // committed and this one changed nothing, so that a read taken under an equal text needs no repeating
     // once this connection's writing transaction holds the file. On PostgreSQL while no transaction ended
@@ -392,8 +404,8 @@ private:
     QList<QByteArray> cursorsToClose_;
 
     std::unique_ptr<SqliteStatements> sqliteStatements_;
-    // What the SQLite function of execTallying adds to while one of its statements runs; none otherwise.
-    std::unordered_map<qint64, Tally>* tally_ = nullptr;
+    // What the SQLite function of execCalling calls while one of its statements runs; none otherwise.
+    const std::function<void(const SqlCallValues&)>* calling_ = nullptr;
 
     ConnectionSettings settings_;
     QString name_;

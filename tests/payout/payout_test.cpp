@@ -538,10 +538,10 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {d2})), 1000);
 }
 
-// The settlement reads of each line's items only their sum, in one pass with the untaxed pay, and the save
-// writes stamps and tax amounts in one pass over the item rows, checking the untaxed sums through that pass
-// on PostgreSQL; on SQLite, whose write lock the save holds, through one summing read of the rows to stamp
-// before the stamps and then the tax items' amounts (by their keys) are written.
+// The settlement reads of each line's items only their sum, in one pass with the untaxed pay (summed by the
+// server on PostgreSQL; on SQLite handed to the client within the engine's pass, one row returned), and the
+// save writes stamps and tax amounts in one pass over the item rows on PostgreSQL; on SQLite the stamps,
+// then the tax items' amounts by their keys. A check of the untaxed sums goes through the stamp's pass.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -562,7 +562,9 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
     int itemReads = 0;  // one pass over the item rows for the lines and the untaxed pay alike
     for (const QString& sql : computing)
         if (sql.contains(QStringLiteral("FROM 工资单项目明细"))) {
-            EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) || sql.contains(QStringLiteral("DISTINCT"))) << sql.toStdString();
+            EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) ||
+                        sql.startsWith(QStringLiteral("SELECT COUNT(") + Database::callRow({}).chopped(2)))
+                << sql.toStdString();
             ++itemReads;
         }
     EXPECT_EQ(itemReads, 1);

@@ -368,12 +368,13 @@ TEST_F(DatabaseTest, TheStateTextChangesWithEveryWriteThatEnded)
     EXPECT_FALSE(changedWhileOpen);
 }
 
-// The sums of what a write wrote, in the write's own pass: per key, Null amounts not counted, the value
-// given back stored; a write that fails leaves nothing counted for the next.
-TEST_F(DatabaseTest, AWriteTalliesTheRowsItWrites)
+// A write hands each row it writes to the client in its own pass, and a read each row it passes over,
+// the call giving back its last value; what the client throws stops the statement and is told as thrown.
+TEST_F(DatabaseTest, AStatementHandsEachRowItTakesToTheClient)
 {
+    const auto none = [](const SqlCallValues&) {};
     if (db().engine() != SqlEngine::SQLite) {
-        EXPECT_THROW(db().execTallying(QStringLiteral("UPDATE 测试表 SET 名称 = 名称"), {}), std::logic_error);
+        EXPECT_THROW(db().execCalling(QStringLiteral("UPDATE 测试表 SET 名称 = 名称"), {}, none), std::logic_error);
         return;
     }
     const struct {
@@ -382,30 +383,43 @@ TEST_F(DatabaseTest, AWriteTalliesTheRowsItWrites)
     } rows[] = {{"a1", 10.5}, {"a2", -2}, {"a3", QVariant()}, {"b1", 7}, {"c1", 99}};
     for (const auto& r : rows)
         db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 金额) VALUES (?, ?)"), {QString::fromLatin1(r.code), r.amount});
-    const QString update = QStringLiteral("UPDATE 测试表 SET 名称 = ") +
-                           Database::tallyCall(QStringLiteral("CASE WHEN 代号 LIKE 'a%' THEN 1 ELSE 2 END"), QStringLiteral("金额"),
-                                               QStringLiteral("?")) +
-                           QStringLiteral(" WHERE 代号 <> ?");
-    const auto tally = db().execTallying(update, {QStringLiteral("写过"), QStringLiteral("c1")});
-    ASSERT_EQ(tally.size(), 2u);
-    EXPECT_DOUBLE_EQ(tally.at(1).sum, 8.5);
-    EXPECT_EQ(tally.at(1).count, 2);  // a3's Null not counted, though written
-    EXPECT_DOUBLE_EQ(tally.at(2).sum, 7);
-    EXPECT_EQ(tally.at(2).count, 1);
+    QStringList seen;
+    double sum = 0;
+    const int changed = db().execCalling(
+        QStringLiteral("UPDATE 测试表 SET 名称 = ") + Database::callRow({QStringLiteral("代号"), QStringLiteral("金额"), QStringLiteral("?")}) +
+            QStringLiteral(" WHERE 代号 <> ?"),
+        {QStringLiteral("写过"), QStringLiteral("c1")}, [&](const SqlCallValues& v) {
+            ASSERT_EQ(v.count(), 2);
+            seen << QString::fromUtf8(v.utf8(0)) + (v.isNull(1) ? QStringLiteral("-") : QString());
+            sum += v.number(1);
+        });
+    EXPECT_EQ(changed, 4);
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"a1", "a2", "a3-", "b1"}));
+    EXPECT_DOUBLE_EQ(sum, 15.5);
     EXPECT_EQ(IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = '写过'"))), 4);
 
-    // Refused by the unique code half way: nothing written, and nothing of it counted in the next.
-    EXPECT_THROW(db().execTallying(QStringLiteral("UPDATE 测试表 SET 代号 = ") +
-                                       Database::tallyCall(QStringLiteral("1"), QStringLiteral("金额"), QStringLiteral("'x'")),
-                                   {}),
+    // A read summed by the client: one row comes back, every row passed over is handed.
+    qint64 passed = 0;
+    db().execCalling(QStringLiteral("SELECT COUNT(") + Database::callRow({QStringLiteral("ID"), QStringLiteral("1")}) +
+                         QStringLiteral(") FROM 测试表"),
+                     {}, [&](const SqlCallValues& v) { passed += v.integer(0) > 0; });
+    EXPECT_EQ(passed, 5);
+
+    // Refused half way by the engine, or stopped by the client: nothing written either way.
+    EXPECT_THROW(db().execCalling(QStringLiteral("UPDATE 测试表 SET 代号 = ") + Database::callRow({QStringLiteral("'x'")}), {}, none),
                  DbError);
-    EXPECT_EQ(IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 代号 = 'x'"))), 0);
-    EXPECT_TRUE(db().execTallying(QStringLiteral("UPDATE 测试表 SET 名称 = ") +
-                                      Database::tallyCall(QStringLiteral("1"), QStringLiteral("NULL"), QStringLiteral("名称")),
-                                  {})
-                    .empty());
-    // Outside such a write the call only gives its value back.
-    db().exec(QStringLiteral("UPDATE 测试表 SET 名称 = ") + Database::tallyCall(QStringLiteral("1"), QStringLiteral("金额"), QStringLiteral("'外'")));
+    int calls = 0;
+    EXPECT_THROW(db().execCalling(QStringLiteral("UPDATE 测试表 SET 名称 = ") + Database::callRow({QStringLiteral("代号"), QStringLiteral("'停'")}), {},
+                                  [&](const SqlCallValues&) {
+                                      if (++calls == 2)
+                                          throw AppError(QStringLiteral("停下"));
+                                  }),
+                 AppError);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 代号 = 'x' OR 名称 = '停'"))), 0);
+    // Outside such a statement the call only gives its value back.
+    db().exec(QStringLiteral("UPDATE 测试表 SET 名称 = ") + Database::callRow({QStringLiteral("金额"), QStringLiteral("'外'")}));
     EXPECT_EQ(count(), IntegerOf(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = '外'"))));
 }
 

@@ -86,7 +86,7 @@ void Database::setUpSession()
         // Statement journals in memory: a multi-row insert inside a savepoint journals its pages per
         // statement, and a temporary file for that turns a long save into file writes.
         runPlain(QStringLiteral("PRAGMA temp_store = MEMORY"));
-        registerTally(sqliteHandleOf(handle()), &tally_);
+        registerRowCall(sqliteHandleOf(handle()), &calling_);
     } else {
         runPlain(QStringLiteral("SET client_min_messages TO WARNING"));
         // The planner's JIT compiles any statement it costs high (a correlated sub-select per staff row),

@@ -43,8 +43,8 @@ int bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v);
 
 // The driver's own handles of a connection Qt opened.
 sqlite3* sqliteHandleOf(const QSqlDatabase& db);
-// The function execTallying's statements call, on a new SQLite connection: it adds to what *slot points at.
-void registerTally(sqlite3* h, std::unordered_map<qint64, Database::Tally>** slot);
+// The function execCalling's statements call, on a new SQLite connection: it calls what *slot points at.
+void registerRowCall(sqlite3* h, const std::function<void(const SqlCallValues&)>** slot);
 PGconn* pgHandleOf(const QSqlDatabase& db);
 void drainResults(PGconn* c);
 void checkIdentifier(const QString& name);

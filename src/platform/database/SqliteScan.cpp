@@ -5,10 +5,20 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
-#include <new>
+#include <exception>
 #include <stdexcept>
 
 using namespace dbinternal;
+
+struct SqlCallAccess {
+    static SqlCallValues of(sqlite3_value** values, int count)
+    {
+        SqlCallValues v;
+        v.values_ = values;
+        v.count_ = count;
+        return v;
+    }
+};
 
 namespace dbinternal {
 
@@ -88,53 +98,94 @@ int bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v)
 
 namespace {
 
-const char* const kTallyFunction = "hr_tally";
+const char* const kRowCall = "hr_row";
 
-void TallyRow(sqlite3_context* ctx, int, sqlite3_value** argv)
+void CallRow(sqlite3_context* ctx, int count, sqlite3_value** argv)
 {
-    auto* tally = *static_cast<std::unordered_map<qint64, Database::Tally>**>(sqlite3_user_data(ctx));
-    if (tally && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+    if (count == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* slot = static_cast<const std::function<void(const SqlCallValues&)>**>(sqlite3_user_data(ctx));
+    if (const auto* fn = *slot) {
         try {
-            Database::Tally& t = (*tally)[sqlite3_value_int64(argv[0])];
-            t.sum += sqlite3_value_double(argv[1]);
-            ++t.count;
-        } catch (const std::bad_alloc&) {
-            sqlite3_result_error_nomem(ctx);
+            (*fn)(SqlCallAccess::of(argv, count - 1));
+        } catch (...) {  // never through SQLite's frames: execCalling keeps what was thrown
+            sqlite3_result_error(ctx, "row call failed", -1);
             return;
         }
     }
-    sqlite3_result_value(ctx, argv[2]);
+    sqlite3_result_value(ctx, argv[count - 1]);
 }
 
 } // namespace
 
-void registerTally(sqlite3* h, std::unordered_map<qint64, Database::Tally>** slot)
+void registerRowCall(sqlite3* h, const std::function<void(const SqlCallValues&)>** slot)
 {
     // Not deterministic: called for every row, never folded into a constant; only in statement text.
-    if (!h || sqlite3_create_function_v2(h, kTallyFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, slot, &TallyRow, nullptr,
+    if (!h || sqlite3_create_function_v2(h, kRowCall, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, slot, &CallRow, nullptr,
                                          nullptr, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
 }
 
 } // namespace dbinternal
 
-QString Database::tallyCall(const QString& key, const QString& amount, const QString& value)
+bool SqlCallValues::isNull(int i) const
 {
-    return QString::fromLatin1(kTallyFunction) + u'(' + key + QStringLiteral(", ") + amount + QStringLiteral(", ") + value + u')';
+    return sqlite3_value_type(values_[i]) == SQLITE_NULL;
 }
 
-std::unordered_map<qint64, Database::Tally> Database::execTallying(const QString& sql, const SqlParams& params)
+qint64 SqlCallValues::integer(int i) const
 {
-    if (settings_.engine != SqlEngine::SQLite)
-        throw std::logic_error("execTallying runs on SQLite only");
-    std::unordered_map<qint64, Tally> tally;
+    return sqlite3_value_int64(values_[i]);
+}
+
+double SqlCallValues::number(int i) const
+{
+    return sqlite3_value_double(values_[i]);
+}
+
+QByteArrayView SqlCallValues::utf8(int i) const
+{
+    const unsigned char* p = sqlite3_value_text(values_[i]);
+    return p ? QByteArrayView(reinterpret_cast<const char*>(p), sqlite3_value_bytes(values_[i])) : QByteArrayView();
+}
+
+QString Database::callRow(const QStringList& values)
+{
+    return QString::fromLatin1(kRowCall) + u'(' + values.join(QStringLiteral(", ")) + u')';
+}
+
+int Database::execCalling(const QString& sql, const SqlParams& params, const std::function<void(const SqlCallValues&)>& fn)
+{
+    sqlite3* h = settings_.engine == SqlEngine::SQLite ? sqliteHandleOf(handle()) : nullptr;
+    if (!h)
+        throw std::logic_error("execCalling runs on SQLite only");
+    // fn's own failure stops the statement as an error of it, then is told as it was.
+    std::exception_ptr failure;
+    const std::function<void(const SqlCallValues&)> guarded = [&](const SqlCallValues& v) {
+        if (failure)
+            throw std::runtime_error("stopped");
+        try {
+            fn(v);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    };
     struct Slot {
-        std::unordered_map<qint64, Tally>*& slot;
+        const std::function<void(const SqlCallValues&)>*& slot;
         ~Slot() { slot = nullptr; }
-    } held{tally_};
-    tally_ = &tally;
-    exec(sql, params);
-    return tally;
+    } held{calling_};
+    calling_ = &guarded;
+    try {
+        scanSqlite(sql, params, [](const SqlRowView&) {});
+    } catch (...) {
+        if (failure)
+            std::rethrow_exception(failure);
+        throw;
+    }
+    return int(sqlite3_changes(h));
 }
 
 void Database::scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
