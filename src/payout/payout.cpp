@@ -904,10 +904,10 @@ CostItemRows CostItemRowsOf(const Database& db, const QString& slipNo, const QSt
 // found row by row on the client rather than handed to the engine in a table.
 constexpr qint64 kMostSubjectCombinations = 100000;
 
-// The cost rows written by the engine from the item rows in one INSERT ... SELECT, as the client would
-// write them (SQLite, where that beats reading them out and loading them back): the shares and every
-// subject that can occur in scratch tables. Nothing, having written nothing, when the subjects would be
-// too many; else the rows written.
+// The cost rows written by the engine from the item rows in one INSERT ... SELECT, the same rows in the
+// same order as the client's load (SQLite, where that beats reading them out and loading them back), the
+// shares and the subject of every combination that can occur handed over in scratch tables. Returns the
+// rows written, or nothing, having written nothing, when the subjects would be too many for a table.
 std::optional<int> BookCostsOnEngine(Database& db, const CostItemRows& read, const QStringList& items,
                                      const CostSplits& splits, const QHash<QString, QString>& postCategory,
                                      const SubjectRuleBook& rules, const QVariant& at, const QString& month,
