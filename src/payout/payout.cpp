@@ -993,6 +993,123 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     tx.commit();
 }
 
+namespace {
+
+// A share of an employee's open cost split.
+struct CostShare {
+    QString dept, post;
+    double percent;
+};
+using CostSplits = QHash<QString, std::vector<CostShare>>;
+
+const QString kCostColumns = QStringLiteral("部门编号, 岗位编号, 员工编号, 日期, 项目, 金额, 预算, 预算部门, 预算科目, 年月, 工资单号");
+
+// The subject a cost is booked to: none on a post without a known category.
+QString CostSubject(const SubjectRuleBook& rules, const QString& item, const QString& staffCategory,
+                    const QString& postCategory)
+{
+    return postCategory.isEmpty() ? kNoSubject : rules.subjectFor(item, staffCategory, postCategory);
+}
+
+// The payslip's item rows of the cost items, as i: the tables and the condition, with what they bind.
+// SQLite seeks each line's cost items by their key rather than passing over every item row of the payslip.
+struct CostItemRows {
+    QString from, where;
+    SqlParams params;
+};
+CostItemRows CostItemRowsOf(const Database& db, const QString& slipNo, const QStringList& items)
+{
+    CostItemRows read;
+    read.params << slipNo;
+    for (const QString& item : items)
+        read.params << item;
+    const QString inItems = QStringLiteral("i.工资项目编号 IN (") + BoundList(items.size()) + u')';
+    if (db.prefersRowSeeks()) {
+        read.from = QStringLiteral(" FROM 工资单明细 d JOIN 工资单项目明细 i ON i.明细ID = d.明细ID");
+        read.where = QStringLiteral(" WHERE d.工资单编号 = ? AND ") + inItems + QStringLiteral(" AND i.工资单编号 = ?");
+        read.params << slipNo;
+    } else {
+        read.from = QStringLiteral(" FROM 工资单项目明细 i");
+        read.where = QStringLiteral(" WHERE i.工资单编号 = ? AND ") + inItems;
+    }
+    return read;
+}
+
+// Beyond this many combinations of cost item, employee category and post category the subjects are
+// found row by row on the client rather than handed to the engine in a table.
+constexpr qint64 kMostSubjectCombinations = 100000;
+
+// The cost rows written by the engine from the item rows in one INSERT ... SELECT, the same rows in the
+// same order as the client's load (SQLite, where that beats reading them out and loading them back), the
+// shares and the subject of every combination that can occur handed over in scratch tables. Returns the
+// rows written, or nothing, having written nothing, when the subjects would be too many for a table.
+std::optional<int> BookCostsOnEngine(Database& db, const CostItemRows& read, const QStringList& items,
+                                     const CostSplits& splits, const QHash<QString, QString>& postCategory,
+                                     const SubjectRuleBook& rules, const QVariant& at, const QString& month,
+                                     const QString& slipNo)
+{
+    // An employee without a record or category counts as of category "", as the client's look-up does;
+    // the key is never Null, which no join would match.
+    QStringList staffCategories{QStringLiteral("")};
+    db.scan(QStringLiteral("SELECT DISTINCT 员工类别 FROM 员工档案 WHERE 员工类别 <> ''"), {},
+            [&](const SqlRowView& r) { staffCategories << r.text(0); });
+    QSet<QString> postCategories;
+    for (const QString& c : postCategory)
+        if (!c.isEmpty())
+            postCategories.insert(c);
+    if (qint64(items.size()) * staffCategories.size() * postCategories.size() > kMostSubjectCombinations)
+        return std::nullopt;
+
+    db.createScratchTable(QStringLiteral("人事费用科目"),
+                          QStringLiteral("项目 VARCHAR(50), 员工类别 VARCHAR(50), 岗位类别 VARCHAR(50), 科目 VARCHAR(50), "
+                                         "PRIMARY KEY (项目, 员工类别, 岗位类别)"));
+    {
+        // Only the combinations with a subject: the others book kNoSubject.
+        BulkInsert subjects(db, QStringLiteral("人事费用科目"), {QStringLiteral("项目"), QStringLiteral("员工类别"),
+                                                                 QStringLiteral("岗位类别"), QStringLiteral("科目")});
+        for (const QString& item : items)
+            for (const QString& staff : staffCategories)
+                for (const QString& post : postCategories)
+                    if (const QString subject = CostSubject(rules, item, staff, post); subject != kNoSubject)
+                        subjects.add({item, staff, post, subject});
+        subjects.finish();
+    }
+    db.createScratchTable(QStringLiteral("人事费用分摊份额"),
+                          QStringLiteral("员工编号 VARCHAR(50), 序 INTEGER, 部门编号 VARCHAR(50), 岗位编号 VARCHAR(50), "
+                                         "分摊系数 REAL, PRIMARY KEY (员工编号, 序)"));
+    {
+        BulkInsert shares(db, QStringLiteral("人事费用分摊份额"),
+                          QStringLiteral("员工编号 序 部门编号 岗位编号 分摊系数").split(u' '));
+        for (auto it = splits.constBegin(); it != splits.constEnd(); ++it)
+            for (size_t k = 0; k < it.value().size(); ++k) {
+                const CostShare& s = it.value()[k];
+                shares.add({it.key(), qint64(k), s.dept, s.post, s.percent});
+            }
+        shares.finish();
+    }
+    // A share's department and post, or the item row's own without a split.
+    const QString dept = QStringLiteral("CASE WHEN s.序 IS NULL THEN i.部门编号 ELSE s.部门编号 END");
+    const QString post = QStringLiteral("CASE WHEN s.序 IS NULL THEN i.岗位编号 ELSE s.岗位编号 END");
+    // A Null amount reads as 0 on the client.
+    const QString amount = QStringLiteral("CASE WHEN s.序 IS NULL THEN COALESCE(i.金额, 0) "
+                                          "ELSE COALESCE(i.金额, 0) * s.分摊系数 / 100.0 END");
+    SqlParams params{at, kNoSubject, month, slipNo};
+    params += read.params;
+    return db.exec(QStringLiteral("INSERT INTO 人事费用 (") + kCostColumns + QStringLiteral(") SELECT ") + dept + QStringLiteral(", ") +
+                       post + QStringLiteral(", i.员工编号, ?, i.工资项目编号, ") + amount + QStringLiteral(", 1, ") + dept +
+                       QStringLiteral(", CASE WHEN k.项目 IS NULL THEN ? ELSE k.科目 END, ?, ?") + read.from +
+                       QStringLiteral(" LEFT JOIN 人事费用分摊份额 s ON s.员工编号 = i.员工编号 "
+                                      "LEFT JOIN 员工档案 e ON e.工号 = i.员工编号 LEFT JOIN 岗位信息new p ON p.岗位代号 = ") +
+                       post +
+                       QStringLiteral(" LEFT JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号 "
+                                      "LEFT JOIN 人事费用科目 k ON k.项目 = i.工资项目编号 AND k.员工类别 = COALESCE(e.员工类别, '') "
+                                      "AND k.岗位类别 = c.岗位类别编号") +
+                       read.where + QStringLiteral(" ORDER BY i.员工编号, i.明细ID, i.序, s.序"),
+                   params);
+}
+
+} // namespace
+
 int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk,
                   const QDateTime& now)
 {
@@ -1004,11 +1121,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         throw AppError(QStringLiteral("工资单%1已发放确认，或已不是审批通过的工资单").arg(slipNo));
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 
-    struct Share {
-        QString dept, post;
-        double percent;
-    };
-    QHash<QString, std::vector<Share>> splits;
+    CostSplits splits;
     db.scan(QStringLiteral("SELECT h.员工编号, l.部门编号, l.岗位编号, l.分摊系数 FROM 人事费用分摊表 h "
                            "JOIN 人事费用分摊明细表 l ON l.分摊ID = h.ID WHERE h.终止日期 IS NULL AND h.员工编号 IN "
                            "(SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ?) ORDER BY h.员工编号, l.ID"),
@@ -1019,7 +1132,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     QHash<QString, double> unevenTotal;
     for (auto it = splits.constBegin(); it != splits.constEnd(); ++it) {
         double total = 0;
-        for (const Share& s : it.value())
+        for (const CostShare& s : it.value())
             total += s.percent;
         if (std::abs(total - 100.0) > 0.00005 * double(it.value().size() + 1))
             unevenTotal.insert(it.key(), total);
@@ -1061,6 +1174,18 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
                            "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),
             {}, [&](const SqlRowView& r) { postCategory.insert(r.text(0), r.text(1)); });
     const SubjectRuleBook rules = SubjectRuleBook::Load(db);
+    // The cost items by their codes: a join to the catalogue would look up every item row of the payslip.
+    QStringList costItems;
+    db.scan(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 人事费用 = 1"), {},
+            [&](const SqlRowView& r) { costItems << r.text(0); });
+    const QVariant at(db.bindable(now));  // the stamp converted once
+    const CostItemRows read = CostItemRowsOf(db, slipNo, costItems);
+    // SQLite writes the rows from the item rows itself; PostgreSQL loads them from the client faster.
+    if (!costItems.isEmpty() && db.prefersRowSeeks())
+        if (const std::optional<int> rows = BookCostsOnEngine(db, read, costItems, splits, postCategory, rules, at, month, slipNo)) {
+            tx.commit();
+            return *rows;
+        }
 
     struct Cost {
         QString dept, post, staff, item;
@@ -1072,12 +1197,8 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     db.scan(QStringLiteral("SELECT 工号, 员工类别 FROM 员工档案"), {},
             [&](const SqlRowView& r) { staffCategory.insert(r.text(0), r.text(1)); });
     std::vector<Cost> costs;
-    // The cost items by their codes: a join to the catalogue would look up every item row of the payslip.
-    SqlParams costItems{slipNo};
-    db.scan(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 人事费用 = 1"), {},
-            [&](const SqlRowView& r) { costItems << r.text(0); });
     std::vector<size_t> order;  // the rows in the order they are booked; empty: as read
-    if (costItems.size() > 1) {
+    if (!costItems.isEmpty()) {
         db.allowLargeJoins();  // PostgreSQL sorts the rows in memory, not in runs on disk
         // The rows by employee, line and position. SQLite sorts them on the client: its sort of the
         // whole read costs more than the read. They come there in the order of the table, mostly a line's
@@ -1085,19 +1206,11 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         const bool sortHere = db.sortsBetterOnClient();
         std::vector<std::pair<qint64, int>> places;  // per row: 明细ID, 序 (SQLite)
         QString lastDept, lastPost, lastItem, lastStaff, lastCategory;
-        // In one exchange on PostgreSQL, so that the server reads and sorts the rows in parallel. SQLite
-        // seeks each line's cost items by their key rather than passing over every item row of the payslip.
-        const QString items = QStringLiteral("i.工资项目编号 IN (") + BoundList(costItems.size() - 1) + u')';
-        QString from = QStringLiteral(" FROM 工资单项目明细 i WHERE i.工资单编号 = ? AND ") + items;
-        if (db.prefersRowSeeks()) {
-            from = QStringLiteral(" FROM 工资单明细 d JOIN 工资单项目明细 i ON i.明细ID = d.明细ID WHERE d.工资单编号 = ? AND ") + items +
-                   QStringLiteral(" AND i.工资单编号 = ?");
-            costItems << slipNo;
-        }
+        // In one exchange on PostgreSQL, so that the server reads and sorts the rows in parallel.
         db.scanWhole(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额") +
-                         (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) + from +
+                         (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) + read.from + read.where +
                          (sortHere ? QString() : QStringLiteral(" ORDER BY i.员工编号, i.明细ID, i.序")),
-                     costItems, [&](const SqlRowView& r) {
+                     read.params, [&](const SqlRowView& r) {
                          const QString staff = r.text(2, lastStaff);
                          if (costs.empty() || staff != lastStaff || staff.isNull() != lastStaff.isNull())
                              lastCategory = staffCategory.value(staff);
@@ -1139,9 +1252,8 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     }
 
     // The cost rows in one bulk insert, after everything they need is read.
-    BulkInsert insert(db, QStringLiteral("人事费用"),
-                      QStringLiteral("部门编号 岗位编号 员工编号 日期 项目 金额 预算 预算部门 预算科目 年月 工资单号").split(u' '));
-    const QVariant at(db.bindable(now)), monthValue(month), slipValue(slipNo);  // the stamp converted once
+    BulkInsert insert(db, QStringLiteral("人事费用"), kCostColumns.split(QStringLiteral(", ")));
+    const QVariant monthValue(month), slipValue(slipNo);
     int rows = 0;
     // Consecutive rows mostly share their post, item and category: their subject is found once.
     QString lastPost, lastItem, lastStaffCategory;
@@ -1149,8 +1261,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     bool known = false;
     auto post = [&](const QString& dept, const QString& postCode, const Cost& c, double amount) {
         if (!known || postCode != lastPost || c.item != lastItem || c.staffCategory != lastStaffCategory) {
-            const QString category = postCategory.value(postCode);
-            subject = category.isEmpty() ? kNoSubject : rules.subjectFor(c.item, c.staffCategory, category);
+            subject = CostSubject(rules, c.item, c.staffCategory, postCategory.value(postCode));
             lastPost = postCode;
             lastItem = c.item;
             lastStaffCategory = c.staffCategory;
@@ -1161,7 +1272,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     };
     // The rows come by employee: his split is looked up once.
     const QString* splitOf = nullptr;
-    const std::vector<Share>* split = nullptr;
+    const std::vector<CostShare>* split = nullptr;
     for (size_t k = 0; k < costs.size(); ++k) {
         const Cost& c = costs[order.empty() ? k : order[k]];
         if (!splitOf || c.staff != *splitOf) {
@@ -1173,7 +1284,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
             post(c.dept, c.post, c, c.amount);
             continue;
         }
-        for (const Share& s : *split)
+        for (const CostShare& s : *split)
             post(s.dept, s.post, c, c.amount * s.percent / 100.0);
     }
     insert.finish();

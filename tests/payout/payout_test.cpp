@@ -949,6 +949,77 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 9);
 }
 
+// Every column of every cost row, in the order of their ids, alike whether the subjects are few enough to
+// be handed to the engine in a table (SQLite writes the rows itself then) or are found row by row: shares
+// in their order beside an employee without a split, an item row on another post than its line, a post
+// without a category, employees without a record or a category, rules by wildcard.
+TEST_F(PayoutConfirm, CostRowsCarryEveryColumnInTheirOrderWhereverTheSubjectsAreFound)
+{
+    post("P0", "D1", QString());  // no category
+    employee("E4", "丁", QStringLiteral(""));  // an empty category
+    const qint64 r1 = roster("E1", "P1", false), r1b = roster("E1", "P2", false), r2 = roster("E2", "P9", false),
+                 r3 = roster("E3", "P2", false), r4 = roster("E4", "P2", false);
+    split("E1", {{"D2", "P2", 40}, {"D1", "P0", 60}});
+    split("E2", {{"D1", "P1", 100}});
+    db().exec("UPDATE 人事费用分摊表 SET 终止日期 = '2024-04-30' WHERE 员工编号 = 'E2'");  // closed: not his
+    db().insert("INSERT INTO 人事费用分摊表 (员工编号, 设置日期) VALUES ('E4', '2024-01-01')");  // open, no shares
+    for (const QString slip : {"S1", "S2"}) {
+        approvedSlip(slip);
+        // Lines in this order of ids; each line's items in the order of 序.
+        line(slip, "E3", r3, "P2", {{"B01", 100}, {"A01", 300}, {"A02", 50}}, 350);
+        line(slip, "E1", r1, "P1", {{"A01", 1000}, {"B01", 0}}, 1000);
+        line(slip, "E2", r2, "P9", {{"A01", 2000}}, 2000);
+        line(slip, "E1", r1b, "P2", {{"B01", 10}}, 10);
+        line(slip, "E4", r4, "P2", {{"A01", 500}}, 500);
+        db().exec("UPDATE 工资单项目明细 SET 部门编号 = 'D2', 岗位编号 = 'P1' WHERE 工资单编号 = ? AND 员工编号 = 'E3' "
+                  "AND 工资项目编号 = 'A01'",
+                  {slip});
+        db().exec("UPDATE 工资单项目明细 SET 金额 = NULL WHERE 工资单编号 = ? AND 员工编号 = 'E2'", {slip});
+    }
+    // "部门 岗位 员工 项目 金额 科目", by employee, line, position and share.
+    const QStringList expected{
+        "D2 P2 E1 A01 400 5502",  "D1 P0 E1 A01 600 未设置", "D2 P2 E1 B01 0 5509", "D1 P0 E1 B01 0 未设置",
+        "D2 P2 E1 B01 4 5509",    "D1 P0 E1 B01 6 未设置",   "D1 P9 E2 A01 0 未设置", "D1 P2 E3 B01 100 5509",
+        "D2 P1 E3 A01 300 未设置", "D1 P2 E4 A01 500 5502",
+    };
+    struct Case {
+        const char* slip;
+        int moreCategories;  // of employees and of posts each, that no cost row meets
+    };
+    int added = 0;
+    for (const Case& c : {Case{"S1", 0}, Case{"S2", 230}}) {
+        SCOPED_TRACE(c.slip);
+        {
+            Transaction tx(db());
+            for (; added < c.moreCategories; ++added) {
+                const QString n = QString::number(added);
+                db().exec("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES (?, ?)", {"X" + n, "类别" + n});
+                post("XP" + n, "D1", "X" + n);
+                employee("XE" + n, "某" + n, "类" + n);
+            }
+            tx.commit();
+        }
+        EXPECT_EQ(ConfirmPayout(db(), c.slip, "T", clerk, fixedNow()), expected.size());
+        QStringList rows;
+        qint64 lastId = 0;
+        for (const SqlRow& r : db().rows("SELECT * FROM 人事费用 WHERE 工资单号 = ? ORDER BY ID", {QString::fromUtf8(c.slip)})) {
+            EXPECT_EQ(r.count(), 13);
+            EXPECT_GT(r.integer(u"ID"), lastId);
+            lastId = r.integer(u"ID");
+            rows << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(r.text(u"部门编号"), r.text(u"岗位编号"), r.text(u"员工编号"),
+                                                           r.text(u"项目"), PlainNumberText(r.number(u"金额")),
+                                                           r.text(u"预算科目"));
+            EXPECT_EQ(r.dateTime(u"日期"), fixedNow());
+            EXPECT_TRUE(r.isNull(u"对应科目"));
+            EXPECT_EQ(r.integer(u"预算"), 1);
+            EXPECT_EQ(r.text(u"预算部门"), r.text(u"部门编号"));
+            EXPECT_EQ(r.text(u"年月"), "202405");
+            EXPECT_EQ(r.text(u"工资单号"), c.slip);
+        }
+        EXPECT_EQ(rows, expected);
+    }
+}
+
 // Whether a line of a SQLite plan reads a whole table of payslip lines or items ("SCAN t", t the table or
 // its alias in the statement).
 bool ReadsEveryStoredLine(const QString& sql, const QString& detail)
