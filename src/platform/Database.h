@@ -292,7 +292,8 @@ public:
     // makes for each row it writes or passes over, handing fn that row's values: a write and the sums of
     // what it wrote, or a read summed by the client, in the engine's one pass with no row returned per row
     // (such a read returns one row, an aggregate over the calls). The call gives back its last value. A
-    // server's write returns its rows instead (RETURNING); other engines refuse. The rows changed.
+    // server's write returns its rows instead (RETURNING); other engines refuse. fn runs no statement on
+    // this connection; what it throws stops the statement and is thrown from here. The rows changed.
     int execCalling(const QString& sql, const SqlParams& params, const std::function<void(const SqlCallValues&)>& fn);
     static QString callRow(const QStringList& values);
     // A text that stays the same while nothing changed the database: on SQLite while no connection
