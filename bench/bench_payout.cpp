@@ -19,7 +19,8 @@
 // for sums and sorts the payout gives its own.
 // The save reads the untaxed income again only when something was written to the database since the
 // computation began (Database::unchangedSince; on PostgreSQL, a transaction ended before the save's last
-// statement): then on PostgreSQL the stamp sums what it stamps. checked_payout_s and x_load_checked are
+// statement): then the stamp sums what it stamps (on SQLite through a call per row it writes,
+// Database::execCalling). checked_payout_s and x_load_checked are
 // the payout with such a write between the computation and the save (one row of another month, not
 // timed), best of the rounds. On
 // PostgreSQL the computation's read, the save and the confirmation's read of the cost rows run with memory
@@ -200,6 +201,24 @@
 // machine: PostgreSQL 2,000 staff 2.42, 1.85, 1.66 and 2.21, 20,000 staff 1.84; 43 statements (52 round
 // trips at 2,000 staff, 60 at 20,000) against 41 (50, 58): the state read when the save starts and after
 // its last statement.
+// Then SQLite's computation took its items' sums in the client, each item row handed over by a call
+// within the engine's pass (one row returned; the engine's seven sums of each row had cost twice the
+// pass), its check went into the stamp's own pass by the same call (the summing read before the stamp
+// gone), and its confirmation wrote the cost rows by one INSERT ... SELECT, the subjects of every
+// combination of item, employee category and post category and the employees' shares handed over in
+// scratch tables (reading the rows out and loading them back cost 2.0-2.3 s at 20,000 staff, the
+// engine's own INSERT 1.2 s); PostgreSQL took the tax item's mark of a row whose code the item catalogue
+// holds from the catalogue's code, folding only other codes (folding every row's code was 0.5 s of the
+// computation's 1.45 s at 20,000 staff in psql). Each engine on two cores of its own (SQLite 13,14,
+// PostgreSQL 11,12), the two series at the same time, 3 rounds, load average 1.1-2.2 before and after:
+// SQLite 2,000 staff x_load 1.08, 1.18, 1.18 and 0.86 with 1, 2, 6 and 12 months taxed, x_load_checked
+// 1.39, 0.97, 1.23 and 1.07; 20,000 staff with 2 months 1.29 and 1.36, x_load_checked 1.14 and 1.34
+// (payout 6.1-6.6 s against 4.7-4.8 s). PostgreSQL 2,000 staff 1.39, 1.74, 1.21 and 2.23 (12 months:
+// the baseline's best 0.55 s against 0.70-0.77 s in the other runs), x_load_checked 2.10, 1.65, 1.68 and
+// 2.54; again with 12 months 1.57 and 1.68; 20,000 staff 1.43 and 1.56, x_load_checked 1.61 and 1.64.
+// Where PostgreSQL's time goes at 2,000 staff with 12 months (a trace of each statement's time): the
+// computation 0.16-0.27 s, the stamp 0.29-0.36 s (with its returned sums 0.38-0.61 s), the confirmation's
+// read and COPY of the cost rows 0.36-0.52 s, against the baseline's 0.55-0.70 s for all its writes.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
