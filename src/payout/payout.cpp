@@ -234,8 +234,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
         struct Sums {
             double net = 0, amount = 0;
             QByteArray taxCode;  // the least of the line's tax item codes, compared as the engine does
-            int taxSign = 0;
-            bool signSet = false;
+            int taxSign = 0;  // the least sign of them
             qint64 rows = 0, earlier = 0, marks = 0;
         };
         std::unordered_map<qint64, Sums> sums;
@@ -261,9 +260,8 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                                if (n.marks == 1 || code < QByteArrayView(n.taxCode))
                                    n.taxCode = code.toByteArray();
                                const int sign = parameter ? 0 : (deduction ? -1 : 1);
-                               if (!n.signSet || sign < n.taxSign)
+                               if (n.marks == 1 || sign < n.taxSign)
                                    n.taxSign = sign;
-                               n.signSet = true;
                                return;
                            }
                            if (known && !parameter)
@@ -630,8 +628,8 @@ void StampPayItems(Database& db, const PayoutTaxRun& run, const QDate& today, Un
                 [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
-    // SQLite: the stamp hands each row it writes to the tally with the amount it counts (the tax item's rows
-    // none), in the pass that writes it; the lines' employees are read once from the scratch table. The
+    // SQLite: the stamp hands each row it writes to the client with the amount it counts (the tax item's
+    // rows none), in the pass that writes it; the lines' employees are read once from the scratch table. The
     // lines' ids lead SQLite to their item rows.
     const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
     if (stamped) {

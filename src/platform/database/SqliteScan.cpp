@@ -164,8 +164,6 @@ int Database::execCalling(const QString& sql, const SqlParams& params, const std
     // fn's own failure stops the statement as an error of it, then is told as it was.
     std::exception_ptr failure;
     const std::function<void(const SqlCallValues&)> guarded = [&](const SqlCallValues& v) {
-        if (failure)
-            throw std::runtime_error("stopped");
         try {
             fn(v);
         } catch (...) {
