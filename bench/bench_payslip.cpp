@@ -547,7 +547,10 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // the C API; the figures below were against one SELECT joining the items to their lines in their order, read
 // through a cursor 10,000 rows a fetch on PostgreSQL, the earliest against the program's own reader of
 // rows); x_select
-// = open / select (target: within 3x). Then one cell commit, which rewrites its
+// = open / select (target: within 2x). The open and each baseline are the best of $HR_BENCH_SCREEN_ROUNDS
+// rounds (3), the payslip opened again after each round's baselines (the commit's change let go, as the
+// clerk answers): one run of a read this size varied by half on a shared machine, the baselines as much as
+// the open. Then, in the first round only, one cell commit, which rewrites its
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
 // the process's peak through the open and the commit, read before the baselines run and without resetting
@@ -596,6 +599,7 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #include "payroll/PayslipRow.h"
 #include "payslips/screens/PayslipScreen.h"
+#include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/TreeHelpers.h"
@@ -635,6 +639,7 @@ void BM_PayslipScreenOpen(benchmark::State& state)
     // The build and save above are the other benchmark's: the peak reported is the screen's process from here.
     ResetPeakMemory();
     state.counters["base_mb"] = PeakMemoryMb();
+    const int rounds = BenchStaff("HR_BENCH_SCREEN_ROUNDS", 3);
     for (auto _ : state) {
         frm工资单 form;
         form.Form_Activate();
@@ -651,67 +656,91 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         }
 
         // The screen's own path first, its peak read around it alone: the open from the tree and one cell
-        // commit. The baselines come after.
-        ResetPeakMemory();
-        QElapsedTimer t;
-        t.start();
-        std::int64_t statements = db.statementCount();
-        std::vector<RunStatement> reads;
-        {
-            ReadCapture capture;
-            form.TreeView1->setCurrentItem(node);
-            emit form.TreeView1->itemClicked(node, 0);
-            reads = capture.reads();
-        }
-        const double open = t.nsecsElapsed() / 1e9;
-        const std::int64_t openStatements = db.statementCount() - statements;
-        const std::vector<RunStatement> openReads = reads;
-
-        form.Check2->setChecked(true);
+        // commit. The baselines come after. Then the open again and the baselines again, the best of each
+        // kept: on a shared machine one run of a read this size varies by half.
+        double open = 0, select = 0, read = 0, readBase = 0, openBase = 0, commit = 0, lines = 0, screenPeakMb = 0,
+               screenRssMb = 0;
+        std::int64_t openStatements = 0, readStatements = 0, records = 0;
+        qint64 readRows = 0;
+        std::vector<RunStatement> openReads;
         FlexGrid* g = form.MSFlexGrid1;
-        g->setRow(g->Rows() / 2);
-        g->setCol(5);
-        emit g->Click();
-        t.restart();
-        form.Text4->setText(QStringLiteral("1234.5"));
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(form.Text4, &enter);
-        const double commit = t.nsecsElapsed() / 1e9;
-        const double lines = static_cast<double>(form.sheet().rows.size());
-        const double screenPeakMb = PeakMemoryMb();
-        const double screenRssMb = StatusMb("VmRSS:");
+        const auto best = [](double& kept, double now) { kept = kept == 0 ? now : std::min(kept, now); };
+        // Opened again, the sheet changed by the commit is let go, as the clerk answers the screen's question.
+        auto recorder = std::make_unique<DialogRecorder>();
+        DialogRecorder& dialogs = *recorder;
+        std::unique_ptr<DialogBackend> backend = Dialogs::SetBackend(std::move(recorder));
+        for (int round = 0; round < rounds; ++round) {
+            if (round == 0)
+                ResetPeakMemory();
+            else if (round == 1)
+                dialogs.answer(MsgResult::Yes);  // asked once: the sheet opened again is unchanged
+            QElapsedTimer t;
+            t.start();
+            std::int64_t statements = db.statementCount();
+            std::vector<RunStatement> reads;
+            {
+                ReadCapture capture;
+                form.TreeView1->setCurrentItem(node);
+                emit form.TreeView1->itemClicked(node, 0);
+                reads = capture.reads();
+            }
+            best(open, t.nsecsElapsed() / 1e9);
+            openStatements = db.statementCount() - statements;
+            openReads = reads;
 
-        // The baselines: the least read of the lines and item rows as psql reads them (each table's rows
-        // once, as stored, each whole result at once), the program's read of the stored payslip alone beside the engine's read of its
-        // statements, and the engine's read of the open's statements.
-        t.restart();
-        const std::int64_t records =
-            PsqlRead(db,
-                     QStringLiteral("SELECT 明细ID, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 入卡金额, "
-                                    "实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额 FROM 工资单明细 WHERE 工资单编号 = ?"),
-                     {slipNo}) +
-            PsqlRead(db,
-                     QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
-                                    "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
-                     {slipNo});
-        const double select = t.nsecsElapsed() / 1e9;
-        t.restart();
-        statements = db.statementCount();
-        {
-            ReadCapture capture;
-            benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
-            reads = capture.reads();
+            if (round == 0) {
+                form.Check2->setChecked(true);
+                g->setRow(g->Rows() / 2);
+                g->setCol(5);
+                emit g->Click();
+                t.restart();
+                form.Text4->setText(QStringLiteral("1234.5"));
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QApplication::sendEvent(form.Text4, &enter);
+                commit = t.nsecsElapsed() / 1e9;
+                lines = static_cast<double>(form.sheet().rows.size());
+                screenPeakMb = PeakMemoryMb();
+                screenRssMb = StatusMb("VmRSS:");
+                form.Check2->setChecked(false);
+            }
+
+            // The baselines: the least read of the lines and item rows as psql reads them (each table's rows
+            // once, as stored, each whole result at once), the program's read of the stored payslip alone
+            // beside the engine's read of its statements, and the engine's read of the open's statements.
+            t.restart();
+            records = PsqlRead(db,
+                               QStringLiteral("SELECT 明细ID, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 入卡金额, "
+                                              "实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额 FROM 工资单明细 WHERE 工资单编号 = ?"),
+                               {slipNo}) +
+                      PsqlRead(db,
+                               QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
+                                              "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
+                               {slipNo});
+            best(select, t.nsecsElapsed() / 1e9);
+            t.restart();
+            statements = db.statementCount();
+            {
+                ReadCapture capture;
+                benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
+                reads = capture.reads();
+            }
+            best(read, t.nsecsElapsed() / 1e9);
+            readStatements = db.statementCount() - statements;
+            t.restart();
+            readRows = EngineRead(db, reads);
+            best(readBase, t.nsecsElapsed() / 1e9);
+            t.restart();
+            EngineRead(db, openReads);
+            best(openBase, t.nsecsElapsed() / 1e9);
         }
-        const double read = t.nsecsElapsed() / 1e9;
-        const std::int64_t readStatements = db.statementCount() - statements;
-        t.restart();
-        const qint64 readRows = EngineRead(db, reads);
-        const double readBase = t.nsecsElapsed() / 1e9;
-        t.restart();
-        EngineRead(db, openReads);
-        const double openBase = t.nsecsElapsed() / 1e9;
-        reads = openReads;
+        const QStringList asked = dialogs.messages();
+        Dialogs::SetBackend(std::move(backend));
+        if (asked.size() != (rounds > 1 ? 1 : 0) || form.sheet().slipNo != slipNo) {
+            state.SkipWithError("the payslip was not opened again in every round");
+            return;
+        }
 
+        state.counters["rounds"] = rounds;
         state.counters["lines"] = lines;
         state.counters["records"] = static_cast<double>(records);
         state.counters["grid_rows"] = g->Rows();
@@ -727,7 +756,7 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["open_engine_read_s"] = openBase;
         state.counters["x_open_read"] = open / openBase;
         // Every statement of the open replayed by the baseline: open_reads = open_statements.
-        state.counters["open_reads"] = static_cast<double>(reads.size());
+        state.counters["open_reads"] = static_cast<double>(openReads.size());
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
         state.counters["peak_mb"] = screenPeakMb;

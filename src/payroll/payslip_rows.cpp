@@ -304,7 +304,13 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     size_t lastCount = 0;
     qint64 lastLine = -1;
     PayslipRow* lastRow = nullptr;
-    std::vector<PayslipTextsId> texts;  // by position on the line before
+    // By position on the line before: its texts and their bytes as stored (a null array for Null).
+    struct SeenTexts {
+        PayslipTextsId id = 0;
+        std::array<QByteArray, 4> utf8;
+    };
+    std::vector<SeenTexts> texts;
+    static constexpr std::array<int, 4> kTextColumns{1, 2, 10, 11};
     // Items in the order the engine finds them (mostly by line and 序 as written), put in 序 order below:
     // the server is spared sorting every item row. Their 序 in one list in the order they come (in large
     // blocks handed back whole, not small lists between the lines' items that would leave the heap in
@@ -335,24 +341,25 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 const size_t position = &row == filling ? row.items.size() : 0;
                 PayslipItem item;
                 // Lines mostly list the same items in the same order: the texts of this position on the line
-                // before are compared as stored, and looked up by code only when they differ.
-                if (position < texts.size() && texts[position]) {
-                    const PayslipItemTexts& likely = PayslipItemTextsOf(texts[position]);
-                    const QString code = r.text(1, likely.项目编号);
-                    const QString name = r.text(2, likely.项目名称);
-                    const QString formula = r.text(10, likely.公式);
-                    const QString precision = r.text(11, likely.精度);
-                    if (SameText(code, likely.项目编号) && SameText(name, likely.项目名称) && SameText(formula, likely.公式) &&
-                        SameText(precision, likely.精度))
-                        item.texts = texts[position];
-                    else
-                        item.texts = shared.Item(code, name, formula, precision);
-                } else {
-                    item.texts = shared.Item(r.text(1), r.text(2), r.text(10), r.text(11));
-                }
+                // before are compared by their stored bytes, and made and looked up only when they differ.
                 if (position >= texts.size())
                     texts.resize(position + 1);
-                texts[position] = item.texts;
+                SeenTexts& seen = texts[position];
+                std::array<QByteArrayView, 4> stored;
+                bool asStored = true;
+                for (size_t k = 0; k < stored.size() && asStored; ++k)
+                    asStored = r.storedText(kTextColumns[k], stored[k]);
+                bool same = asStored && seen.id != 0;
+                for (size_t k = 0; k < stored.size() && same; ++k)
+                    same = stored[k].isNull() == seen.utf8[k].isNull() && stored[k] == QByteArrayView(seen.utf8[k]);
+                if (same) {
+                    item.texts = seen.id;
+                } else {
+                    item.texts = shared.Item(r.text(1), r.text(2), r.text(10), r.text(11));
+                    seen.id = asStored ? item.texts : 0;
+                    for (size_t k = 0; k < stored.size() && asStored; ++k)
+                        seen.utf8[k] = stored[k].isNull() ? QByteArray() : stored[k].toByteArray();
+                }
                 item.基础金额 = r.number(3);
                 item.金额 = r.number(4);
                 item.SetStored(item.金额);

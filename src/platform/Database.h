@@ -114,6 +114,10 @@ public:
     // The column's text held in `buffer`, whose storage serves row after row (short texts read only to be
     // parsed then allocate nothing); a null view for NULL. Valid until buffer changes.
     QStringView textIn(int i, QString& buffer) const;
+    // The column's text as the engine holds it, in UTF-8, or a null view for Null; false for a value not
+    // held as text (its text is what text() makes of it). Valid until the next row: rows are compared by
+    // their bytes without a string made of each.
+    bool storedText(int i, QByteArrayView& utf8) const;
     double number(int i) const;
     qint64 integer(int i) const;
     QDate date(int i) const;

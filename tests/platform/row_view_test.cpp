@@ -269,6 +269,26 @@ TEST_F(RowViewTest, ALikelyTextIsSharedOnlyWhenEqual)
     }
 }
 
+// A text column's bytes as stored are its text in UTF-8, an empty text apart from Null; a value held as
+// a number is not handed over as bytes.
+TEST_F(RowViewTest, StoredBytesAreTheTextAndKeepEmptyApartFromNull)
+{
+    int n = 0;
+    db().scan(QStringLiteral("SELECT 名称, 大数 FROM 轻读表 ORDER BY ID"), {}, [&](const SqlRowView& v) {
+        SCOPED_TRACE(n);
+        QByteArrayView bytes;
+        ASSERT_TRUE(v.storedText(0, bytes));
+        const QString text = v.text(0);
+        EXPECT_EQ(bytes.isNull(), text.isNull());
+        EXPECT_EQ(QString::fromUtf8(bytes), text);
+        QByteArrayView number;
+        EXPECT_EQ(v.storedText(1, number), v.isNull(1));  // a Null number is Null; a number is no text
+        EXPECT_TRUE(number.isNull());
+        ++n;
+    });
+    EXPECT_EQ(n, 4);
+}
+
 TEST_F(RowViewTest, FailuresRaiseDbErrorAndLeaveTheTableFree)
 {
     EXPECT_THROW(db().scan(QStringLiteral("SELECT * FROM 没有这个表"), {}, [](const SqlRowView&) {}), DbError);

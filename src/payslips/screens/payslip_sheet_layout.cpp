@@ -106,10 +106,17 @@ void PayslipSheetLayout::LineSumsInto(const PayslipRow& row, qint64* sums) const
     size_t k = 0;
     for (size_t j = 0; j < row.items.size() && k < static_cast<size_t>(itemCols_); ++j) {
         const PayslipItem& it = row.items[j];
-        if (it.项目编号().isEmpty())
+        const PayslipItemTexts& texts = PayslipItemTextsOf(it.texts);
+        if (texts.项目编号.isEmpty())
             break;
-        if (options_.view == SheetLayoutOptions::View::Full || it.显示项)
-            sums[k++] = SheetSumUnits(RoundToPrecision(it.金额, it.精度()));
+        if (options_.view != SheetLayoutOptions::View::Full && !it.显示项)
+            continue;
+        if (it.texts >= decimalsOfTexts_.size())
+            decimalsOfTexts_.resize(size_t(it.texts) + 1, -1);
+        signed char& decimals = decimalsOfTexts_[it.texts];
+        if (decimals < 0)
+            decimals = static_cast<signed char>(PrecisionDecimals(texts.精度));
+        sums[k++] = SheetSumUnits(RoundHalfAway(it.金额, decimals));
     }
     const auto trail = PayslipTrailFields();
     for (size_t t = 0; t < trail.size(); ++t)

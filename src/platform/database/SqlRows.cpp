@@ -246,6 +246,37 @@ QStringView SqlRowView::textIn(int i, QString& buffer) const
     return buffer.isNull() ? QStringView() : QStringView(buffer);
 }
 
+bool SqlRowView::storedText(int i, QByteArrayView& utf8) const
+{
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (!p) {
+            utf8 = {};
+            return true;
+        }
+        if (!isTextOid(pgType(i)))
+            return false;
+        utf8 = QByteArrayView(p, n);
+        return true;
+    }
+    if (!lite_)
+        return false;
+    switch (type(i)) {
+    case SQLITE_NULL:
+        utf8 = {};
+        return true;
+    case SQLITE_TEXT: {
+        // Never a null pointer for a text, even an empty one: "" stays apart from Null.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(lite_, i));
+        utf8 = QByteArrayView(p, sqlite3_column_bytes(lite_, i));
+        return p != nullptr;
+    }
+    default:
+        return false;
+    }
+}
+
 double SqlRowView::number(int i) const
 {
     if (pg_) {

@@ -121,11 +121,12 @@ TEST(PayslipSheetLayout, AmountsByPrecisionInEveryView)
         {"元", 1234.56, "1235"}, {"角", 1234.56, "1234.6"}, {"分", 1234.56, "1234.56"}, {"", 1234.56, "1234.56"},
         {"分", 1500, "1500.00"}, {"元", 1500, "1500"}, {"角", 1500, "1500.0"}, {"元", 2.5, "3"}, {"角", -0.25, "-0.3"},
     };
+    // One layout for every case: the same item under another precision is summed by its own.
+    FlexGrid g;
+    PayslipSheetLayout l;
     for (const Case& c : cases) {
         std::vector<PayslipRow> rows{Line(1, "E1", "D1", "S1", {{"001", "a", c.amount, c.precision}}, 10800, 10800.9, 10801.8)};
         rows[0].划账金额 = 12;
-        FlexGrid g;
-        PayslipSheetLayout l;
         for (const SheetLayoutOptions& options : {SheetLayoutOptions::Sheet(), SheetLayoutOptions::Filtered({0})}) {
             l.LayOut(g, rows, options);
             EXPECT_EQ(g.TextMatrix(1, 5), QString::fromUtf8(c.shown)) << c.precision << c.amount;
