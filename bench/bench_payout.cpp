@@ -219,6 +219,11 @@
 // Where PostgreSQL's time goes at 2,000 staff with 12 months (a trace of each statement's time): the
 // computation 0.16-0.27 s, the stamp 0.29-0.36 s (with its returned sums 0.38-0.61 s), the confirmation's
 // read and COPY of the cost rows 0.36-0.52 s, against the baseline's 0.55-0.70 s for all its writes.
+// Timed within it in six runs: the confirmation's read 0.08-0.14 s, its rows made 0.04 s, the COPY of the
+// 11,000 rows 0.12-0.28 s, its commit 0.01 s; the baseline's COPY of the same rows into the same table
+// 0.24-0.28 s (0.30 s from its start with the tax rows' 0.03 s), its UPDATEs 0.50 s. So beyond the
+// baseline's writes the payout adds its reads: the computation and the confirmation's read, 0.3-0.4 s
+// (x_work 1.09-1.57), which at this size is half the baseline's time.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

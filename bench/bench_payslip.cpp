@@ -595,6 +595,12 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // went from 43% of the open's CPU samples to 27% and the two grids' layout from 9% to 6%; the stored
 // payslip's reader is now 64% (the items a third of all: four texts, seven integers and two amounts each),
 // and the engine's own steps 37% of all.
+// With each item row's texts compared by their stored bytes and each texts' decimals found once in the
+// sums, best of three rounds, 20,000 staff, load 1.0-1.1: SQLite x_select 1.68, 1.72 and 1.98 (open 2.9-4.0
+// s), x_open_read 1.19-1.74; the code before beside it 1.94 and 2.17 (open 4.0-4.2 s). PostgreSQL x_select
+// 1.89 (open 4.7 s), x_open_read 1.47; before 2.07 (5.2 s). Timed statement by statement in a run of the code before (SQLite), the open
+// is the lines 0.28 s (the engine's read 0.08 s), the items 2.9 s (1.9 s), the calculator's preparation
+// 0.65 s (0.40 s: the parameters and the approved attendance) and the two grids' layout 0.3 s.
 #include "psql_read.h"
 
 #include "payroll/PayslipRow.h"
