@@ -11,7 +11,7 @@
 // x_load = payout / that baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split
 // the payout's time. Both sides run on the same table state: before each, the dead rows of the last run
 // and of the reset vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no
-// dead rows), the order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for
+// dead rows), the order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (5) kept for
 // each; *_worst_s are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms
 // added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
 // same for the baseline: BEGIN, three loads of two each, five statements, COMMIT). x_work adds to that
@@ -224,6 +224,18 @@
 // 0.24-0.28 s (0.30 s from its start with the tax rows' 0.03 s), its UPDATEs 0.50 s. So beyond the
 // baseline's writes the payout adds its reads: the computation and the confirmation's read, 0.3-0.4 s
 // (x_work 1.09-1.57), which at this size is half the baseline's time.
+// Then PostgreSQL's computation bound the catalogue's codes as two lists the server had marked (one more
+// small read) in place of the two subselects (in psql, ten alternations in one session, its read 105-186 ms
+// against 120-222 ms), and the rounds went from three to five. Each run alone on cores 11,12, load average
+// 0.3-1.2 before and after: 2,000 staff x_load 1.54, 2.23, 1.45 and 1.48 with 1, 2, 6 and 12 months taxed
+// (x_load_checked 1.56, 2.19, 1.58 and 1.64; the baseline's best 0.57-0.74 s, the payout's 0.88-1.27 s),
+// again with 2 months 1.72 (checked 2.01; the baseline 0.46 s against the payout's 0.79 s); 20,000 staff
+// with 2 months 1.64 and 1.60 (payout 11.5 and 9.1 s against 7.0 and 5.7 s), x_load_checked 1.63 and 1.81,
+// x_work 1.23 and 1.16. The server's log of a run at 2,000 staff with 2 months: the same statement from one
+// round to the next, the cost rows' COPY 145-307 ms, the stamp 220-452 ms, the computation 113-214 ms, the
+// confirmation's read 56-130 ms; in one round the payout's writes 0.63 s against the baseline's 0.75 s, and
+// its reads 0.28 s beside them. The engine's own INSERT ... SELECT of the cost rows, with their joins, took
+// 284-486 ms in psql against 300-390 ms for their read and COPY.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -469,7 +481,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
 {
     const PayoutWorld& w = world();
     Database& db = MainConnection();
-    const int rounds = BenchStaff("HR_BENCH_PAYOUT_ROUNDS", 3);
+    const int rounds = BenchStaff("HR_BENCH_PAYOUT_ROUNDS", 5);
     if (qEnvironmentVariableIsSet("HR_BENCH_PAYOUT_EXPLAIN"))
         PrintPlans(db, w);
     for (auto _ : state) {

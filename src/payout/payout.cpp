@@ -75,26 +75,46 @@ QString TaxItemMark(const Database& db, const QString& code)
 // subselect into the sums. PostgreSQL works it out in a fenced subselect (OFFSET 0): the pass stays in
 // one server process, a sixth cheaper there than the mark in the condition of a join to the one tax item,
 // which the planner split over three processes that took half as long again on a server's two cores.
-// There a row whose code the item catalogue holds takes the mark of the catalogue's code, its two lists
-// hashed once (equal texts fold alike), and only a code the catalogue lacks is folded: folding every
-// row's code was a third of the pass. SQLite, which would work the lists out at each use, compares in
-// that join's condition. Binds the tax item (on PostgreSQL twice: MarkedItemsParams), then what the
-// condition binds.
-QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
+// There a row whose code the item catalogue holds takes the mark of the catalogue's code, and only a code
+// the catalogue lacks is folded: folding every row's code was a third of the pass. The catalogue's codes
+// are bound as two lists, marked by the server beforehand: hashed once, they cost about a tenth of the pass
+// less than the same lists as subselects. A code equal to one of them folds as it does, so a catalogue changed
+// in between marks every row the same. SQLite, which would work the lists out at each use, compares in
+// that join's condition. The marked rows' SQL, and what it binds before what the condition binds.
+constexpr qsizetype kMostListedCodes = 5000;  // well within what a statement may bind
+struct MarkedItemRows {
+    QString sql;
+    SqlParams params;
+};
+MarkedItemRows MarkedItems(Database& db, const QString& columns, const QString& condition, const QString& sqlTaxItem)
 {
-    if (db.fencesSubselects())
-        return QStringLiteral("(SELECT ") + columns + QStringLiteral(", CASE WHEN 工资项目编号 IN (SELECT 项目编号 FROM 工资项目 WHERE ") +
-               db.trimmedNoCaseEquals(QStringLiteral("项目编号")) +
-               QStringLiteral(") THEN 1 WHEN 工资项目编号 IN (SELECT 项目编号 FROM 工资项目) THEN 0 ELSE ") +
-               TaxItemMark(db, QStringLiteral("工资项目编号")) + QStringLiteral(" END AS t FROM 工资单项目明细 WHERE ") + condition +
-               QStringLiteral(" OFFSET 0)");
-    return QStringLiteral("(SELECT ") + columns +
-           QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
-           db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
-}
-SqlParams MarkedItemsParams(const Database& db, const QString& sqlTaxItem)
-{
-    return db.fencesSubselects() ? SqlParams{sqlTaxItem, sqlTaxItem} : SqlParams{sqlTaxItem};
+    if (!db.fencesSubselects())
+        return {QStringLiteral("(SELECT ") + columns +
+                    QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
+                    db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + u')',
+                {sqlTaxItem}};
+    QVariantList marked[2];  // the catalogue's codes by their mark
+    qsizetype codes = 0;
+    db.scan(QStringLiteral("SELECT 项目编号, ") + TaxItemMark(db, QStringLiteral("项目编号")) + QStringLiteral(" FROM 工资项目"),
+            {sqlTaxItem}, [&](const SqlRowView& r) {
+                if (!r.isNull(0) && ++codes <= kMostListedCodes)
+                    marked[r.integer(1) == 1 ? 1 : 0] << r.text(0);
+            });
+    QString listed;
+    MarkedItemRows rows;
+    for (const int mark : {1, 0}) {
+        if (marked[mark].isEmpty() || codes > kMostListedCodes)
+            continue;  // without lists every row's code is folded
+        listed += QStringLiteral(" WHEN 工资项目编号 IN (") + BoundList(marked[mark].size()) +
+                  (mark == 1 ? QStringLiteral(") THEN 1") : QStringLiteral(") THEN 0"));
+        rows.params << marked[mark];
+    }
+    const QString folded = TaxItemMark(db, QStringLiteral("工资项目编号"));
+    rows.sql = QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") +
+               (listed.isEmpty() ? folded : QStringLiteral("CASE") + listed + QStringLiteral(" ELSE ") + folded + QStringLiteral(" END")) +
+               QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(" OFFSET 0)");
+    rows.params << sqlTaxItem;
+    return rows;
 }
 
 QDate MonthEnd(const QString& month)
@@ -226,7 +246,8 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
     const QStringList slips = SlipsInQuestion(db, run.slipNo, run.month);
     const QString itemCondition = OfSlipsInQuestion(db, QStringLiteral("工资单项目明细"), slips) +
                                   QStringLiteral(" AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))");
-    SqlParams itemParams = MarkedItemsParams(db, none.SqlTaxItem());
+    const MarkedItemRows marked = MarkedItems(db, itemRows, itemCondition, none.SqlTaxItem());
+    SqlParams itemParams = marked.params;
     itemParams << QVariantList(slips.begin(), slips.end()) << run.slipNo;
     if (db.writesAlone()) {
         // SQLite: the item rows handed to the client in the engine's pass over them and summed here, where
@@ -242,7 +263,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
         Sums* last = nullptr;
         db.execCalling(QStringLiteral("SELECT COUNT(") +
                            Database::callRow(QStringLiteral("明细ID t u 金额 扣项 参数项 工资项目编号 1").split(u' ')) +
-                           QStringLiteral(") FROM ") + MarkedItems(db, itemRows, itemCondition) + QStringLiteral(" x"),
+                           QStringLiteral(") FROM ") + marked.sql + QStringLiteral(" x"),
                        itemParams, [&](const SqlCallValues& v) {
                            const qint64 id = v.integer(0);
                            if (!last || id != lastId) {
@@ -309,7 +330,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                          "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
                          "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
                          "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier, SUM(t) AS marks FROM ") +
-                         MarkedItems(db, itemRows, itemCondition) + QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID") + lineJoins +
+                         marked.sql + QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID") + lineJoins +
                          QStringLiteral(" WHERE ") + OfSlipsInQuestion(db, QStringLiteral("L"), slips) +
                          QStringLiteral(" AND (L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
                                         "AND s.年月 <= ? AND L.员工编号 IN (") +

@@ -331,7 +331,8 @@ TEST_F(PayoutTest, EarlierUntaxedRowsCountByTheirTaxItemMark)
 }
 
 // The tax item known by every spelling: the item catalogue's own code spelled another way, a code the
-// catalogue lacks, and the setting's; another catalogue item is never taken for it.
+// catalogue lacks, and the setting's; another catalogue item is never taken for it. The same with the
+// catalogue emptied, where every code is folded.
 TEST_F(PayoutTest, TheTaxItemIsKnownByTheCatalogueAndByCodesItLacks)
 {
     db().exec("INSERT INTO 工资项目 (项目编号, 项目名称, 人事费用) VALUES (' tax', '税', 0), ('TAXES', '税费', 0)");
@@ -340,11 +341,16 @@ TEST_F(PayoutTest, TheTaxItemIsKnownByTheCatalogueAndByCodesItLacks)
     line("K0", "K1", r, "P1", {{"A01", 1000, 1}, {" tax", 300, 1}, {"TAXES", 70, 1}});
     approvedSlip("K2");
     line("K2", "K1", r, "P1", {{"A01", 8000, 1}, {"tAx ", 190, 1, 1}});
-    const PayoutTaxRun run = ComputePayoutTax(db(), "K2");
-    ASSERT_EQ(run.lines.size(), 1u);
-    EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9070);
-    EXPECT_EQ(run.lines[0].taxItemCode, QStringLiteral("tAx "));
-    EXPECT_EQ(run.taxItemCodes, (QStringList{QStringLiteral(" tax"), QStringLiteral("tAx ")}));
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "catalogue emptied" : "catalogue");
+        if (emptied)
+            db().exec("DELETE FROM 工资项目");
+        const PayoutTaxRun run = ComputePayoutTax(db(), "K2");
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9070);
+        EXPECT_EQ(run.lines[0].taxItemCode, QStringLiteral("tAx "));
+        EXPECT_EQ(run.taxItemCodes, (QStringList{QStringLiteral(" tax"), QStringLiteral("tAx ")}));
+    }
 }
 
 // The save's check leaves the tax item's rows out by the codes the computation read them under: two of
