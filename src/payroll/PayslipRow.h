@@ -22,6 +22,7 @@ struct PayslipItemTexts {
     QString 项目名称;
     QString 公式;  // empty: a fixed amount
     QString 精度;  // 元, 角, else 分
+    int decimals = 2;  // the decimals 精度 rounds to, found once for the millions of items sharing it
 };
 using PayslipTextsId = std::uint32_t;  // 0: every text Null; below 2^22
 // The number of these four texts, the same for equal texts wherever they are read; they are kept for the
@@ -35,6 +36,7 @@ struct PayslipItem {
     const QString& 项目名称() const { return PayslipItemTextsOf(texts).项目名称; }
     const QString& 公式() const { return PayslipItemTextsOf(texts).公式; }
     const QString& 精度() const { return PayslipItemTextsOf(texts).精度; }
+    int decimals() const { return PayslipItemTextsOf(texts).decimals; }
     void SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision)
     {
         texts = PayslipItemTextsId(code, name, formula, precision);

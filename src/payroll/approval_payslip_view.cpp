@@ -102,7 +102,7 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
                 if (it == columnOf.constEnd())
                     continue;
                 row[*it] = ItemAmountText(item.金额, item.精度());
-                sums[static_cast<size_t>(*it)] += RoundToPrecision(item.金额, item.精度());
+                sums[static_cast<size_t>(*it)] += RoundHalfAway(item.金额, item.decimals());
             }
             for (size_t k = 0; k < trail.size(); ++k) {
                 row << trail[k]->Text(l);

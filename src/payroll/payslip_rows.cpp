@@ -1,5 +1,6 @@
 #include "payroll/PayslipRow.h"
 
+#include "formulas/PayPrecision.h"
 #include "payroll/PayslipLineColumns.h"
 #include "payroll/PayslipLineReading.h"
 #include "platform/Database.h"
@@ -185,6 +186,7 @@ public:
         t.项目名称 = name;
         t.公式 = formula;
         t.精度 = precision;
+        t.decimals = PrecisionDecimals(precision);
         ++count_;
         same.push_back(id);
         return id;

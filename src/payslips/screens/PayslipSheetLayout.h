@@ -139,8 +139,6 @@ private:
     int pinnedHeaderRow_ = 0;
     QPointer<FlexGrid> grid_;                           // the grid whose rows read the lines
     const std::vector<PayslipRow>* lines_ = nullptr;    // the lines it reads
-    // The decimals of each items' texts met (by their number; -1 not yet met): millions of items share a few.
-    mutable std::vector<signed char> decimalsOfTexts_;
 };
 
 // "部门" and "岗位" texts of a line: the department's code and name, the post's name; the code alone when

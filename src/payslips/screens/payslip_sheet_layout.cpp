@@ -111,12 +111,7 @@ void PayslipSheetLayout::LineSumsInto(const PayslipRow& row, qint64* sums) const
             break;
         if (options_.view != SheetLayoutOptions::View::Full && !it.显示项)
             continue;
-        if (it.texts >= decimalsOfTexts_.size())
-            decimalsOfTexts_.resize(size_t(it.texts) + 1, -1);
-        signed char& decimals = decimalsOfTexts_[it.texts];
-        if (decimals < 0)
-            decimals = static_cast<signed char>(PrecisionDecimals(texts.精度));
-        sums[k++] = SheetSumUnits(RoundHalfAway(it.金额, decimals));
+        sums[k++] = SheetSumUnits(RoundHalfAway(it.金额, texts.decimals));
     }
     const auto trail = PayslipTrailFields();
     for (size_t t = 0; t < trail.size(); ++t)
