@@ -38,5 +38,3 @@ inline const QString kTotalRowText = QStringLiteral("合计");
 // With `hideAuxiliary` only items with 显示项 = 1 get columns. An item's amount goes under its code's
 // column of the line's group.
 ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hideAuxiliary);
-// The amount as the item's precision shows it: "元" whole units, "角" one decimal, else two.
-QString ItemAmountText(double amount, const QString& precision);

@@ -1,6 +1,5 @@
 #include "payroll/ApprovalPayslipView.h"
 
-#include "formulas/PayPrecision.h"
 #include "payroll/PayslipLineColumns.h"
 #include "payroll/PayslipRow.h"
 #include "platform/Database.h"
@@ -14,11 +13,6 @@ ApprovalPayslip LoadApprovalPayslip(Database& db, const QString& slipNo)
 {
     StoredPayslip stored = LoadStoredPayslip(db, slipNo);
     return {stored.说明, std::move(stored.rows)};
-}
-
-QString ItemAmountText(double amount, const QString& precision)
-{
-    return PrecisionText(amount, precision);
 }
 
 namespace {
@@ -101,7 +95,7 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
                 const auto it = columnOf.constFind(item.项目编号());
                 if (it == columnOf.constEnd())
                     continue;
-                row[*it] = ItemAmountText(item.金额, item.精度());
+                row[*it] = FixedText(item.金额, item.decimals());
                 sums[static_cast<size_t>(*it)] += RoundHalfAway(item.金额, item.decimals());
             }
             for (size_t k = 0; k < trail.size(); ++k) {

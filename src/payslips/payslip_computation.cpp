@@ -939,7 +939,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
             }
             for (const auto& [item, amount] : amounts) {
                 PayslipItem& target = row.items[size_t(item)];
-                const double rounded = RoundToPrecision(amount, target.精度());
+                const double rounded = RoundHalfAway(amount, target.decimals());
                 if (!IsStorableAmount(rounded)) {
                     target.金额 = 0;
                     problem(target.项目编号(), QStringLiteral("考勤公式：") + AmountRangeMessage(amount));
@@ -963,7 +963,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
         double v = 0;
         FormulaError error;
         if (ev.Value(i, v, error)) {
-            item.金额 = RoundToPrecision(v, item.精度());
+            item.金额 = RoundHalfAway(v, item.decimals());
         } else {
             item.金额 = 0;
             problem(item.项目编号(), error.Text());

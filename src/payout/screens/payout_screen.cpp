@@ -161,7 +161,7 @@ std::vector<StripCell> StripCellsOf(const PayslipRow& line)
     std::vector<StripCell> cells{{QStringLiteral("工号"), line.员工编号, false}, {QStringLiteral("姓名"), line.姓名, false}};
     for (const PayslipItem& i : line.items)
         if (i.显示项)
-            cells.push_back({i.项目名称(), StripAmountText(PrecisionText(i.金额, i.精度())), true});
+            cells.push_back({i.项目名称(), StripAmountText(FixedText(i.金额, i.decimals())), true});
     for (const PayslipLineField* f : PayslipTrailFields())
         if (f->onStrip) {
             const bool amount = f->format == PayslipCellFormat::Amount;
@@ -534,7 +534,7 @@ void frm工资发放::工资单列表()
         int k = 0;
         for (const PayslipItem& it : l.items)
             if (it.显示项)
-                g.setTextMatrix(row, kPayslipLeadColumns + k++, PrecisionText(it.金额, it.精度()));
+                g.setTextMatrix(row, kPayslipLeadColumns + k++, FixedText(it.金额, it.decimals()));
         // The stored card data as the clerk corrects it.
         for (size_t t = 0; t < trail.size(); ++t)
             g.setTextMatrix(row, firstTrail + int(t), trail[t]->StoredText(l));

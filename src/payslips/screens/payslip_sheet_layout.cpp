@@ -150,7 +150,7 @@ QString PayslipSheetLayout::LineText(const std::vector<PayslipRow>& rows, int li
             if (options_.view == SheetLayoutOptions::View::Compact && !it.显示项)
                 continue;
             if (k-- == 0)
-                return PrecisionText(it.金额, it.精度());
+                return FixedText(it.金额, it.decimals());
         }
         return {};
     }
