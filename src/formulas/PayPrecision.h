@@ -7,7 +7,5 @@
 
 int PrecisionDecimals(const QString& precision);
 double RoundToPrecision(double value, const QString& precision);
-// "1234.50" at 分, "1235" at 元.
-QString PrecisionText(double value, const QString& precision);
 // A pay total (应发, 实发, the card and transfer amounts) is kept to the 分: "10800.00".
 QString PayAmountText(double value);

@@ -17,11 +17,6 @@ double RoundToPrecision(double value, const QString& precision)
     return RoundHalfAway(value, PrecisionDecimals(precision));
 }
 
-QString PrecisionText(double value, const QString& precision)
-{
-    return FixedText(value, PrecisionDecimals(precision));
-}
-
 QString PayAmountText(double value)
 {
     return FixedText(value, PrecisionDecimals(QString()));

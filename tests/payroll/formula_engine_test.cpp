@@ -4,6 +4,7 @@
 #include "formulas/FormulaEngine.h"
 #include "formulas/FormulaText.h"
 #include "formulas/PayPrecision.h"
+#include "platform/TypedText.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,12 @@ TEST(ScriptEvaluator, RefusedTextsNameTheirColumn)
 
 TEST(PayPrecision, RoundsHalvesAwayFromZero)
 {
-    EXPECT_EQ(PrecisionText(1234.5, "分"), "1234.50");
-    EXPECT_EQ(PrecisionText(1234.5, "元"), "1235");
-    EXPECT_EQ(PrecisionText(2.675, "分"), "2.68");
-    EXPECT_EQ(PrecisionText(-0.5, "元"), "-1");
-    EXPECT_EQ(PrecisionText(1.25, "角"), "1.3");
-    EXPECT_EQ(PrecisionText(1.005, ""), "1.01") << "anything else is 分";
+    EXPECT_EQ(FixedText(1234.5, PrecisionDecimals("分")), "1234.50");
+    EXPECT_EQ(FixedText(1234.5, PrecisionDecimals("元")), "1235");
+    EXPECT_EQ(FixedText(2.675, PrecisionDecimals("分")), "2.68");
+    EXPECT_EQ(FixedText(-0.5, PrecisionDecimals("元")), "-1");
+    EXPECT_EQ(FixedText(1.25, PrecisionDecimals("角")), "1.3");
+    EXPECT_EQ(FixedText(1.005, PrecisionDecimals("")), "1.01") << "anything else is 分";
     EXPECT_DOUBLE_EQ(RoundToPrecision(-2.675, "分"), -2.68);
 }
 
