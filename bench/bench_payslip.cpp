@@ -572,7 +572,7 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // x_read = the program's read of the stored payslip (LoadStoredPayslip) / the engine's own read of the same
 // statements (bound and read forward only through libpq in single-row mode, or the SQLite C API), 3
 // statements; x_open_read the whole
-// open over the engine's read of every statement it ran (15). 5,000 staff, one run each: SQLite x_read 3.28
+// open over the engine's read of every statement it ran (15; 16 with the payslip's head read first). 5,000 staff, one run each: SQLite x_read 3.28
 // (0.91 s) with each column found by name in a row of values, 1.88 (0.53 s) read by position; PostgreSQL
 // 3.13 (1.42 s), 1.82 (1.14 s); x_open_read SQLite 4.50 then 3.22, PostgreSQL 3.50 then 2.67. 20,000 staff
 // (1.2 million items), one run each: SQLite x_read 1.68, x_open_read 3.45 (open 5.56 s, a fifth of it pow
@@ -601,6 +601,15 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 1.89 (open 4.7 s), x_open_read 1.47; before 2.07 (5.2 s). Timed statement by statement in a run of the code before (SQLite), the open
 // is the lines 0.28 s (the engine's read 0.08 s), the items 2.9 s (1.9 s), the calculator's preparation
 // 0.65 s (0.40 s: the parameters and the approved attendance) and the two grids' layout 0.3 s.
+// With the calculator's preparation read on a second connection beside the items (a payslip of 2,000 lines
+// or more), 20,000 staff, six rounds of one run alternating the two ways, beside / in turn: SQLite open
+// 3.16, 3.38, 3.93 s / 4.75, 5.55, 4.60 s (the preparation 1.3-1.6 s on its own connection, 1.1-1.4 s after
+// the items); PostgreSQL, the server on the same two cores, 6.74, 6.22, 6.61 s / 6.79, 7.04, 7.07 s, the
+// items' read slower beside it (5.8-6.3 s against 5.1-5.6 s). open_engine_read replays the open's
+// statements, the helper's among them, one after another on one connection. Peak at 50,000 staff on SQLite,
+// one run each: 278 MB in turn, 296 MB beside (342 MB with the helper's connection at the main one's 64 MB
+// page cache, 300 MB with SQLite's 2 MB before what its reads held on the way was handed back): the items'
+// scratch and the period's data are held at once.
 #include "psql_read.h"
 
 #include "payroll/PayslipRow.h"

@@ -244,8 +244,10 @@ ReadCapture::ReadCapture()
         // A WITH that writes (an UPDATE ... RETURNING inside it) is a write, not a read to replay.
         if (t.contains(u"RETURNING", Qt::CaseInsensitive))
             return;
-        if (t.startsWith(u"SELECT", Qt::CaseInsensitive) || t.startsWith(u"WITH", Qt::CaseInsensitive))
+        if (t.startsWith(u"SELECT", Qt::CaseInsensitive) || t.startsWith(u"WITH", Qt::CaseInsensitive)) {
+            const std::lock_guard lock(mutex_);
             reads_.push_back({sql, params});
+        }
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Database;
@@ -83,16 +84,22 @@ struct RunStatement {
     QVariantList params;
 };
 
-// Records the reads (SELECT and WITH statements) every Database of this thread runs while it lives.
+// Records the reads (SELECT and WITH statements) every Database of this thread runs while it lives, and
+// those of the helper threads that take this thread's trace on (ThisThreadStatementTrace).
 class ReadCapture {
 public:
     ReadCapture();
     ~ReadCapture();
     ReadCapture(const ReadCapture&) = delete;
     ReadCapture& operator=(const ReadCapture&) = delete;
-    const std::vector<RunStatement>& reads() const { return reads_; }
+    std::vector<RunStatement> reads() const
+    {
+        const std::lock_guard lock(mutex_);
+        return reads_;
+    }
 
 private:
+    mutable std::mutex mutex_;
     std::vector<RunStatement> reads_;
 };
 

@@ -15,9 +15,11 @@
 #include <QHash>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -176,6 +178,10 @@ std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QSt
 double 获取考勤数据(Database& db, const QString& staffNo, const QString& itemCode, qint64 membershipId,
                    const PayMonth& month, const PayslipRow& row);
 
+// Opening a payslip of at least this many lines reads its period's data beside its items, on a second
+// connection; returns the count it replaces (tests set it, and set it back).
+int SetPrepareBesideLines(int lines);
+
 // The computing state of the payslip screen: parameters, attendance, mappings and tax settings of a
 // period, and the sheet computed with them.
 class PayslipCalculator {
@@ -225,6 +231,12 @@ private:
     PayslipTaxResult ApplyTax(TaxReads& reads);
     std::vector<PayslipProblem> TaxNotices(const std::vector<QString>& order,
                                            const QHash<QString, std::vector<size_t>>& linesOf, TaxReads& reads);
+
+    void PrepareOn(Database& db, const PayslipPeriod& period, const QDate& today);
+    // For a payslip large enough, Prepare of its period started on a connection of its own in `helper`
+    // (its failure to `failed`); the period it prepares, none when it prepares nothing.
+    std::optional<PayslipPeriod> PrepareBeside(const QString& slipNo, const QDate& today, std::jthread& helper,
+                                               std::exception_ptr& failed);
 
     struct Impl;
     Database& db_;

@@ -11,6 +11,7 @@
 #include "payslips/PayslipSave.h"
 #include "platform/AmountLimit.h"
 #include "platform/Database.h"
+#include "platform/StatementTrace.h"
 #include "platform/TypedText.h"
 #include "shell/ClerkUser.h"
 
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <thread>
 
 // ---------------------------------------------------------------------------------------------------------
 // Period and problems
@@ -494,6 +496,11 @@ void PayslipCalculator::Impl::Release(bool sheetLetGo)
 
 void PayslipCalculator::Prepare(const PayslipPeriod& period, const QDate& today)
 {
+    PrepareOn(db_, period, today);
+}
+
+void PayslipCalculator::PrepareOn(Database& db, const PayslipPeriod& period, const QDate& today)
+{
     if (!today.isValid())
         throw std::logic_error("the payslip's parameters count ages to the server's date, which was not handed in");
     preparedToday_ = today;
@@ -502,12 +509,12 @@ void PayslipCalculator::Prepare(const PayslipPeriod& period, const QDate& today)
     impl_->Release();
     // Each set converted as it is read: the formulas read only the converted values.
     ParamTextPool texts;
-    ScanEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate(), today, [&](MembershipParameters& m) {
+    ScanEmployeeParameters(db, period.typeCode, period.month, period.SheetDate(), today, [&](MembershipParameters& m) {
         impl_->paramValues.try_emplace(m.membershipId, m.params, period.MonthNumber(), &texts);
     });
     impl_->noParams = ParamValues(EmployeeParams{}, period.MonthNumber());
-    tax_ = ReadTaxSettings(db_);
-    impl_->Load(db_, period);
+    tax_ = ReadTaxSettings(db);
+    impl_->Load(db, period);
 }
 
 namespace {
@@ -848,6 +855,55 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
     return result;
 }
 
+namespace {
+
+int& besideLines()
+{
+    static int lines = 2000;
+    return lines;
+}
+
+} // namespace
+
+int SetPrepareBesideLines(int lines)
+{
+    return std::exchange(besideLines(), lines);
+}
+
+std::optional<PayslipPeriod> PayslipCalculator::PrepareBeside(const QString& slipNo, const QDate& today, std::jthread& helper,
+                                                              std::exception_ptr& failed)
+{
+    // Inside a transaction the period's data are read where its writes are seen.
+    if (db_.transactionDepth() > 0)
+        return std::nullopt;
+    const auto head = db_.row(QStringLiteral("SELECT g.工资单类别编号, g.年月, g.发放日期, "
+                                             "(SELECT COUNT(*) FROM 工资单明细 m WHERE m.工资单编号 = g.工资单编号) AS 明细数 "
+                                             "FROM 工资单 g WHERE g.工资单编号 = ?"),
+                              {slipNo});
+    if (!head || head->integer(u"明细数") < besideLines())
+        return std::nullopt;
+    const auto month = PayMonth::FromText(head->text(u"年月"));
+    if (!month)
+        return std::nullopt;
+    const PayslipPeriod period{head->text(u"工资单类别编号"), *month, int(head->integer(u"发放日期"))};
+    // The helper's statements are traced as this thread's are, and its connection is closed on its own thread.
+    helper = std::jthread([this, period, today, &failed, trace = ThisThreadStatementTrace()] {
+        SetStatementTrace(trace);
+        try {
+            {
+                const std::unique_ptr<Database> side = db_.openBeside();
+                PrepareOn(*side, period, today);
+            }
+            // What the reads held on the way, and the connection's pages, go back while the items are still read.
+            HandBackFreeMemory();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        SetStatementTrace({});
+    });
+    return period;
+}
+
 void PayslipCalculator::Open(const QString& slipNo, const QDate& today)
 {
     // The sheet held and its period's data go first: a large payslip is never held twice, nor read over
@@ -855,14 +911,35 @@ void PayslipCalculator::Open(const QString& slipNo, const QDate& today)
     const bool held = !sheet_.rows.empty();
     sheet_ = PayslipSheet{};
     impl_->Release(held);
-    StoredPayslip stored = LoadStoredPayslip(db_, slipNo);
+    // A large payslip's period data are read on a second connection while this one reads its items: the
+    // two reads wait on the engine each, not on each other.
+    std::exception_ptr besideFailed;
+    std::optional<PayslipPeriod> beside;
+    StoredPayslip stored;
+    {
+        std::jthread helper;
+        beside = PrepareBeside(slipNo, today, helper, besideFailed);
+        try {
+            stored = LoadStoredPayslip(db_, slipNo);
+        } catch (...) {
+            // Nothing stays prepared for a payslip not opened.
+            if (helper.joinable())
+                helper.join();
+            impl_->Release();
+            throw;
+        }
+    }
     if (stored.工资单编号.isEmpty())
         throw AppError(QStringLiteral("工资单 %1 不存在，可能已被删除").arg(slipNo));
     const auto month = PayMonth::FromText(stored.年月);
     if (!month)
         throw AppError(QStringLiteral("工资单 %1 的年月不正确").arg(slipNo));
     PayslipPeriod period{stored.工资单类别编号, *month, stored.发放日期};
-    Prepare(period, today);
+    // Read again here when the helper could not (no second connection, a failed read: this connection's
+    // own read says what fails) or the payslip's period changed between the two reads.
+    if (!beside || besideFailed || beside->typeCode != period.typeCode || beside->month.text != period.month.text ||
+        beside->payDay != period.payDay)
+        Prepare(period, today);
     for (PayslipRow& row : stored.rows) {
         const auto it = impl_->taxedRows.find(row.对应ID);
         row.计税 = it != impl_->taxedRows.end() && it->second;

@@ -179,6 +179,10 @@ class Database {
 public:
     // Opens a connection; throws DbError (kCannotConnectMessage) when it cannot, the driver's text logged.
     static std::unique_ptr<Database> open(const ConnectionSettings& settings);
+    // A second connection to the same database, for reads on a helper thread beside this connection's
+    // (opened, used and closed on that thread); on SQLite with the engine's small page cache, so that the
+    // process does not hold two large ones while both read.
+    std::unique_ptr<Database> openBeside() const;
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

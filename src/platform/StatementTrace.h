@@ -12,3 +12,6 @@ using StatementTrace = std::function<void(const QString& sql, const QVariantList
 // Called for every statement any Database of this thread runs from now on (an empty one: none); returns
 // the one it replaces.
 StatementTrace SetStatementTrace(StatementTrace trace);
+
+// The trace of this thread, for a helper thread that runs part of the same step on a connection of its own.
+StatementTrace ThisThreadStatementTrace();

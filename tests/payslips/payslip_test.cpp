@@ -4,11 +4,17 @@
 #include "payroll/IncomeTax.h"
 #include "payroll/PayslipLineReading.h"
 #include "payslips/PayslipSubmission.h"
+#include "platform/StatementTrace.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -792,20 +798,45 @@ TEST_F(PayslipEndToEnd, StoredItemsComingApartReturnToTheirLinesInOrder)
     expectItemsAsStored(db(), slipNo, stored);
 }
 
+// Opened in turn, and as a large payslip opens, its period's data read on a second connection beside its
+// items (the helper's statements traced as the opening thread's).
 TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
 {
     PayslipCalculator calc(db());
     calc.Build(request(may()));
     ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
-    PayslipCalculator opened(db());
-    opened.Open(calc.sheet().slipNo, fixedNow().date());
-    EXPECT_EQ(opened.sheet().mode, PayslipSaveMode::Update);
-    EXPECT_TRUE(opened.ComputeAll().empty());
-    expectBuilt(opened.sheet());
-    EXPECT_TRUE(opened.ApplyTax().problems.empty());
-    expectTaxed(opened.sheet());
-    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk(), fixedNow().date()));
-    EXPECT_DOUBLE_EQ(NumberOf(db().scalar("SELECT 实发金额 FROM 工资单明细 WHERE 对应ID = ?", {m1})), 3445.8);
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "beside" : "in turn");
+        std::mutex tracing;
+        QStringList elsewhere;  // traced on another thread
+        int attendance = 0;
+        const auto opening = std::this_thread::get_id();
+        const int besideLines = SetPrepareBesideLines(beside ? 1 : std::numeric_limits<int>::max());
+        StatementTrace trace = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+            const std::lock_guard lock(tracing);
+            attendance += sql.contains(QStringLiteral("考勤表详细"));
+            if (std::this_thread::get_id() != opening)
+                elsewhere << sql;
+        });
+        const auto restore = qScopeGuard([&] {
+            SetStatementTrace(std::move(trace));
+            SetPrepareBesideLines(besideLines);
+        });
+        PayslipCalculator opened(db());
+        opened.Open(calc.sheet().slipNo, fixedNow().date());
+        EXPECT_EQ(attendance, 1);
+        EXPECT_EQ(elsewhere.filter(QStringLiteral("考勤表详细")).size(), beside ? 1 : 0) << elsewhere.join(u'\n').toStdString();
+        EXPECT_TRUE(elsewhere.filter(QStringLiteral("工资单项目明细")).isEmpty());
+        EXPECT_EQ(opened.sheet().mode, PayslipSaveMode::Update);
+        EXPECT_TRUE(opened.ComputeAll().empty());
+        expectBuilt(opened.sheet());
+        EXPECT_TRUE(opened.ApplyTax().problems.empty());
+        expectTaxed(opened.sheet());
+        if (beside) {
+            ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk(), fixedNow().date()));
+            EXPECT_DOUBLE_EQ(NumberOf(db().scalar("SELECT 实发金额 FROM 工资单明细 WHERE 对应ID = ?", {m1})), 3445.8);
+        }
+    }
 }
 
 // Items read with the same four texts share them; any text different, Null against empty included (a Null

@@ -76,6 +76,14 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
     return db;
 }
 
+std::unique_ptr<Database> Database::openBeside() const
+{
+    std::unique_ptr<Database> db = open(settings_);
+    if (settings_.engine == SqlEngine::SQLite)
+        db->runPlain(QStringLiteral("PRAGMA cache_size = -2000"));
+    return db;
+}
+
 void Database::setUpSession()
 {
     if (settings_.engine == SqlEngine::SQLite) {

@@ -43,6 +43,11 @@ StatementTrace SetStatementTrace(StatementTrace trace)
     return trace;
 }
 
+StatementTrace ThisThreadStatementTrace()
+{
+    return statementTrace;
+}
+
 void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params)
 {
     checkGuardedWrite(sql);
