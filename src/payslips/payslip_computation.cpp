@@ -929,11 +929,13 @@ void PayslipCalculator::Open(const QString& slipNo, const QDate& today)
             throw;
         }
     }
-    if (stored.工资单编号.isEmpty())
-        throw AppError(QStringLiteral("工资单 %1 不存在，可能已被删除").arg(slipNo));
     const auto month = PayMonth::FromText(stored.年月);
-    if (!month)
+    if (stored.工资单编号.isEmpty() || !month) {
+        impl_->Release();
+        if (stored.工资单编号.isEmpty())
+            throw AppError(QStringLiteral("工资单 %1 不存在，可能已被删除").arg(slipNo));
         throw AppError(QStringLiteral("工资单 %1 的年月不正确").arg(slipNo));
+    }
     PayslipPeriod period{stored.工资单类别编号, *month, stored.发放日期};
     // Read again here when the helper could not (no second connection, a failed read: this connection's
     // own read says what fails) or the payslip's period changed between the two reads.
