@@ -609,7 +609,7 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // statements, the helper's among them, one after another on one connection. Peak at 50,000 staff on SQLite,
 // one run each: 278 MB in turn, 296 MB beside (342 MB with the helper's connection at the main one's 64 MB
 // page cache, 300 MB with SQLite's 2 MB before what its reads held on the way was handed back): the items'
-// scratch and the period's data are held at once.
+// scratch and the period's data are held at once. 290.6 MB with the items' 序 held a byte each while read.
 #include "psql_read.h"
 
 #include "payroll/PayslipRow.h"

@@ -99,6 +99,34 @@ void GivePayslipItemRoom(void* room, std::size_t) noexcept
     ItemBlocks::Instance().give(room);
 }
 
+// The items' 序 in the order they come: a byte each while every one fits in a byte (as item orders
+// mostly do), an int each from the first that does not. A large payslip holds millions of them while its
+// items are read.
+class ItemSeqs {
+public:
+    void push_back(int seq)
+    {
+        if (!wide_ && seq >= 0 && seq <= std::numeric_limits<std::uint8_t>::max()) {
+            narrow_.push_back(static_cast<std::uint8_t>(seq));
+            return;
+        }
+        if (!wide_) {
+            for (std::size_t i = 0; i < narrow_.size(); ++i)
+                wideList_.push_back(narrow_[i]);
+            narrow_ = {};
+            wide_ = true;
+        }
+        wideList_.push_back(seq);
+    }
+    int operator[](std::size_t i) const { return wide_ ? wideList_[i] : narrow_[i]; }
+    std::size_t size() const { return wide_ ? wideList_.size() : narrow_.size(); }
+
+private:
+    bool wide_ = false;
+    BlockList<std::uint8_t> narrow_;
+    BlockList<int> wideList_;
+};
+
 size_t FinishItems(PayslipRow* row, size_t lastCount)
 {
     if (!row)
@@ -322,7 +350,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
         std::uint32_t line;
         std::uint32_t count;
     };
-    BlockList<int> seqs;
+    ItemSeqs seqs;
     std::vector<Run> runs;
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<size_t> firstSeq(slip.rows.size(), kNone);

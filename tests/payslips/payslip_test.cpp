@@ -783,19 +783,33 @@ TEST_F(PayslipEndToEnd, StoredItemsComingApartReturnToTheirLinesInOrder)
     calc.Build(request(may()));
     ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk(), fixedNow().date()));
     const QString slipNo = calc.sheet().slipNo;
-    // Written again round the lines, last place first: read in the order written, each line's items lie apart.
     ASSERT_EQ(count("工资单"), 1);
-    db().exec("CREATE TEMP TABLE items_apart AS SELECT * FROM 工资单项目明细");
-    db().exec("DELETE FROM 工资单项目明细");
-    db().exec("INSERT INTO 工资单项目明细 SELECT * FROM items_apart ORDER BY 序 DESC, 明细ID");
-    db().exec("DROP TABLE items_apart");
-    const auto firstTwo = db().rows("SELECT 明细ID FROM 工资单项目明细 WHERE 工资单编号 = ? LIMIT 2", {slipNo});
-    ASSERT_EQ(firstTwo.size(), 2u);
-    EXPECT_NE(firstTwo[0].integer(u"明细ID"), firstTwo[1].integer(u"明细ID")) << "the engine gives the items together";
+    // Then with the last line's orders beyond a byte, read last: orders that no longer fit in a byte partway
+    // (the table's check keeps them in one: past it here).
+    for (const bool beyondAByte : {false, true}) {
+        SCOPED_TRACE(beyondAByte ? "orders beyond a byte" : "orders in a byte");
+        if (beyondAByte) {
+            if (db().engine() == SqlEngine::SQLite)
+                db().exec("PRAGMA ignore_check_constraints = ON");
+            else
+                db().exec("ALTER TABLE 工资单项目明细 DROP CONSTRAINT ck_payroll_slipitem_seq");
+            db().exec("UPDATE 工资单项目明细 SET 序 = 序 * 100 + 1000 WHERE 明细ID = (SELECT MAX(明细ID) FROM 工资单明细)");
+        }
+        // Written again round the lines, last place first: read in the order written, each line's items lie apart.
+        db().exec("CREATE TEMP TABLE items_apart AS SELECT * FROM 工资单项目明细");
+        db().exec("DELETE FROM 工资单项目明细");
+        db().exec("INSERT INTO 工资单项目明细 SELECT * FROM items_apart ORDER BY 序 > 200, 序 DESC, 明细ID");
+        db().exec("DROP TABLE items_apart");
+        const auto firstTwo = db().rows("SELECT 明细ID FROM 工资单项目明细 WHERE 工资单编号 = ? LIMIT 2", {slipNo});
+        ASSERT_EQ(firstTwo.size(), 2u);
+        EXPECT_NE(firstTwo[0].integer(u"明细ID"), firstTwo[1].integer(u"明细ID")) << "the engine gives the items together";
 
-    const StoredPayslip stored = LoadStoredPayslip(db(), slipNo);
-    ASSERT_EQ(stored.rows.size(), 5u);
-    expectItemsAsStored(db(), slipNo, stored);
+        const StoredPayslip stored = LoadStoredPayslip(db(), slipNo);
+        if (beyondAByte && db().engine() == SqlEngine::SQLite)
+            db().exec("PRAGMA ignore_check_constraints = OFF");
+        ASSERT_EQ(stored.rows.size(), 5u);
+        expectItemsAsStored(db(), slipNo, stored);
+    }
 }
 
 // Opened in turn, and as a large payslip opens, its period's data read on a second connection beside its
