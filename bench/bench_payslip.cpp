@@ -770,7 +770,8 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["open_statements"] = static_cast<double>(openStatements);
         state.counters["open_engine_read_s"] = openBase;
         state.counters["x_open_read"] = open / openBase;
-        // Every statement of the open replayed by the baseline: open_reads = open_statements.
+        // Every statement of the open replayed by the baseline, the helper connection's too: open_reads =
+        // open_statements (this connection's) + the helper's.
         state.counters["open_reads"] = static_cast<double>(openReads.size());
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));

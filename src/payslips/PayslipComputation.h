@@ -34,6 +34,11 @@ struct PayslipPeriod {
 
     static std::optional<PayslipPeriod> Of(const QString& typeCode, int year, int month, int payDay);
     int MonthNumber() const { return month.first.month(); }
+    // The same type, month and pay day: what a computation prepared for one serves the other.
+    bool Same(const PayslipPeriod& other) const
+    {
+        return typeCode == other.typeCode && month.text == other.month.text && payDay == other.payDay;
+    }
     // YYYYMMDD: the key of the kept corrections.
     QString DateKey() const;
     // The payslip's own date (司龄 counts to it); a pay day beyond the month's end is its last day.

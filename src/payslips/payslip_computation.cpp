@@ -939,8 +939,7 @@ void PayslipCalculator::Open(const QString& slipNo, const QDate& today)
     PayslipPeriod period{stored.工资单类别编号, *month, stored.发放日期};
     // Read again here when the helper could not (no second connection, a failed read: this connection's
     // own read says what fails) or the payslip's period changed between the two reads.
-    if (!beside || besideFailed || beside->typeCode != period.typeCode || beside->month.text != period.month.text ||
-        beside->payDay != period.payDay)
+    if (!beside || besideFailed || !beside->Same(period))
         Prepare(period, today);
     for (PayslipRow& row : stored.rows) {
         const auto it = impl_->taxedRows.find(row.对应ID);
@@ -952,8 +951,7 @@ void PayslipCalculator::Open(const QString& slipNo, const QDate& today)
 
 std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
 {
-    if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
-        impl_->prepared->month.text != sheet_.period.month.text || impl_->prepared->payDay != sheet_.period.payDay) {
+    if (!impl_->prepared || !impl_->prepared->Same(sheet_.period)) {
         Prepare(sheet_.period, preparedToday_);
         impl_->Assign(sheet_.rows);
     }
@@ -1214,8 +1212,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax(TaxReads& reads)
 {
     if (tax_.taxItem.trimmed().isEmpty())
         throw AppError(kNoTaxItemMessage);
-    if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
-        impl_->prepared->month.text != sheet_.period.month.text || impl_->prepared->payDay != sheet_.period.payDay) {
+    if (!impl_->prepared || !impl_->prepared->Same(sheet_.period)) {
         Prepare(sheet_.period, preparedToday_);
         impl_->Assign(sheet_.rows);
     }
