@@ -21,8 +21,7 @@ using PunchTimes = std::vector<QDateTime>;
 QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last);
 
 // The same rows one at a time, for readers that need less than the times: fn(staff number, day, time cut
-// to the minute), in staff-number and time order within each group of staff numbers, a minute punched
-// twice given twice.
+// to the minute), in no order, a minute punched twice given twice.
 void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last,
                   const std::function<void(const QString& staffNo, const QDate& day, const QTime& minute)>& fn);
 

@@ -1,13 +1,16 @@
 #include "attendance/Punches.h"
 
 #include "platform/Database.h"
+#include "platform/TextList.h"
 
 #include <algorithm>
 
 namespace {
 
-// A large department's staff in one statement (PostgreSQL scans the month's punches once per
-// statement), well within both engines' marker limits (SQLite 32766, PostgreSQL 65535).
+// SQLite seeks each employee's punches by the index, in its order, a large department's staff in one
+// statement, well within its marker limit (32766). PostgreSQL passes over the month's punches once per
+// statement: there the staff go in one, bound as one array, and the rows come as the server finds them
+// (taken in the index's order, a month's punches of 20,000 staff cost the server twice a pass over them).
 constexpr qsizetype kChunk = 5000;
 
 // Two ASCII digits at i, or -1.
@@ -46,26 +49,34 @@ void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first,
         return;
     const QDateTime from(first, QTime(0, 0));
     const QDateTime to(last.addDays(1), QTime(0, 0));
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
+    const bool oneArray = db.engine() == SqlEngine::PostgreSQL;
+    const qsizetype chunk = oneArray ? staffNos.size() : kChunk;
+    for (qsizetype at = 0; at < staffNos.size(); at += chunk) {
+        const QStringList part = staffNos.mid(at, chunk);
         SqlParams params;
-        for (const QString& s : part)
-            params << s;
+        QString staffMatch;
+        if (oneArray) {
+            params << TextListValue(db, part);
+            staffMatch = TextListMatch(db);
+        } else {
+            for (const QString& s : part)
+                params << s;
+            staffMatch = QStringLiteral("IN (") + BoundList(part.size()) + u')';
+        }
         params << from << to;
         QDate day;
         QTime minute;
         QString staffNo, text;
-        // The time as text on both engines: read by hand below, never through the driver's conversion. The
-        // order names the stored column: the bare name would be the text column, sorted apart from the index.
-        // No hand entry is written as two tests the planner counts from the column's statistics: a test of
-        // an expression it guesses at a few hundred rows, and so sorts the month's punches instead of taking
-        // them in the index's order.
-        db.scan(QStringLiteral("SELECT CodeNo, CAST(时间 AS VARCHAR) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
-                    QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND (考勤项目名称 IS NULL OR 考勤项目名称 = '') "
-                                   "ORDER BY CodeNo, 考勤机数据.时间"),
+        // The time as text on both engines: read by hand below, never through the driver's conversion. No
+        // hand entry is written as two tests the planner counts from the column's statistics: a test of an
+        // expression it guesses at a few hundred rows. SQLite's order names the stored column: the bare name
+        // would be the text column, sorted apart from the index.
+        db.scan(QStringLiteral("SELECT CodeNo, CAST(时间 AS VARCHAR) FROM 考勤机数据 WHERE CodeNo ") + staffMatch +
+                    QStringLiteral(" AND 时间 >= ? AND 时间 < ? AND (考勤项目名称 IS NULL OR 考勤项目名称 = '')") +
+                    (oneArray ? QString() : QStringLiteral(" ORDER BY CodeNo, 考勤机数据.时间")),
                 params, [&](const SqlRowView& r) {
                     dayAndMinute(r.textIn(1, text), day, minute);
-                    staffNo = r.text(0, staffNo);  // the rows come grouped by staff number
+                    staffNo = r.text(0, staffNo);
                     fn(staffNo, day, minute);
                 });
     }
@@ -78,6 +89,7 @@ QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos
     PunchTimes* times = nullptr;
     // A month holds a few tens of thousands of distinct minutes: each local time is worked out once.
     QHash<qint64, QDateTime> moments;
+    bool inOrder = true;
     ForEachPunch(db, staffNos, first, last, [&](const QString& staffNo, const QDate& day, const QTime& minute) {
         if (!times || staffNo != current) {
             current = staffNo;
@@ -88,9 +100,20 @@ QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos
         if (at == moments.cend())
             at = moments.insert(key, QDateTime(day, minute));
         const QDateTime& t = *at;
-        if (times->empty() || times->back() != t)
+        if (times->empty() || times->back() < t)
             times->push_back(t);
+        else if (times->back() != t) {
+            times->push_back(t);
+            inOrder = false;
+        }
     });
+    if (!inOrder)
+        for (PunchTimes& t : out) {
+            if (std::is_sorted(t.begin(), t.end()))
+                continue;
+            std::sort(t.begin(), t.end());
+            t.erase(std::unique(t.begin(), t.end()), t.end());
+        }
     return out;
 }
 

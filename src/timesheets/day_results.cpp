@@ -551,7 +551,7 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
 }
 
 // The written days matched again in the sheet itself, as they were for their rows (each day stands
-// alone and the sheet is as the run found it), on the threads the run matched on.
+// alone and the sheet is as the run found it), on every core the process may use: the writes are done.
 void MatchInSheet(AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan)
 {
     constexpr size_t kRun = AheadMatching::kRun;
@@ -577,7 +577,8 @@ void MatchInSheet(AttendanceSheet& sheet, const NeighbourRows& neighbours, const
     };
     std::vector<std::thread> helpers;
     try {
-        for (size_t k = 1; k < MatchingThreads(runs); ++k)
+        const size_t threads = std::min<size_t>(size_t(std::max(1, QThread::idealThreadCount())), runs);
+        for (size_t k = 1; k < threads; ++k)
             helpers.emplace_back(work);
     } catch (...) {
         // Fewer threads do the same work.

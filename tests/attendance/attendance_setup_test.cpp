@@ -179,6 +179,17 @@ TEST_F(AttendanceSetupTest, PunchesAreStaffNumberRowsOncePerMinuteWithoutHandEnt
     db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES (?, ?)"), {QStringLiteral("E2"), QStringLiteral("2024-03-02 09:15")});
     EXPECT_EQ(ReadPunchesOf(db(), "E2", QDate(2024, 3, 2), QDate(2024, 3, 2)), (PunchTimes{QDateTime(QDate(2024, 3, 2), QTime(9, 15))}));
     EXPECT_TRUE(ReadPunches(db(), {}, QDate(2024, 3, 1), QDate(2024, 3, 2)).isEmpty());
+    // Stored out of time order and among another's: read ascending, each minute once.
+    punch("E4", QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    punch("E5", QDateTime(QDate(2024, 3, 5), QTime(7, 0)));
+    punch("E4", QDateTime(QDate(2024, 3, 5), QTime(8, 0, 40)));
+    punch("E4", QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    punch("E5", QDateTime(QDate(2024, 3, 5), QTime(6, 0)));
+    punch("E4", QDateTime(QDate(2024, 3, 5), QTime(8, 0, 10)));
+    const auto mixed = ReadPunches(db(), {"E5", "E4"}, QDate(2024, 3, 5), QDate(2024, 3, 5));
+    EXPECT_EQ(mixed.value("E4"), (PunchTimes{QDateTime(QDate(2024, 3, 5), QTime(8, 0)), QDateTime(QDate(2024, 3, 5), QTime(9, 0)),
+                                             QDateTime(QDate(2024, 3, 5), QTime(10, 0))}));
+    EXPECT_EQ(mixed.value("E5"), (PunchTimes{QDateTime(QDate(2024, 3, 5), QTime(6, 0)), QDateTime(QDate(2024, 3, 5), QTime(7, 0))}));
 }
 
 } // namespace
