@@ -74,6 +74,12 @@
 // own, load average 7-15, two runs each: 2,000 staff x_load 1.62 and 1.47, then 1.41 and 1.56 (run
 // 0.27-0.36 s against 0.18-0.24 s); 20,000 staff 1.63 and 1.55 (3.4-3.5 s against 2.2 s); 50,000 staff
 // 1.53 and 1.44 (8.8-9.2 s against 6.0-6.1 s).
+// PostgreSQL then read the month's punches (1.38 million at 20,000 staff) in one statement as the server
+// finds them, each employee's times sorted after: in the index's order the server's pass took 2.2 s in psql,
+// 0.7-1.3 s without it, and the run's read 3.4-3.5 s in four statements became 1.5-2.1 s. The sheet's days
+// are matched again after the commit on every core the process may use (0.36-0.46 s on two, 0.99-1.3 s on
+// one). 20,000 staff, two runs beside SQLite's on cores of their own (load average 1.7-2.4): PostgreSQL
+// x_load 1.32 and 1.44 (run 10.2 and 13.2 s against 7.8 and 9.2 s), before 1.53-2.76.
 #include "company_generator.h"
 #include "engine_load.h"
 
