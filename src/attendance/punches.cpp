@@ -54,15 +54,7 @@ void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first,
     for (qsizetype at = 0; at < staffNos.size(); at += chunk) {
         const QStringList part = staffNos.mid(at, chunk);
         SqlParams params;
-        QString staffMatch;
-        if (oneArray) {
-            params << TextListValue(db, part);
-            staffMatch = TextListMatch(db);
-        } else {
-            for (const QString& s : part)
-                params << s;
-            staffMatch = QStringLiteral("IN (") + BoundList(part.size()) + u')';
-        }
+        const QString staffMatch = TextListIn(db, part, params, oneArray ? 0 : kChunk);
         params << from << to;
         QDate day;
         QTime minute;

@@ -256,7 +256,7 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
             seen.insert(r.staffNo);
             everyone << r.staffNo;
         }
-    // Days punched as bits per staff number; the rows come grouped by staff number.
+    // Days punched as bits per staff number; the rows come mostly grouped by staff number.
     QHash<QString, quint32> punchedDays;
     QString current;
     quint32* bits = nullptr;
