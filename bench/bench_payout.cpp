@@ -236,6 +236,18 @@
 // confirmation's read 56-130 ms; in one round the payout's writes 0.63 s against the baseline's 0.75 s, and
 // its reads 0.28 s beside them. The engine's own INSERT ... SELECT of the cost rows, with their joins, took
 // 284-486 ms in psql against 300-390 ms for their read and COPY.
+// The same code on a 15-core machine with nothing else on it, each run with its server on two cores of its
+// own: 2,000 staff alone on them (load average 0.2-1.1) x_load 1.93, 1.46, 1.67 and 1.62 with 1, 2, 6 and
+// 12 months taxed (checked 1.89, 1.55, 1.82 and 1.63), again beside the 20,000-staff runs (load 0.6-3.5)
+// 1.57, 1.71, 1.69 and 1.46 (checked 1.72, 1.88, 1.84 and 1.45; the baseline's best 0.58-0.78 s, the
+// payout's 1.06-1.27 s); 20,000 staff, two runs at a time: 1.77, 1.56, 1.53 and 1.58 (checked 1.95, 1.48,
+// 1.60 and 1.71; the payout 12.3-13.7 s against 7.3-8.7 s, x_work 1.15-1.29). In the server's log of a
+// run at 2,000 staff with 12 months the payout's rounds took either 1.09-1.11 s or 1.35-1.51 s, every
+// statement of the slower ones about a third slower (the stamp 286 against 406 ms, the computation's read
+// 175 against 211 ms, the cost rows' COPY 200 against 265 ms), the baseline's 0.65-0.87 s: the best of
+// five rounds decides the ratio as much as the code. The client's own work in a profile: 0.12 s a payout
+// (the confirmation's rows and their COPY text 0.06 s, the computation's rows 0.03 s, the save 0.02 s).
+// Through the item key by the lines' ids, the confirmation's read took 77-97 ms in psql against 92-106 ms.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

@@ -17,6 +17,10 @@
 // Against the C API baseline, the column growing hashed every text of the 20,000 rows (72 ms of the open):
 // SQLite 2.36-2.47. Each column's key now compared with the row above's before any hashing (13 ms), load
 // average 1-2, two runs each: SQLite 1.73-1.76, PostgreSQL 1.48-1.59.
+// Each side then kept its best of five rounds, the side that goes first alternating: with three rounds and
+// the open always first, the same binary gave SQLite 1.18-2.16 from one process to the next (its plain read
+// 0.23-0.45 s, the open 0.44-0.68 s). After, two runs each, load average 1.3-1.8: SQLite 1.51 and 1.54
+// (the open 0.40-0.41 s against 0.27 s), PostgreSQL 1.30 and 1.40 (0.57-0.62 s against 0.44 s).
 #include "company_generator.h"
 #include "psql_read.h"
 
@@ -88,29 +92,42 @@ void BM_StaffBrowser_OpenAndShowCompany(benchmark::State& state)
 {
     Database& db = company();
     double openBest = 0, selectBest = 0;
+    int round = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // The side that goes first alternates: the one after the other finds the pages it just read.
+        auto select = [&] {
+            QElapsedTimer t;
+            t.start();
+            bareSelect(db);
+            const double s = t.nsecsElapsed() / 1e9;
+            selectBest = selectBest == 0 ? s : std::min(selectBest, s);
+        };
+        if (round % 2 == 1)
+            select();
+        state.ResumeTiming();
         QElapsedTimer open;
         open.start();
-        frm员工档案 form;
-        form.Form_Activate();
-        form.findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
-        FlexGrid* grid = form.findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
-        grid->Refresh();
-        const double openS = open.nsecsElapsed() / 1e9;
-        state.counters["rows"] = grid->Rows() - 1;
-        state.PauseTiming();
-        QElapsedTimer select;
-        select.start();
-        bareSelect(db);
-        const double selectS = select.nsecsElapsed() / 1e9;
+        {
+            frm员工档案 form;
+            form.Form_Activate();
+            form.findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+            FlexGrid* grid = form.findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+            grid->Refresh();
+            const double openS = open.nsecsElapsed() / 1e9;
+            openBest = openBest == 0 ? openS : std::min(openBest, openS);
+            state.counters["rows"] = grid->Rows() - 1;
+            state.PauseTiming();
+        }
+        if (round % 2 == 0)
+            select();
+        ++round;
         state.ResumeTiming();
-        openBest = openBest == 0 ? openS : std::min(openBest, openS);
-        selectBest = selectBest == 0 ? selectS : std::min(selectBest, selectS);
     }
     state.counters["open_s"] = openBest;
     state.counters["select_s"] = selectBest;
     state.counters["x_select"] = openBest / selectBest;
 }
-BENCHMARK(BM_StaffBrowser_OpenAndShowCompany)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StaffBrowser_OpenAndShowCompany)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
