@@ -256,7 +256,8 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
             seen.insert(r.staffNo);
             everyone << r.staffNo;
         }
-    // Days punched as bits per staff number; the rows come mostly grouped by staff number.
+    // Days punched as bits per staff number; the rows come in no set order, so each change of staff
+    // number looks its bits up again.
     QHash<QString, quint32> punchedDays;
     QString current;
     quint32* bits = nullptr;
